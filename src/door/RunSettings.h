@@ -1,0 +1,52 @@
+#pragma once
+
+#include "textio/Text.h"
+
+namespace corvanto {
+
+/// What the command line sets; built once at the start of the run, then only
+/// read (the door run fills enterAllCode just before the writers).
+struct RunSettings {
+  bool writeAnsi = true;
+  bool writeAscii = true;
+  bool noKill = false;
+  bool noPost = false;
+  bool noEnter = false;
+  bool enterAll = false;
+  Text abortPrompt = "Press [S] to Stop or [P] to Pause";
+  Text noAbortCode;   // 02h with /NOABORT
+  Text enterAllCode;  // 05h once the door run reaches the writers with /ENTERALL
+  Text entryPause;    // the nine bytes after the new article's bottom border
+  Text filePrefix = "NEWS";
+  Text textfilesDir = ".\\";
+  Text foregroundColor = "6";  // ANSI parameters once built: 36, 44, 37, 33
+  Text backgroundColor = "4";
+  Text subjectColor = "7";
+  Text borderColor = "3";
+  float retainCount = 5;
+};
+
+/// The command tail: leading blanks skipped, cut at the first CR or NUL,
+/// a to z upper-cased; the same text at every call.
+Text ReadCommandTail();
+
+/// The settings of `tail` (the upper-cased command tail). Stops the run with
+/// "Overflow" or "Type mismatch" on a number the reader cannot take.
+RunSettings BuildRunSettings(const Text& tail);
+
+/// The value of the last `switchText(` ... `)` in `tail`, cut before its first
+/// ")" (the rest of the tail when there is none); `currentValue` when the
+/// switch does not occur.
+Text FindSwitchValue(const Text& tail, const Text& switchText, const Text& currentValue);
+
+/// The ANSI colour parameter for a colour number given as text: the number
+/// plus `base` (30 or 40) as decimal text, with no range test.
+Text MakeColourCode(const Text& colourNumber, int base);
+
+/// True when "HELP" or "?" stands anywhere in `tail`, inside values too.
+bool HelpRequested(const Text& tail);
+
+/// Shows the sixteen help texts through ShowLocal.
+void ShowHelpScreen();
+
+}  // namespace corvanto

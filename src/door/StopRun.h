@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "textio/Text.h"
+
+namespace corvanto {
+
+/// Where a failure stop arose: a fixed code per operation, shown as XXXX:XXXX
+/// (the area, then the operation), so the same fault prints the same address
+/// on every run.
+enum class StopPlace : std::uint32_t {
+  ReadNumber = 0x1200'0010,
+  NumberType = 0x1200'0020,
+  OpenFile = 0x1300'0010,
+  ReadFile = 0x1300'0020,
+  WriteFile = 0x1300'0030,
+  MeasureFile = 0x1300'0040,
+  CloseFile = 0x1300'0050,
+  DeleteFile = 0x1300'0060,
+  ReadPastEnd = 0x1300'0070,
+  TextLimit = 0x1300'0080,
+  WholeNumber = 0x1300'0090,
+  ProbeFile = 0x1400'0010,
+  CreateReplacement = 0x1600'0010,
+  FlushReplacement = 0x1600'0020,
+  CommitReplacement = 0x1600'0030,
+  RestoreBulletin = 0x1600'0040,
+  LockBulletins = 0x1600'0050,
+  ClearLeftovers = 0x1600'0060,
+};
+
+/// Ends the run on a failure that no phase handles. Writes CR LF, `message`,
+/// " in module CORVANTO at address ", the place and CR LF to standard output;
+/// discards the file being written and every unfinished replacement, so the
+/// old bulletins stay as they were, and releases the bulletin lock; waits for
+/// a key (at most 30 seconds, or until input closes) when both standard
+/// streams are terminals; exits with status 1.
+[[noreturn]] void StopRun(const Text& message, StopPlace place);
+
+/// Tests only: called with the message after the clean-up, instead of the
+/// report, the key wait and the exit. It must not return (it throws);
+/// nullptr restores the real stop.
+using StopInterceptor = void (*)(const Text& message);
+void UseStopInterceptor(StopInterceptor interceptor);
+
+}  // namespace corvanto

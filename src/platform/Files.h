@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvanto {
+
+/// How a file is opened. Every open takes no lock: other programs may read
+/// and write the file meanwhile (the DOS sharing mode deny-none).
+enum class FileMode {
+  Read,       // an existing file, read access
+  Write,      // created when missing, earlier content discarded
+  ReadWrite,  // created empty when missing, content kept
+};
+
+/// Why a file service failed; FileFaultMessage gives the text of each.
+enum class FileFault {
+  None,
+  PathNotFound,
+  FileNotFound,
+  PermissionDenied,
+  AccessError,
+  DiskNotReady,
+  DiskMediaError,
+  DeviceUnavailable,
+  DeviceFault,
+  DeviceIoError,
+  TooManyFiles,
+  DiskFull,
+};
+
+/// An open file: a descriptor on POSIX, a HANDLE on Windows.
+struct FileHandle {
+  std::intptr_t value = -1;
+};
+
+enum class EntryKind { Missing, File, Directory, Other };
+
+struct FileStatus {
+  EntryKind kind = EntryKind::Missing;
+  std::int64_t length = 0;
+};
+
+/// The host's file services in the door's own terms. Every name is a DOS
+/// name: "\" (or "/") separates its parts, each existing part is matched
+/// without regard to ASCII case, and a drive letter ("C:") gives
+/// DeviceUnavailable on POSIX. A name found by case-insensitive matching is
+/// used under its own spelling; a missing last part is created as given.
+class FileServices {
+ public:
+  virtual ~FileServices() = default;
+
+  virtual FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) = 0;
+  /// Creates a new file named `stem` + an unpredictable tail + `suffix` in
+  /// `directory` (a DOS directory ending with "\"), exclusively: an existing
+  /// file or link of that name is never opened. Gives the handle, opened for
+  /// writing, and the DOS name.
+  virtual FileFault CreateUnique(const std::string& directory, const std::string& stem,
+                                 const std::string& suffix, FileHandle& handle,
+                                 std::string& name) = 0;
+  /// Reads up to `capacity` bytes; `got` is 0 only at the end of the file.
+  virtual FileFault Read(FileHandle handle, char* buffer, std::size_t capacity,
+                         std::size_t& got) = 0;
+  /// Writes all `size` bytes or fails.
+  virtual FileFault Write(FileHandle handle, const char* bytes, std::size_t size) = 0;
+  virtual FileFault Length(FileHandle handle, std::int64_t& length) = 0;
+  /// Puts the file's bytes on the disk (fsync); a failure is final.
+  virtual FileFault FlushToDisk(FileHandle handle) = 0;
+  virtual FileFault Close(FileHandle handle) = 0;
+
+  /// What stands at `name`, without creating or changing anything. A missing
+  /// file in an existing directory is EntryKind::Missing; a missing
+  /// directory is PathNotFound.
+  virtual FileFault Status(const std::string& name, FileStatus& status) = 0;
+  /// Deletes every file whose name matches `pattern`, which may hold the DOS
+  /// wildcards ? and * in its last part; FileNotFound when none matches.
+  virtual FileFault Remove(const std::string& pattern) = 0;
+  /// Replaces `to` with `from` in one step (rename(2), MoveFileEx).
+  virtual FileFault Rename(const std::string& from, const std::string& to) = 0;
+  /// Makes `to`, which must not exist, a second name of `from` (a hard link)
+  /// or, where links are not supported, a full copy of it.
+  virtual FileFault KeepCopy(const std::string& from, const std::string& to) = 0;
+  /// The names of the entries of `directory` (a DOS directory ending with "\").
+  virtual FileFault List(const std::string& directory, std::vector<std::string>& names) = 0;
+  /// Puts the directory's entries on the disk, after renames (POSIX fsync of
+  /// the directory; nothing to do on Windows).
+  virtual FileFault FlushDirectory(const std::string& directory) = 0;
+  /// Takes an exclusive lock on `name`, created when missing and never
+  /// deleted; waits up to `waitSeconds` for another run to let go, then gives
+  /// PermissionDenied. The lock is flock(2) / LockFileEx, so it lasts until
+  /// Unlock or the end of the process, whatever else is closed.
+  virtual FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) = 0;
+  virtual FileFault Unlock(FileHandle handle) = 0;
+};
+
+/// The real services of this OS (one definition per OS).
+FileServices& SystemFileServices();
+/// What every file operation of the door uses.
+FileServices& CurrentFileServices();
+/// Tests only: replaces the services; nullptr restores the system's.
+void UseFileServices(FileServices* services);
+
+/// The message of the failure table for `fault` ("Path not found", ...).
+const char* FileFaultMessage(FileFault fault);
+
+}  // namespace corvanto

@@ -1,0 +1,14 @@
+#include <ctime>
+
+#include "platform/Clock.h"
+
+namespace corvanto {
+
+CalendarDate SystemLocalDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace corvanto

@@ -1,0 +1,7 @@
+#include "textio/Replacement.h"
+
+namespace corvanto {
+
+void AbandonReplacements() {}
+
+}  // namespace corvanto

@@ -1,0 +1,7 @@
+#include "textio/TextFile.h"
+
+namespace corvanto {
+
+void DiscardOpenFile() {}
+
+}  // namespace corvanto

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace corvanto {
+
+/// A fresh directory of its own for one test, named after it, removed with
+/// its contents at the end. The process's current directory moves into it
+/// while it lives (the door reads its answer and drop files there) and goes
+/// back afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  /// Writes `bytes` to the file `name` inside the directory.
+  void Write(const std::string& name, const std::string& bytes) const;
+  /// The bytes of the file `name` inside the directory.
+  std::string Read(const std::string& name) const;
+  bool Has(const std::string& name) const;
+  /// The names of the directory's entries, sorted.
+  std::vector<std::string> Listing() const;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+/// The bytes of a whole file; "" when it cannot be read.
+std::string ReadBytes(const std::filesystem::path& file);
+/// Writes a whole file.
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+/// Each line followed by 0Dh 0Ah.
+std::string CrLfLines(std::initializer_list<std::string> lines);
+
+}  // namespace corvanto
