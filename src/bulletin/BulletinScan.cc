@@ -15,7 +15,7 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter, Tex
                           std::size_t& carryLimit) {
   TextFile file = OpenInput(name);
   lines = TextLines();
-  lines.Reserve(static_cast<std::size_t>(FileLength(file)));
+  lines.Reserve(static_cast<std::size_t>(FileLength(file)) + 1);  // and the dummy line
   do {
     AppendLine(file, lines);
   } while (!AtEnd(file));

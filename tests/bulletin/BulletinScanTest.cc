@@ -80,7 +80,9 @@ TEST(ScanPreviousBulletin, CarriesTheNewestArticlesThatTheRetainCountLeavesRoomF
     for (std::size_t number = 1; number <= c.lines.size(); ++number) {
       EXPECT_EQ(c.lines[number - 1], lines.Line(number)) << "line " << number;
     }
-    if (c.noEnter) EXPECT_EQ("*", lines.Line(lines.Count()));
+    if (c.noEnter) {
+      EXPECT_EQ("*", lines.Line(lines.Count()));
+    }
   }
 }
 
