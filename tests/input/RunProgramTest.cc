@@ -24,7 +24,7 @@ TEST(RunProgram, RunsTheProgramInTheDirectoryAndGivesItsOutputAndStatus) {
   const Case cases[] = {
       {"directory and status", "cat NODE.TXT; exit 3", StandardInput::NullDevice, 3, "node\r\n"},
       {"input at its end", "cat; echo done", StandardInput::NullDevice, 0, "done\n"},
-      {"input closed", "exec 2>/dev/null; if : <&0; then echo open; else echo closed; fi",
+      {"input closed", "if cat 2>/dev/null; then echo open; else echo closed; fi",
        StandardInput::Closed, 0, "closed\n"},
       {"more than a pipe holds", "dd if=/dev/zero bs=1000 count=300 2>/dev/null",
        StandardInput::NullDevice, 0, std::string(300000, '\0')},
