@@ -44,9 +44,11 @@ bool TempDir::Has(const std::string& name) const {
   return fs::exists(fs::symlink_status(path_ / name, ignored));
 }
 
-std::vector<std::string> TempDir::Listing() const {
+std::vector<std::string> TempDir::Listing() const { return TempDirListing(path_); }
+
+std::vector<std::string> TempDirListing(const fs::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) {
+  for (const auto& entry : fs::directory_iterator(directory)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

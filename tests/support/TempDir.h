@@ -37,6 +37,9 @@ std::string ReadBytes(const std::filesystem::path& file);
 /// Writes a whole file.
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
+/// The names of the entries of `directory`, sorted.
+std::vector<std::string> TempDirListing(const std::filesystem::path& directory);
+
 /// Each line followed by 0Dh 0Ah.
 std::string CrLfLines(std::initializer_list<std::string> lines);
 

@@ -1,0 +1,37 @@
+#include "input/AnswerFile.h"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "input/CallerText.h"
+#include "textio/TextFile.h"
+
+namespace corvanto {
+namespace {
+
+constexpr std::size_t kMaxEntryLines = 100;
+
+}  // namespace
+
+void ReadAnswerFile(DoorState& state) {
+  TextFile file = OpenInput(kAnswerFileName, LineEnds::CarriageReturnOrLineFeed);
+  std::vector<Text> lines;
+  // A line is read before each end test, so a file of one line end alone
+  // still gives one (empty) line. Lines past the 100th are read so that the
+  // whole file is taken in, and then let go.
+  do {
+    Text line = ReadLine(file);
+    if (lines.size() < kMaxEntryLines) lines.push_back(BlankControlBytes(line));
+  } while (!AtEnd(file));
+  CloseFile(file);
+
+  // The empty lines at the end do not belong to the article; a line of
+  // blanks does. They stay in their slots, out of the count.
+  std::size_t count = lines.size();
+  while (count > 0 && lines[count - 1].empty()) --count;
+  state.entryLines = std::move(lines);
+  state.entryLineCount = static_cast<int>(count);
+}
+
+}  // namespace corvanto

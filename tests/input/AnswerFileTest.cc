@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/AnswerFile.h"
+#include "support/StopCapture.h"
+#include "support/TempDir.h"
+
+namespace corvanto {
+namespace {
+
+std::vector<std::string> BytesOf(const std::vector<Text>& lines) {
+  std::vector<std::string> bytes;
+  for (const Text& line : lines) bytes.push_back(line.bytes());
+  return bytes;
+}
+
+struct ReadResult {
+  std::string stop;
+  std::vector<std::string> lines;
+  int count = -1;
+};
+
+ReadResult ReadAnswerBytes(const TempDir& dir, const std::string& bytes) {
+  dir.Write("CORVANTO.ASW", bytes);
+  DoorState state;
+  ReadResult result;
+  result.stop = StopMessageOf([&] { ReadAnswerFile(state); });
+  result.lines = BytesOf(state.entryLines);
+  result.count = state.entryLineCount;
+  return result;
+}
+
+TEST(ReadAnswerFile, ReadsTheLinesOfTheArticle) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // as kept, the empty ones at the end too
+    int count;
+  };
+  const Case cases[] = {
+      {"CR LF", "Subject\r\nBody\r\n", {"Subject", "Body"}, 2},
+      {"CR alone", "Subject\rBody\r", {"Subject", "Body"}, 2},
+      {"LF alone", "Subject\nBody\n", {"Subject", "Body"}, 2},
+      {"an LF after CR LF ends an empty line", "A\r\n\nB\r\n", {"A", "", "B"}, 3},
+      {"CR CR LF", "A\r\r\nB", {"A", "", "B"}, 3},
+      {"LF CR: the CR ends an empty line", "A\n\rB\r\n", {"A", "", "B"}, 3},
+      {"1Ah ends the file",
+       "Subject\r\nBody\r\n\x1a"
+       "Later\r\n",
+       {"Subject", "Body"},
+       2},
+      {"1Ah inside a line",
+       "Sub\x1a"
+       "ject\r\nBody\r\n",
+       {"Sub"},
+       1},
+      {"00h is dropped", std::string("Sub\0ject\r\n\0Body\r\n", 17), {"Subject", "Body"}, 2},
+      {"no final line end", "Subject\r\nBody", {"Subject", "Body"}, 2},
+      {"empty lines at the end", "Subject\r\nBody\r\n\r\n\r\n", {"Subject", "Body", "", ""}, 2},
+      {"an empty line between body lines", "S\r\n\r\nB\r\n", {"S", "", "B"}, 3},
+      {"a last line of blanks", "S\r\nB\r\n   \r\n", {"S", "B", "   "}, 3},
+      {"a subject alone", "Subject", {"Subject"}, 1},
+      {"one line end alone", "\r\n", {""}, 0},
+      {"empty lines alone", "\r\n\n\r\r\n", {"", "", "", ""}, 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadResult read = ReadAnswerBytes(dir, c.bytes);
+    EXPECT_EQ("", read.stop);
+    EXPECT_EQ(c.lines, read.lines);
+    EXPECT_EQ(c.count, read.count);
+    // The run deletes the answer file only once the bulletins are in place.
+    EXPECT_EQ(c.bytes, dir.Read("CORVANTO.ASW"));
+  }
+}
+
+TEST(ReadAnswerFile, MakesControlBytesBlanksBeforeTheEmptyLinesAreDropped) {
+  TempDir dir;
+  const ReadResult read = ReadAnswerBytes(
+      dir, "\x1b[2J\x0cNews\r\n\x01\x02\x05\x08\tBody\x1f\x7f\x80\xc4\r\n\x1b\r\n\r\n");
+  EXPECT_EQ("", read.stop);
+  EXPECT_EQ((std::vector<std::string>{" [2J News", "     Body \x7f\x80\xc4", " ", ""}), read.lines);
+  // The line that held ESC alone is a blank now, so it stays in the article.
+  EXPECT_EQ(3, read.count);
+}
+
+TEST(ReadAnswerFile, KeepsTheFirstHundredLines) {
+  auto numbered = [](int first, int last) {
+    std::string bytes;
+    for (int number = first; number <= last; ++number) {
+      bytes += "Line " + std::to_string(number) + "\r\n";
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int count;
+  };
+  const Case cases[] = {
+      {"100 lines", numbered(1, 100), 100},
+      {"150 lines", numbered(1, 150), 100},
+      // The empty lines at the end of the hundred go, whatever follows them.
+      {"98 lines, 2 empty, more", numbered(1, 98) + "\r\n\r\n" + numbered(101, 120), 98},
+      {"100 lines, then empty ones", numbered(1, 100) + "\r\n\r\n", 100},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadResult read = ReadAnswerBytes(dir, c.bytes);
+    EXPECT_EQ("", read.stop);
+    ASSERT_EQ(100u, read.lines.size());
+    EXPECT_EQ("Line 1", read.lines[0]);
+    EXPECT_EQ("Line " + std::to_string(c.count), read.lines[c.count - 1]);
+    EXPECT_EQ(c.count, read.count);
+  }
+}
+
+TEST(ReadAnswerFile, StopsOnAFileThatBeginsWithTheEndMark) {
+  TempDir dir;
+  const ReadResult read = ReadAnswerBytes(dir, "\x1aSubject\r\n");
+  EXPECT_EQ("Input past end of file", read.stop);
+  EXPECT_TRUE(dir.Has("CORVANTO.ASW"));
+}
+
+}  // namespace
+}  // namespace corvanto
