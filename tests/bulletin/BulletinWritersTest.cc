@@ -39,8 +39,8 @@ DoorState HelloWorld() { return Article("Hello", {"World"}); }
 
 std::vector<std::string> Lines(const std::vector<std::string>& all, std::size_t from,
                                std::size_t to) {
-  return std::vector<std::string>(all.begin() + static_cast<long>(from - 1),
-                                  all.begin() + static_cast<long>(to));
+  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from - 1),
+                                  all.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 std::vector<std::string> operator+(std::vector<std::string> first,
