@@ -30,6 +30,7 @@ void StopRun(const Text& message, StopPlace place) {
   // half-written bulletin replaces an old one and the lock is let go.
   DiscardOpenFile();
   AbandonReplacements();
+  ReleaseBulletinLock();
   if (interceptor) {
     interceptor(message);
   }

@@ -39,6 +39,7 @@ class TextFile {
   bool IsOpen() const { return open_ != nullptr; }
 
  private:
+  void Drop() noexcept;
   std::unique_ptr<OpenTextFile> open_;
 };
 

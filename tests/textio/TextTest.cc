@@ -1,11 +1,10 @@
-#include "textio/Text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/Clock.h"
 #include "support/StopCapture.h"
+#include "textio/Text.h"
 
 namespace corvanto {
 namespace {
@@ -69,9 +68,9 @@ TEST(TextOperations, CutAtTheirLimits) {
 TEST(TextOperations, StopOnACountOrCodeOutOfRange) {
   const Text abc = "ABC";
   const std::function<void()> calls[] = {
-      [&] { (void)LeftPart(abc, -1); },     [&] { (void)RightPart("", -1); },
-      [&] { (void)MidPart(abc, 0, 1); },    [&] { (void)MidPart(abc, 1, -1); },
-      [&] { (void)ByteText(256); },         [&] { (void)ByteText(-1); },
+      [&] { (void)LeftPart(abc, -1); },  [&] { (void)RightPart("", -1); },
+      [&] { (void)MidPart(abc, 0, 1); }, [&] { (void)MidPart(abc, 1, -1); },
+      [&] { (void)ByteText(256); },      [&] { (void)ByteText(-1); },
   };
   for (const auto& call : calls) EXPECT_EQ("Illegal function call", StopMessageOf(call));
 }
@@ -89,8 +88,8 @@ TEST(WholeNumber, RoundsHalvesToEven) {
   const struct {
     double value;
     int expected;
-  } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.49, 0}, {1.51, 2}, {32767, 32767},
-               {-32768, -32768}};
+  } cases[] = {{2.5, 2},  {3.5, 4},       {-2.5, -2},      {0.49, 0},
+               {1.51, 2}, {32767, 32767}, {-32768, -32768}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(c.expected, WholeNumber(c.value));

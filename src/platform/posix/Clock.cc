@@ -1,6 +1,6 @@
-#include <ctime>
-
 #include "platform/Clock.h"
+
+#include <ctime>
 
 namespace corvanto {
 

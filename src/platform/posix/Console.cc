@@ -1,11 +1,11 @@
+#include "platform/Console.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
-
-#include "platform/Console.h"
 
 namespace corvanto {
 namespace {

@@ -1,7 +1,8 @@
+#include "platform/Process.h"
+
 #include <cstdlib>
 
 #include "platform/Console.h"
-#include "platform/Process.h"
 
 namespace corvanto {
 

@@ -1,0 +1,417 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace corvanto {
+namespace {
+
+constexpr std::size_t kCopyBlock = 1 << 20;
+constexpr int kLockPollMilliseconds = 10;
+constexpr int kUniqueAttempts = 64;
+
+bool SameIgnoringCase(const std::string& first, const std::string& second) {
+  if (first.size() != second.size()) return false;
+  for (std::size_t index = 0; index < first.size(); ++index) {
+    char a = first[index], b = second[index];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+FileFault FaultFromErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
+    case ENOTDIR:
+      return FileFault::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return FileFault::AccessError;
+    case EROFS:  // as a write-protected disk
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return FileFault::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileFault::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FileFault::TooManyFiles;
+    case ENXIO:
+    case ENODEV:
+      return FileFault::DeviceUnavailable;
+    default:
+      return FileFault::DeviceIoError;
+  }
+}
+
+// Turns a DOS name into a path of this system: "\" becomes "/", and each
+// part that exists under another case is taken under its own spelling.
+FileFault HostPath(const std::string& name, std::string& path) {
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    return FileFault::DeviceUnavailable;  // no drive units here
+  }
+  std::string wanted = name;
+  for (char& byte : wanted) {
+    if (byte == '\\') byte = '/';
+  }
+  path.clear();
+  std::size_t at = 0;
+  if (!wanted.empty() && wanted[0] == '/') {
+    path = "/";
+    at = 1;
+  }
+  bool searching = true;  // once a part is missing, the rest cannot exist
+  while (at <= wanted.size()) {
+    std::size_t end = wanted.find('/', at);
+    if (end == std::string::npos) end = wanted.size();
+    std::string part = wanted.substr(at, end - at);
+    const bool last = end == wanted.size();
+    if (!part.empty()) {
+      const std::string base = path.empty() ? "." : path;
+      std::string candidate = path + part;
+      if (searching && part != "." && part != ".." && !Exists(candidate)) {
+        std::string match;
+        int matches = 0;
+        if (DIR* directory = ::opendir(base.c_str())) {
+          while (const dirent* entry = ::readdir(directory)) {
+            if (SameIgnoringCase(entry->d_name, part)) {
+              match = entry->d_name;
+              ++matches;
+            }
+          }
+          ::closedir(directory);
+        }
+        if (matches > 1) return FileFault::AccessError;  // which one is meant?
+        if (matches == 1) {
+          candidate = path + match;
+        } else {
+          searching = false;
+        }
+      }
+      path = candidate;
+    }
+    if (last) break;
+    if (!path.empty() && path.back() != '/') path += '/';
+    at = end + 1;
+  }
+  if (path.empty()) path = ".";
+  return FileFault::None;
+}
+
+// Matches a name against a DOS pattern: ? is one character, * any run;
+// letters without regard to case.
+bool MatchesPattern(const char* name, const char* pattern) {
+  for (; *pattern; ++pattern, ++name) {
+    if (*pattern == '*') {
+      for (const char* rest = name;; ++rest) {
+        if (MatchesPattern(rest, pattern + 1)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*name) return false;
+    if (*pattern != '?' && !SameIgnoringCase(std::string(1, *name), std::string(1, *pattern))) {
+      return false;
+    }
+  }
+  return !*name;
+}
+
+std::string RandomTail() {
+  static std::random_device device;
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string tail;
+  for (int round = 0; round < 2; ++round) {
+    std::uint32_t bits = device();
+    for (int digit = 0; digit < 8; ++digit, bits >>= 4) tail += kDigits[bits & 0xF];
+  }
+  return tail;
+}
+
+int Descriptor(FileHandle handle) { return static_cast<int>(handle.value); }
+
+class PosixFileServices final : public FileServices {
+ public:
+  FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
+    std::string path;
+    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
+    const int flags = mode == FileMode::Read    ? O_RDONLY
+                      : mode == FileMode::Write ? O_WRONLY | O_CREAT | O_TRUNC
+                                                : O_RDWR | O_CREAT;
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);  // takes no lock
+    if (descriptor < 0) return FaultFromErrno(errno, path);
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+      ::close(descriptor);
+      return FileFault::AccessError;
+    }
+    handle.value = descriptor;
+    return FileFault::None;
+  }
+
+  FileFault CreateUnique(const std::string& directory, const std::string& stem,
+                         const std::string& suffix, FileHandle& handle,
+                         std::string& name) override {
+    std::string path;
+    if (FileFault fault = HostPath(directory, path); fault != FileFault::None) return fault;
+    if (path.back() != '/') path += '/';
+    for (int attempt = 0; attempt < kUniqueAttempts; ++attempt) {
+      const std::string file = stem + RandomTail() + suffix;
+      // O_EXCL with O_NOFOLLOW: a file or link planted under this name is never opened.
+      const int descriptor =
+          ::open((path + file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (descriptor >= 0) {
+        handle.value = descriptor;
+        name = directory + file;
+        return FileFault::None;
+      }
+      if (errno != EEXIST) return FaultFromErrno(errno, path + file);
+    }
+    return FileFault::AccessError;
+  }
+
+  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override {
+    for (;;) {
+      const ssize_t count = ::read(Descriptor(handle), buffer, capacity);
+      if (count >= 0) {
+        got = static_cast<std::size_t>(count);
+        return FileFault::None;
+      }
+      if (errno != EINTR) return FaultFromErrno(errno, "/");
+    }
+  }
+
+  FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t count = ::write(Descriptor(handle), bytes, size);
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return FaultFromErrno(errno, "/");
+      }
+      bytes += count;
+      size -= static_cast<std::size_t>(count);
+    }
+    return FileFault::None;
+  }
+
+  FileFault Length(FileHandle handle, std::int64_t& length) override {
+    struct stat status {};
+    if (::fstat(Descriptor(handle), &status) != 0) return FaultFromErrno(errno, "/");
+    length = status.st_size;
+    return FileFault::None;
+  }
+
+  FileFault FlushToDisk(FileHandle handle) override {
+    if (::fsync(Descriptor(handle)) != 0) return FaultFromErrno(errno, "/");
+    return FileFault::None;
+  }
+
+  FileFault Close(FileHandle handle) override {
+    // After close(2) fails the descriptor is gone all the same; only EIO
+    // says that written bytes may be lost.
+    if (::close(Descriptor(handle)) != 0 && errno == EIO) return FileFault::DeviceIoError;
+    return FileFault::None;
+  }
+
+  FileFault Status(const std::string& name, FileStatus& result) override {
+    std::string path;
+    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+      const FileFault fault = FaultFromErrno(errno, path);
+      if (fault != FileFault::FileNotFound) return fault;
+      result = FileStatus{EntryKind::Missing, 0};
+      return FileFault::None;
+    }
+    result.kind = S_ISREG(status.st_mode)   ? EntryKind::File
+                  : S_ISDIR(status.st_mode) ? EntryKind::Directory
+                                            : EntryKind::Other;
+    result.length = status.st_size;
+    return FileFault::None;
+  }
+
+  FileFault Remove(const std::string& pattern) override {
+    std::string path;
+    if (FileFault fault = HostPath(pattern, path); fault != FileFault::None) return fault;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.find_first_of("?*") == std::string::npos) {
+      if (::unlink(path.c_str()) != 0) return FaultFromErrno(errno, path);
+      return FileFault::None;
+    }
+    const std::string directory = DirectoryOf(path);
+    DIR* listing = ::opendir(directory.c_str());
+    if (!listing) return FaultFromErrno(errno, directory + "/");
+    std::vector<std::string> matches;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string entryName = entry->d_name;
+      if (entryName == "." || entryName == "..") continue;
+      if (MatchesPattern(entryName.c_str(), last.c_str())) matches.push_back(entryName);
+    }
+    ::closedir(listing);
+    if (matches.empty()) return FileFault::FileNotFound;
+    for (const std::string& match : matches) {
+      const std::string file = directory + "/" + match;
+      if (IsDirectory(file)) continue;  // a pattern deletes files only
+      if (::unlink(file.c_str()) != 0) return FaultFromErrno(errno, file);
+    }
+    return FileFault::None;
+  }
+
+  FileFault Rename(const std::string& from, const std::string& to) override {
+    std::string fromPath, toPath;
+    if (FileFault fault = HostPath(from, fromPath); fault != FileFault::None) return fault;
+    if (FileFault fault = HostPath(to, toPath); fault != FileFault::None) return fault;
+    // The new file keeps the permission bits of the one it replaces, so the
+    // host can still read a bulletin that a sysop opened up for it.
+    struct stat replaced {};
+    if (::stat(toPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+      (void)::chmod(fromPath.c_str(), replaced.st_mode & 07777);
+    }
+    if (::rename(fromPath.c_str(), toPath.c_str()) != 0) return FaultFromErrno(errno, toPath);
+    return FileFault::None;
+  }
+
+  FileFault KeepCopy(const std::string& from, const std::string& to) override {
+    std::string fromPath, toPath;
+    if (FileFault fault = HostPath(from, fromPath); fault != FileFault::None) return fault;
+    if (FileFault fault = HostPath(to, toPath); fault != FileFault::None) return fault;
+    if (::link(fromPath.c_str(), toPath.c_str()) == 0) return FileFault::None;
+    if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK) {
+      return FaultFromErrno(errno, toPath);
+    }
+    return CopyFile(fromPath, toPath);  // a file system without hard links
+  }
+
+  FileFault List(const std::string& directory, std::vector<std::string>& names) override {
+    std::string path;
+    if (FileFault fault = HostPath(directory, path); fault != FileFault::None) return fault;
+    DIR* listing = ::opendir(path.c_str());
+    if (!listing) return errno == ENOENT ? FileFault::PathNotFound : FaultFromErrno(errno, path);
+    names.clear();
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(listing);
+    return FileFault::None;
+  }
+
+  FileFault FlushDirectory(const std::string& directory) override {
+    std::string path;
+    if (FileFault fault = HostPath(directory, path); fault != FileFault::None) return fault;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return FaultFromErrno(errno, path);
+    // A file system that cannot flush a directory says EINVAL: nothing to do.
+    const bool flushed = ::fsync(descriptor) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(descriptor);
+    return flushed ? FileFault::None : FaultFromErrno(error, path);
+  }
+
+  FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override {
+    std::string path;
+    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0) return FaultFromErrno(errno, path);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    // flock belongs to the open file, not the process: closing another
+    // descriptor of the same file does not drop it, as a record lock would.
+    while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        const int error = errno;
+        ::close(descriptor);
+        return FaultFromErrno(error, path);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(descriptor);
+        return FileFault::PermissionDenied;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMilliseconds));
+    }
+    handle.value = descriptor;
+    return FileFault::None;
+  }
+
+  FileFault Unlock(FileHandle handle) override {
+    ::flock(Descriptor(handle), LOCK_UN);
+    ::close(Descriptor(handle));
+    return FileFault::None;
+  }
+
+ private:
+  static FileFault CopyFile(const std::string& fromPath, const std::string& toPath) {
+    const int source = ::open(fromPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return FaultFromErrno(errno, fromPath);
+    const int target =
+        ::open(toPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (target < 0) {
+      const int error = errno;
+      ::close(source);
+      return FaultFromErrno(error, toPath);
+    }
+    std::vector<char> block(kCopyBlock);
+    FileFault fault = FileFault::None;
+    for (;;) {
+      const ssize_t got = ::read(source, block.data(), block.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        fault = FaultFromErrno(errno, fromPath);
+        break;
+      }
+      if (got == 0) break;
+      PosixFileServices writer;
+      fault = writer.Write(FileHandle{target}, block.data(), static_cast<std::size_t>(got));
+      if (fault != FileFault::None) break;
+    }
+    if (fault == FileFault::None && ::fsync(target) != 0) fault = FaultFromErrno(errno, toPath);
+    ::close(source);
+    ::close(target);
+    if (fault != FileFault::None) ::unlink(toPath.c_str());
+    return fault;
+  }
+};
+
+}  // namespace
+
+FileServices& SystemFileServices() {
+  static PosixFileServices services;
+  return services;
+}
+
+}  // namespace corvanto

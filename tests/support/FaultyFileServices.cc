@@ -1,0 +1,111 @@
+#include "support/FaultyFileServices.h"
+
+#include <algorithm>
+
+namespace corvanto {
+
+FaultyFileServices::FaultyFileServices(std::size_t failAt, FileFault fault)
+    : failAt_(failAt), fault_(fault), system_(SystemFileServices()) {
+  UseFileServices(this);
+}
+
+FaultyFileServices::~FaultyFileServices() { UseFileServices(nullptr); }
+
+std::size_t FaultyFileServices::CountOf(const std::string& operation) const {
+  return static_cast<std::size_t>(std::count_if(calls_.begin(), calls_.end(), [&](const auto& c) {
+    return c == operation || c.rfind(operation + " ", 0) == 0;
+  }));
+}
+
+bool FaultyFileServices::Fails(const std::string& call) {
+  calls_.push_back(call);
+  if (calls_.size() != failAt_) return false;
+  failed_ = true;
+  return true;
+}
+
+FileFault FaultyFileServices::Open(const std::string& name, FileMode mode, FileHandle& handle) {
+  if (Fails("Open " + name)) return fault_;
+  return system_.Open(name, mode, handle);
+}
+
+FileFault FaultyFileServices::CreateUnique(const std::string& directory, const std::string& stem,
+                                           const std::string& suffix, FileHandle& handle,
+                                           std::string& name) {
+  if (Fails("CreateUnique " + directory + stem)) return fault_;
+  return system_.CreateUnique(directory, stem, suffix, handle, name);
+}
+
+FileFault FaultyFileServices::Read(FileHandle handle, char* buffer, std::size_t capacity,
+                                   std::size_t& got) {
+  if (Fails("Read")) return fault_;
+  return system_.Read(handle, buffer, capacity, got);
+}
+
+FileFault FaultyFileServices::Write(FileHandle handle, const char* bytes, std::size_t size) {
+  if (Fails("Write")) return fault_;
+  return system_.Write(handle, bytes, size);
+}
+
+FileFault FaultyFileServices::Length(FileHandle handle, std::int64_t& length) {
+  if (Fails("Length")) return fault_;
+  return system_.Length(handle, length);
+}
+
+FileFault FaultyFileServices::FlushToDisk(FileHandle handle) {
+  if (Fails("FlushToDisk")) return fault_;
+  return system_.FlushToDisk(handle);
+}
+
+FileFault FaultyFileServices::Close(FileHandle handle) {
+  // A failed close still lets the handle go, as close(2) does.
+  if (Fails("Close")) {
+    (void)system_.Close(handle);
+    return fault_;
+  }
+  return system_.Close(handle);
+}
+
+FileFault FaultyFileServices::Status(const std::string& name, FileStatus& status) {
+  if (Fails("Status " + name)) return fault_;
+  return system_.Status(name, status);
+}
+
+FileFault FaultyFileServices::Remove(const std::string& pattern) {
+  if (Fails("Remove " + pattern)) return fault_;
+  return system_.Remove(pattern);
+}
+
+FileFault FaultyFileServices::Rename(const std::string& from, const std::string& to) {
+  if (Fails("Rename " + to)) return fault_;
+  return system_.Rename(from, to);
+}
+
+FileFault FaultyFileServices::KeepCopy(const std::string& from, const std::string& to) {
+  if (Fails("KeepCopy " + from)) return fault_;
+  return system_.KeepCopy(from, to);
+}
+
+FileFault FaultyFileServices::List(const std::string& directory, std::vector<std::string>& names) {
+  if (Fails("List " + directory)) return fault_;
+  return system_.List(directory, names);
+}
+
+FileFault FaultyFileServices::FlushDirectory(const std::string& directory) {
+  if (Fails("FlushDirectory " + directory)) return fault_;
+  return system_.FlushDirectory(directory);
+}
+
+FileFault FaultyFileServices::Lock(const std::string& name, int waitSeconds, FileHandle& handle) {
+  if (Fails("Lock " + name)) return fault_;
+  return system_.Lock(name, waitSeconds, handle);
+}
+
+FileFault FaultyFileServices::Unlock(FileHandle handle) {
+  // Letting go of the lock is never made to fail: the process end would
+  // let go of it all the same.
+  calls_.push_back("Unlock");
+  return system_.Unlock(handle);
+}
+
+}  // namespace corvanto

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+
+namespace corvanto {
+
+/// The system's file services, counting every call; call number
+/// `failAt` (1-based, 0 for none) fails with `fault` instead of running.
+/// Installs itself while it lives.
+class FaultyFileServices final : public FileServices {
+ public:
+  explicit FaultyFileServices(std::size_t failAt = 0, FileFault fault = FileFault::DiskFull);
+  ~FaultyFileServices() override;
+  FaultyFileServices(const FaultyFileServices&) = delete;
+  FaultyFileServices& operator=(const FaultyFileServices&) = delete;
+
+  std::size_t calls() const { return calls_.size(); }
+  /// One word per call, in order ("Open CORVANTO.ASW", "Read", ...).
+  const std::vector<std::string>& callNames() const { return calls_; }
+  std::size_t CountOf(const std::string& operation) const;
+  bool failed() const { return failed_; }
+
+  FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override;
+  FileFault CreateUnique(const std::string& directory, const std::string& stem,
+                         const std::string& suffix, FileHandle& handle, std::string& name) override;
+  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override;
+  FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override;
+  FileFault Length(FileHandle handle, std::int64_t& length) override;
+  FileFault FlushToDisk(FileHandle handle) override;
+  FileFault Close(FileHandle handle) override;
+  FileFault Status(const std::string& name, FileStatus& status) override;
+  FileFault Remove(const std::string& pattern) override;
+  FileFault Rename(const std::string& from, const std::string& to) override;
+  FileFault KeepCopy(const std::string& from, const std::string& to) override;
+  FileFault List(const std::string& directory, std::vector<std::string>& names) override;
+  FileFault FlushDirectory(const std::string& directory) override;
+  FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override;
+  FileFault Unlock(FileHandle handle) override;
+
+ private:
+  bool Fails(const std::string& call);
+
+  std::size_t failAt_;
+  FileFault fault_;
+  bool failed_ = false;
+  std::vector<std::string> calls_;
+  FileServices& system_;
+};
+
+}  // namespace corvanto

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/FaultyFileServices.h"
+#include "support/StopCapture.h"
+#include "support/TempDir.h"
+#include "textio/TextFile.h"
+
+namespace corvanto {
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& bytes, LineEnds lineEnds) {
+  TempDir dir;
+  dir.Write("LINES.TXT", bytes);
+  std::vector<std::string> lines;
+  TextFile file = OpenInput("LINES.TXT", lineEnds);
+  do {
+    lines.push_back(ReadLine(file).bytes());
+  } while (!AtEnd(file));
+  CloseFile(file);
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(ReadLine, FollowsTheLineEndRulesOfTheDoorsOwnFiles) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\r\n\r\n", {"A", ""}},
+      {"A\nB\n", {"A\nB\n"}},
+      {"A\n\rB\r\n", {"A\n\rB"}},
+      {"A\n\r\rB", {"A\n\r", "B"}},
+      {"A\r\n\x1A"
+       "B",
+       {"A"}},
+      {"A", {"A"}},
+      {std::string("\0A\r\n", 4), {"A"}},
+      {std::string("A\0B\r\0\nC", 7), {"AB", "C"}},
+      {"A\r\x1A\r\n", {"A"}},
+      {"A\r\nB\x1A\r\n", {"A", "B"}},
+      {"\r\n", {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(c.lines, LinesOf(c.bytes, LineEnds::CarriageReturn));
+  }
+}
+
+TEST(ReadLine, EndsLinesAtALoneLineFeedInFilesOfOtherPrograms) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\nB\n", {"A", "B"}},
+      {"A\rB", {"A", "B"}},
+      {"A\n\rB\r\n", {"A", "", "B"}},
+      {"A\n\nB", {"A", "", "B"}},
+      {"A\r\n\nB", {"A", "", "B"}},
+      {std::string("A\0\nB\x1A\n", 6), {"A", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(c.lines, LinesOf(c.bytes, LineEnds::CarriageReturnOrLineFeed));
+  }
+}
+
+TEST(ReadLine, StopsWhenNothingIsLeftOrALineIsTooLong) {
+  TempDir dir;
+  dir.Write("MARK.TXT",
+            "\x1A"
+            "A\r\n");
+  dir.Write("ONE.TXT", "A\r\n");
+  dir.Write("LONG.TXT", std::string(Text::kMaxLength + 1, 'x') + "\r\n");
+  dir.Write("LONGEST.TXT", std::string(Text::kMaxLength, 'x') + "\r\n");
+  EXPECT_EQ("Input past end of file", StopMessageOf([] {
+              TextFile file = OpenInput("MARK.TXT");
+              (void)ReadLine(file);
+            }));
+  EXPECT_EQ("Input past end of file", StopMessageOf([] {
+              TextFile file = OpenInput("ONE.TXT");
+              (void)ReadLine(file);
+              (void)ReadLine(file);
+            }));
+  EXPECT_EQ("Illegal function call", StopMessageOf([] {
+              TextFile file = OpenInput("LONG.TXT");
+              (void)ReadLine(file);
+            }));
+  EXPECT_EQ("", StopMessageOf([] {
+              TextFile file = OpenInput("LONGEST.TXT");
+              EXPECT_EQ(Text::kMaxLength, ReadLine(file).size());
+              EXPECT_TRUE(AtEnd(file));
+            }));
+}
+
+TEST(ReadLine, ReadsALargeFileInLargeBlocks) {
+  TempDir dir;
+  std::string line(78, 'x');
+  std::string bytes;
+  while (bytes.size() < 10 * 1024 * 1024) bytes += line + "\r\n";
+  dir.Write("BIG.TXT", bytes);
+  FaultyFileServices counting;
+  TextFile file = OpenInput("BIG.TXT");
+  TextLines lines;
+  do {
+    AppendLine(file, lines);
+  } while (!AtEnd(file));
+  CloseFile(file);
+  EXPECT_EQ(bytes.size() / 80, lines.Count());
+  EXPECT_EQ(line, lines.Line(lines.Count()));
+  EXPECT_LT(counting.CountOf("Read"), 1000u);
+}
+
+TEST(WriteLine, AddsOnlyCrLfAndContinuedWritesAddNothing) {
+  TempDir dir;
+  TextFile file = OpenOutput("OUT.TXT");
+  WriteText(file, "AB");
+  WriteLine(file, "CD");
+  WriteLine(file, std::string(300, 'x'));
+  WriteLine(file, "");
+  CloseFile(file);
+  EXPECT_EQ("ABCD\r\n" + std::string(300, 'x') + "\r\n\r\n", dir.Read("OUT.TXT"));
+}
+
+TEST(OpenOutput, DiscardsTheEarlierContent) {
+  TempDir dir;
+  dir.Write("OUT.TXT", "a much longer earlier content\r\n");
+  TextFile file = OpenOutput("OUT.TXT");
+  WriteLine(file, "new");
+  EXPECT_EQ(5, FileLength(file));
+  CloseFile(file);
+  EXPECT_EQ("new\r\n", dir.Read("OUT.TXT"));
+}
+
+TEST(OpenReadWrite, CreatesAMissingFileAndOpensAReadOnlyOne) {
+  TempDir dir;
+  TextFile created = OpenReadWrite("NEW.TXT");
+  EXPECT_EQ(0, FileLength(created));
+  CloseFile(created);
+  EXPECT_EQ("", dir.Read("NEW.TXT"));
+  EXPECT_TRUE(dir.Has("NEW.TXT"));
+
+  dir.Write("RO.TXT", "kept\r\n");
+  ::chmod((dir.path() / "RO.TXT").c_str(), 0444);
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  TextFile readOnly = OpenReadWrite("RO.TXT");
+  EXPECT_EQ(6, FileLength(readOnly));
+  EXPECT_EQ(Text("kept"), ReadLine(readOnly));
+  CloseFile(readOnly);
+}
+
+TEST(OpenInput, GivesTheMessageOfTheCause) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "SUB");
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"MISSING.TXT", "File not found"},
+      {"NODIR\\MISSING.TXT", "Path not found"},
+      {"SUB", "Path/File access error"},
+      {"C:\\NEWS.ANS", "Device unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.message, StopMessageOf([&] { TextFile file = OpenInput(c.name); }));
+  }
+}
+
+TEST(DosNames, MatchExistingPartsWithoutRegardToCase) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "Txt");
+  dir.Write("Txt/news.ans", "A\r\n");
+  TextFile file = OpenInput("TXT\\NEWS.ANS");
+  EXPECT_EQ(Text("A"), ReadLine(file));
+  CloseFile(file);
+
+  TextFile created = OpenOutput(".\\TXT\\NEW.ASC");  // a new file takes the name as given
+  CloseFile(created);
+  EXPECT_TRUE(dir.Has("Txt/NEW.ASC"));
+
+  dir.Write("Txt/NEWS.ANS", "B\r\n");  // two spellings and no exact one
+  EXPECT_EQ("Path/File access error",
+            StopMessageOf([] { TextFile f = OpenInput("TXT\\News.ans"); }));
+}
+
+TEST(DeleteFile, DeletesEveryMatchAndStopsWhenNoneMatches) {
+  TempDir dir;
+  for (const char* name : {"A1.TMP", "a2.tmp", "B1.TMP", "A1.TXT"}) dir.Write(name, "x");
+  DeleteFile("A?.TMP");
+  EXPECT_EQ((std::vector<std::string>{"A1.TXT", "B1.TMP"}), dir.Listing());
+  DeleteFile("*.*");
+  EXPECT_TRUE(dir.Listing().empty());
+  EXPECT_EQ("File not found", StopMessageOf([] { DeleteFile("NONE.TXT"); }));
+  EXPECT_EQ("File not found", StopMessageOf([] { DeleteFile("*.TXT"); }));
+}
+
+TEST(TextFile, FailuresOfTheServicesStopWithTheirMessage) {
+  struct Case {
+    FileFault fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {FileFault::DiskFull, "Disk full"},
+      {FileFault::DeviceIoError, "Device I/O error"},
+      {FileFault::AccessError, "Path/File access error"},
+      {FileFault::PermissionDenied, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    // Open succeeds (call 1); the first write of the full buffer (call 2) fails.
+    FaultyFileServices faulty(2, c.fault);
+    EXPECT_EQ(c.message, StopMessageOf([] {
+                TextFile file = OpenOutput("OUT.TXT");
+                WriteLine(file, std::string(70000, 'x'));
+              }));
+  }
+}
+
+}  // namespace
+}  // namespace corvanto
