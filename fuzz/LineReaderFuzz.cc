@@ -1,0 +1,106 @@
+// The line reader over any bytes: the lines read match a byte-by-byte model
+// of the reading rules, with the file served in reads of any size, and the
+// file is let go whatever happens.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "support/MemoryFileServices.h"
+#include "textio/TextFile.h"
+
+namespace corvanto {
+namespace {
+
+// The first byte picks the line ends, the size of each read, how the lines
+// are taken, and how often the rest is repeated (to reach lines past the
+// limit of a text without huge inputs).
+constexpr std::size_t kReadLimits[] = {0, 1, 2, 3, 7, 512, 4096, 65535};
+constexpr std::size_t kRepeats[] = {1, 1, 1, 1, 1, 1, 2, 70};
+
+void CheckLineBytes(const std::string& line, bool lineFeedEnds) {
+  FUZZ_CHECK(line.find('\0') == std::string::npos, "a line holds 00h", line);
+  FUZZ_CHECK(line.find('\x1A') == std::string::npos, "a line holds 1Ah", line);
+  if (lineFeedEnds) {
+    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos, "a line holds a line end", line);
+  }
+  for (std::size_t at = line.find('\r'); at != std::string::npos; at = line.find('\r', at + 1)) {
+    FUZZ_CHECK(at > 0 && line[at - 1] == '\n', "a line holds a CR that follows no LF", line);
+  }
+}
+
+void ReadAll(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  const unsigned char choice = data[0];
+  const bool lineFeedEnds = (choice & 0x01) != 0;
+  const bool appending = (choice & 0x02) != 0;
+  const std::size_t readLimit = kReadLimits[(choice >> 2) & 0x07];
+  const std::size_t repeats = kRepeats[(choice >> 5) & 0x07];
+  std::string bytes;
+  for (std::size_t round = 0; round < repeats; ++round) {
+    bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  }
+
+  MemoryFileServices files;
+  files.SetReadLimit(readLimit);
+  FUZZ_CHECK(files.Put("LINES.TXT", bytes), "the file could not be put", "");
+
+  std::vector<std::string> lines;
+  TextLines appended;
+  std::int64_t length = -1;
+  std::string stop;
+  const bool stopped = Stopped(
+      [&] {
+        TextFile file = OpenInput("LINES.TXT", lineFeedEnds ? LineEnds::CarriageReturnOrLineFeed
+                                                            : LineEnds::CarriageReturn);
+        length = FileLength(file);
+        do {
+          if (appending) {
+            AppendLine(file, appended);
+          } else {
+            lines.push_back(ReadLine(file).bytes());
+          }
+        } while (!AtEnd(file));
+        FUZZ_CHECK(AtEnd(file), "the end test changed its mind", "");
+        CloseFile(file);
+      },
+      stop);
+  if (appending) {
+    for (std::size_t number = 1; number <= appended.Count(); ++number) {
+      lines.emplace_back(appended.Line(number));
+    }
+  }
+
+  const ModelLines model = ReadModelLines(bytes, lineFeedEnds);
+  FUZZ_CHECK(stopped == !model.stop.empty() && stop == model.stop,
+             "the reader stopped with \"" + stop + "\", the model with \"" + model.stop + "\"",
+             bytes);
+  FUZZ_CHECK(lines == model.lines, "the lines differ from the model's", bytes);
+  if (!stopped) {
+    FUZZ_CHECK(length == static_cast<std::int64_t>(bytes.size()), "the length is wrong", bytes);
+  }
+
+  std::size_t kept = 0;
+  for (const std::string& line : lines) {
+    CheckLineBytes(line, lineFeedEnds);
+    FUZZ_CHECK(line.size() <= 32767, "a line is longer than a text can be", "");
+    kept += line.size();
+  }
+  FUZZ_CHECK(kept <= bytes.size(), "more bytes kept than read", bytes);
+  FUZZ_CHECK(files.OpenHandles() == 0, "the file was left open", bytes);
+  FUZZ_CHECK(files.BadHandleCalls() == 0, "a call used a handle that was not open", bytes);
+}
+
+}  // namespace
+}  // namespace corvanto
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  corvanto::CatchStops();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  corvanto::ReadAll(data, size);
+  return 0;
+}
