@@ -22,18 +22,29 @@ bool SameIgnoringCase(const std::string& first, const std::string& second) {
   return true;
 }
 
-// A DOS pattern: ? is one character, * any run; letters without regard to case.
+// A DOS pattern: ? is one character, * any run; letters without regard to
+// case. On a mismatch only the last * takes one more character, so the cost
+// stays within the product of the two lengths, however many stars there are.
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  if (pattern.empty()) return name.empty();
-  if (pattern[0] == '*') {
-    for (std::size_t skip = 0; skip <= name.size(); ++skip) {
-      if (MatchesPattern(name.substr(skip), pattern.substr(1))) return true;
+  std::size_t at = 0, from = 0;
+  std::size_t star = std::string_view::npos, starAt = 0;
+  while (at < name.size()) {
+    if (from < pattern.size() && pattern[from] == '*') {
+      star = from++;
+      starAt = at;
+    } else if (from < pattern.size() &&
+               (pattern[from] == '?' || UpperAscii(pattern[from]) == UpperAscii(name[at]))) {
+      ++from;
+      ++at;
+    } else if (star != std::string_view::npos) {
+      from = star + 1;
+      at = ++starAt;
+    } else {
+      return false;
     }
-    return false;
   }
-  if (name.empty()) return false;
-  if (pattern[0] != '?' && UpperAscii(pattern[0]) != UpperAscii(name[0])) return false;
-  return MatchesPattern(name.substr(1), pattern.substr(1));
+  while (from < pattern.size() && pattern[from] == '*') ++from;
+  return from == pattern.size();
 }
 
 bool HasDriveLetter(const std::string& name) {
