@@ -35,6 +35,7 @@ constexpr std::string_view kSeparator = "~~~";
 constexpr unsigned char kLeaveDirectoryOut = 0x01;   // the textfiles directory is not made
 constexpr unsigned char kPlantLeftover = 0x10;       // a killed run's temporary file waits
 constexpr unsigned char kLowerCaseBulletins = 0x20;  // the old bulletins are spelt in lower case
+constexpr unsigned char kPlantBystanders = 0x40;     // another board's bulletins stand beside them
 constexpr std::size_t kReadLimits[] = {0, 1, 5, 512, 0, 0, 0, 0};
 
 const std::string kNode = "/NODE";
@@ -506,6 +507,11 @@ void RunOnce(std::string_view bytes) {
     if (run.ansi && !files.Put(directory + spelt(prefix + ".ANS"), *run.ansi)) run.ansi.reset();
     if (run.ascii && !files.Put(directory + spelt(prefix + ".ASC"), *run.ascii)) {
       run.ascii.reset();
+    }
+    if ((input.choices & kPlantBystanders) != 0 && Lowered(prefix) != "other") {
+      // Never the door's to touch, whatever its prefix.
+      files.Put(directory + "OTHER.ANS", "\x0COTHER NEWS\r\n\r\n");
+      files.Put(directory + "OTHER.ASC", "\x0COTHER NEWS\r\n\r\n");
     }
     if ((input.choices & kPlantLeftover) != 0) {
       run.leftoverPlanted = files.Put(leftoverName, "LEFT BEHIND\r\n");
