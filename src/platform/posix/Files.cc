@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -290,6 +291,19 @@ class PosixFileServices final : public FileServices {
       if (IsDirectory(file)) continue;  // a pattern deletes files only
       if (::unlink(file.c_str()) != 0) return FaultFromErrno(errno, file);
     }
+    return FileFault::None;
+  }
+
+  FileFault FinalName(const std::string& name, std::string& finalName) override {
+    std::string path;
+    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
+    finalName = name;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return FileFault::None;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return FileFault::None;  // a dangling link is replaced itself
+    finalName = resolved;
+    std::free(resolved);
     return FileFault::None;
   }
 
