@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
+
+#include "platform/posix/FaultFromErrno.h"
 
 namespace corvanto {
 namespace {
@@ -45,39 +47,6 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-FileFault FaultFromErrno(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT:
-      return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
-    case ENOTDIR:
-      return FileFault::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return FileFault::AccessError;
-    case EROFS:  // as a write-protected disk
-    case EBUSY:
-    case ETXTBSY:
-    case EWOULDBLOCK:
-      return FileFault::PermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FileFault::DiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FileFault::TooManyFiles;
-    case ENXIO:
-    case ENODEV:
-      return FileFault::DeviceUnavailable;
-    default:
-      return FileFault::DeviceIoError;
-  }
 }
 
 // Turns a DOS name into a path of this system: "\" becomes "/", and each
@@ -422,6 +391,39 @@ class PosixFileServices final : public FileServices {
 };
 
 }  // namespace
+
+FileFault FaultFromErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
+    case ENOTDIR:
+      return FileFault::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return FileFault::AccessError;
+    case EROFS:  // as a write-protected disk
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return FileFault::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileFault::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FileFault::TooManyFiles;
+    case ENXIO:
+    case ENODEV:
+      return FileFault::DeviceUnavailable;
+    default:
+      return FileFault::DeviceIoError;
+  }
+}
 
 FileServices& SystemFileServices() {
   static PosixFileServices services;
