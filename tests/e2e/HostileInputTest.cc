@@ -29,16 +29,6 @@ std::string EveryByte() {
   return bytes + "\x1A";  // the end mark last, so every other byte is read
 }
 
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t end = bytes.find("\r\n", at);
-    lines.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
 // The new article's lines in the ASCII bulletin, from the frame's top to its
 // bottom, hold no byte below 20h and close in column 74 unless a caller's
 // line is too long for the box.
