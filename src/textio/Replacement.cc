@@ -100,7 +100,9 @@ void CommitReplacements() {
     // so that a failed rename can put it back.
     Replacement& first = replacements.front();
     FileStatus status;
-    if (files.Status(first.target, status) == FileFault::None && status.kind == EntryKind::File) {
+    const FileFault probed = files.Status(first.target, status);
+    if (probed != FileFault::None) StopRun(FileFaultMessage(probed), StopPlace::CommitReplacement);
+    if (status.kind == EntryKind::File) {
       asideName = WithSuffix(first.temporary, kAsideSuffix);
       const FileFault fault = files.KeepCopy(first.target, asideName);
       if (fault != FileFault::None) StopRun(FileFaultMessage(fault), StopPlace::CommitReplacement);

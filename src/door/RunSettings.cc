@@ -1,0 +1,88 @@
+#include "door/RunSettings.h"
+
+#include "door/NumberText.h"
+
+namespace corvanto {
+namespace {
+
+constexpr float kDefaultRetainCount = 5;
+
+bool Holds(const Text& tail, const Text& piece) { return FindText(tail, piece) > 0; }
+
+}  // namespace
+
+RunSettings BuildRunSettings(const Text& tail) {
+  RunSettings settings;
+
+  // The simple switches, in a fixed order: with both /ANSI and /ASCII the
+  // later one wins, and /ENTERALL sets the prompt whatever /NOABORT did.
+  if (Holds(tail, "/NOABORT")) {
+    settings.noAbortCode = ByteText(0x02);
+    settings.abortPrompt = Text();
+  }
+  if (Holds(tail, "/NOPOST")) settings.noPost = true;
+  if (Holds(tail, "/NOENTER")) settings.noEnter = true;
+  if (Holds(tail, "/ANSI")) {
+    settings.writeAnsi = true;
+    settings.writeAscii = false;
+  }
+  if (Holds(tail, "/ASCII")) {
+    settings.writeAnsi = false;
+    settings.writeAscii = true;
+  }
+  if (Holds(tail, "/ENTERALL")) {
+    settings.enterAll = true;
+    settings.noEnter = true;
+    settings.abortPrompt = Spaces(3) + "Press [Enter] after each entry";
+    settings.entryPause = Text("<\xD9\x01\x08 \x08\x08 \x08");
+  }
+  if (Holds(tail, "/NOKILL")) settings.noKill = true;
+
+  settings.filePrefix = FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix);
+  settings.textfilesDir = FindSwitchValue(tail, "/TXTFILES(", settings.textfilesDir);
+  // Only a backslash ends a directory; an empty one becomes the root.
+  if (settings.textfilesDir.empty() ||
+      settings.textfilesDir[settings.textfilesDir.size() - 1] != '\\') {
+    settings.textfilesDir += "\\";
+  }
+  settings.subjectColor = FindSwitchValue(tail, "/SUBJECT(", settings.subjectColor);
+  settings.foregroundColor = FindSwitchValue(tail, "/FOREGROUND(", settings.foregroundColor);
+  settings.backgroundColor = FindSwitchValue(tail, "/BACKGROUND(", settings.backgroundColor);
+  settings.borderColor = FindSwitchValue(tail, "/BORDER(", settings.borderColor);
+
+  settings.filePrefix = TrimLeft(TrimRight(settings.filePrefix));
+
+  settings.borderColor = MakeColourCode(settings.borderColor, 30);
+  settings.foregroundColor = MakeColourCode(settings.foregroundColor, 30);
+  settings.backgroundColor = MakeColourCode(settings.backgroundColor, 40);
+  settings.subjectColor = MakeColourCode(settings.subjectColor, 30);
+
+  // A tail that does not begin with a number reads as 0, the default.
+  const float count = TextToNumber(tail);
+  settings.retainCount = count == 0 ? kDefaultRetainCount : count;
+  return settings;
+}
+
+Text FindSwitchValue(const Text& tail, const Text& switchText, const Text& currentValue) {
+  // Every match counts, so the last one wins; a value runs to its first ")"
+  // or, without one, to the end of the tail.
+  const std::string_view bytes = tail.view();
+  std::string_view value;
+  bool found = false;
+  for (std::size_t at = bytes.find(switchText.view()); at != std::string_view::npos;
+       at = bytes.find(switchText.view(), at + 1)) {
+    value = bytes.substr(at + switchText.size());
+    value = value.substr(0, value.find(')'));
+    found = true;
+  }
+  return found ? Text(value) : currentValue;
+}
+
+Text MakeColourCode(const Text& colourNumber, int base) {
+  const float code = TextToNumber(colourNumber) + static_cast<float>(base);
+  return TrimLeft(NumberToText(code));
+}
+
+bool HelpRequested(const Text& tail) { return Holds(tail, "HELP") || Holds(tail, "?"); }
+
+}  // namespace corvanto

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "bulletin/AnsiBulletin.h"
+#include "bulletin/AsciiBulletin.h"
+#include "bulletin/BulletinSamples.h"
+#include "bulletin/BulletinScan.h"
+#include "door/DoorState.h"
+#include "platform/Clock.h"
+#include "support/StopCapture.h"
+#include "support/TempDir.h"
+#include "textio/Replacement.h"
+
+namespace corvanto {
+namespace {
+
+// Header, empty line, six articles of seven box lines and their article end
+// (on lines 10, 18, 26, 34, 42 and 50), and the closing prompt on line 51.
+std::vector<std::string> SixArticles() {
+  std::vector<std::string> lines = {"header", ""};
+  for (int article = 1; article <= 6; ++article) {
+    for (int row = 1; row <= 7; ++row) lines.push_back("\xB3 article " + std::to_string(article));
+    lines.push_back("");
+  }
+  lines.push_back("prompt");
+  return lines;
+}
+
+TEST(ScanPreviousBulletin, CarriesTheNewestArticlesThatTheRetainCountLeavesRoomFor) {
+  const std::vector<std::string> worked = AnsiWorkedExample();
+  const std::vector<std::string> six = SixArticles();
+  const std::vector<std::string> blanksEnd = {"header", "", "A", "   ", "B", "", "prompt"};
+  const std::vector<std::string> tabIsText = {"header", "", "A", "\t", "B", "", "prompt"};
+  const std::vector<std::string> headerOnly = {"header", ""};
+  const std::vector<std::string> noArticleEnd = {"header", "", "A", "B", "prompt"};
+  const std::vector<std::string> unended = {"header", "", "A", "", "prompt"};
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& lines;
+    bool lastLineEnded;
+    float retainCount;
+    bool noEnter;
+    std::size_t limit;
+  };
+  const Case cases[] = {
+      {"worked example, 5", worked, true, 5, false, 11},
+      {"worked example, 2", worked, true, 2, false, 11},
+      {"worked example, 1", worked, true, 1, false, 11},
+      {"worked example, 5, /NOENTER", worked, true, 5, true, 12},
+      {"worked example, 2, /NOENTER", worked, true, 2, true, 11},
+      {"six articles, 5", six, true, 5, false, 35},
+      {"six articles, 2.5", six, true, 2.5f, false, 19},
+      {"six articles, 2", six, true, 2, false, 11},
+      {"six articles, -3", six, true, -3, false, 11},
+      {"six articles, 12", six, true, 12, false, 51},
+      {"six articles, 12, /NOENTER", six, true, 12, true, 52},
+      {"a line of blanks ends an article", blanksEnd, true, 2, false, 5},
+      {"a tab line does not", tabIsText, true, 2, false, 7},
+      {"header only", headerOnly, true, 5, false, 2},
+      {"header only, /NOENTER", headerOnly, true, 5, true, 3},
+      {"no article end", noArticleEnd, true, 5, false, 5},
+      {"last line without line end", unended, false, 5, false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string bytes = CrLf(c.lines);
+    if (!c.lastLineEnded) bytes.resize(bytes.size() - 2);
+    dir.Write("NEWS.ANS", bytes);
+
+    TextLines lines;
+    std::size_t limit = 99;
+    ScanPreviousBulletin("NEWS.ANS", c.retainCount, c.noEnter, lines, limit);
+
+    EXPECT_EQ(c.limit, limit);
+    ASSERT_EQ(c.lines.size() + (c.noEnter ? 1 : 0), lines.Count());
+    for (std::size_t number = 1; number <= c.lines.size(); ++number) {
+      EXPECT_EQ(c.lines[number - 1], lines.Line(number)) << "line " << number;
+    }
+    if (c.noEnter) {
+      EXPECT_EQ("*", lines.Line(lines.Count()));
+    }
+  }
+}
+
+TEST(ScanPreviousBulletin, StopsAtTheEndMark) {
+  TempDir dir;
+  dir.Write("NEWS.ANS", "\x1A" + CrLf({"header", "", "A", "", "prompt"}));
+  TextLines lines;
+  std::size_t limit = 0;
+  EXPECT_EQ("Input past end of file",
+            StopMessageOf([&] { ScanPreviousBulletin("NEWS.ANS", 5, false, lines, limit); }));
+
+  // Further on, the end mark ends the lines.
+  dir.Write("NEWS.ANS", CrLf({"header", "", "A", ""}) + "\x1A" + CrLf({"prompt"}));
+  ScanPreviousBulletin("NEWS.ANS", 5, false, lines, limit);
+  EXPECT_EQ(4u, lines.Count());
+  EXPECT_EQ(4u, limit);
+}
+
+// The next run reads back what the writers wrote: the earlier article keeps
+// its article end, and only the closing prompt goes or stays.
+TEST(ScanPreviousBulletin, CarriesTheWritersOwnBulletinIntoTheNextOne) {
+  const CalendarDate date{1993, 1, 2};
+  UseFixedDate(&date);
+  struct Case {
+    const char* name;
+    bool noEnter;
+    std::size_t limit;
+  };
+  const Case cases[] = {
+      {"the old closing prompt is dropped", false, 11},
+      {"/NOENTER carries the old closing prompt", true, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::vector<std::string> ansi = AnsiWorkedExample();
+    const std::vector<std::string> ascii = AsciiWorkedExample();
+    dir.Write("NEWS.ANS", CrLf(ansi));
+    dir.Write("NEWS.ASC", CrLf(ascii));
+
+    DoorState state;
+    state.settings.foregroundColor = "36";
+    state.settings.backgroundColor = "44";
+    state.settings.subjectColor = "37";
+    state.settings.borderColor = "33";
+    state.settings.noEnter = c.noEnter;
+    state.subjectText = "Hello";
+    state.entryLines = {"Hello", "World"};
+    state.entryLineCount = 2;
+    state.posterName = "John Smith";
+    ScanPreviousBulletin(AnsiBulletinName(state.settings), 5, c.noEnter, state.previousAnsiLines,
+                         state.ansiCarryLimit);
+    ScanPreviousBulletin(AsciiBulletinName(state.settings), 5, c.noEnter, state.previousAsciiLines,
+                         state.asciiCarryLimit);
+    EXPECT_EQ(c.limit, state.ansiCarryLimit);
+    EXPECT_EQ(c.limit, state.asciiCarryLimit);
+    WriteAnsiBulletin(state);
+    WriteAsciiBulletin(state);
+    CommitReplacements();
+
+    for (const auto& [name, old] : {std::pair{"NEWS.ANS", ansi}, std::pair{"NEWS.ASC", ascii}}) {
+      SCOPED_TRACE(name);
+      // The new article (lines 1 to 10 of the worked example), the old one
+      // with its article end, then one closing prompt.
+      std::vector<std::string> want(old.begin(), old.begin() + 10);
+      want.insert(want.end(), old.begin() + 2, old.begin() + 10);
+      want.push_back(old[10]);
+      EXPECT_EQ(CrLf(want), dir.Read(name));
+    }
+  }
+  UseFixedDate(nullptr);
+}
+
+}  // namespace
+}  // namespace corvanto
