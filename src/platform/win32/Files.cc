@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/FaultFromWin32.h"
+
 namespace corvanto {
 namespace {
 
@@ -22,56 +24,6 @@ constexpr DWORD kLockPollMilliseconds = 10;
 constexpr int kUniqueAttempts = 64;
 // A quota that the disk's owner set ran out; not every SDK names it.
 constexpr DWORD kDiskQuotaExceeded = 1295;
-
-FileFault FaultFromWin32(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_NO_MORE_FILES:
-      return FileFault::FileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return FileFault::PathNotFound;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:  // as a write-protected disk
-    case ERROR_DRIVE_LOCKED:
-      return FileFault::PermissionDenied;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DELETE_PENDING:
-    case ERROR_NOT_SAME_DEVICE:
-    case ERROR_CANT_ACCESS_FILE:
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return FileFault::AccessError;
-    case ERROR_NOT_READY:
-      return FileFault::DiskNotReady;
-    case ERROR_NOT_DOS_DISK:
-    case ERROR_UNRECOGNIZED_MEDIA:
-    case ERROR_UNRECOGNIZED_VOLUME:
-      return FileFault::DiskMediaError;
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_UNIT:
-    case ERROR_DEV_NOT_EXIST:
-      return FileFault::DeviceUnavailable;
-    case ERROR_WRITE_FAULT:
-      return FileFault::DeviceFault;
-    case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_CANNOT_MAKE:  // the directory has no free entry
-      return FileFault::TooManyFiles;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded:
-      return FileFault::DiskFull;
-    default:  // a bad sector, a seek error, a general failure, ...
-      return FileFault::DeviceIoError;
-  }
-}
 
 FileFault LastFault() { return FaultFromWin32(::GetLastError()); }
 
@@ -314,6 +266,45 @@ class Win32FileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault FinalName(const std::string& name, std::string& finalName) override {
+    const std::string path = NativeName(name);
+    finalName = name;
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return FileFault::None;
+    }
+    // Opened without FILE_FLAG_OPEN_REPARSE_POINT, the handle is that of the
+    // file the link names.
+    const HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FileFault::None;  // a dangling link is replaced itself
+    constexpr DWORD kNameForm = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    std::string resolved(MAX_PATH, '\0');
+    DWORD length = ::GetFinalPathNameByHandleA(file, resolved.data(),
+                                               static_cast<DWORD>(resolved.size()), kNameForm);
+    if (length >= resolved.size()) {  // too long: the size it needs, with its NUL
+      resolved.resize(length);
+      length = ::GetFinalPathNameByHandleA(file, resolved.data(),
+                                           static_cast<DWORD>(resolved.size()), kNameForm);
+    }
+    ::CloseHandle(file);
+    if (length == 0 || length >= resolved.size()) return FileFault::None;
+    resolved.resize(length);
+    // The system gives the name as \\?\C:\... or \\?\UNC\server\...; the
+    // plain form serves as long as it is short enough to be one.
+    const std::string kLocal = "\\\\?\\";
+    const std::string kShare = "\\\\?\\UNC\\";
+    std::string plain = resolved;
+    if (resolved.rfind(kShare, 0) == 0) {
+      plain = "\\\\" + resolved.substr(kShare.size());
+    } else if (resolved.rfind(kLocal, 0) == 0) {
+      plain = resolved.substr(kLocal.size());
+    }
+    finalName = plain.size() < MAX_PATH ? plain : resolved;
+    return FileFault::None;
+  }
+
   FileFault Rename(const std::string& from, const std::string& to) override {
     // WRITE_THROUGH: the call returns once the new name is on the disk, so
     // nothing is left for FlushDirectory to do.
@@ -420,6 +411,56 @@ class Win32FileServices final : public FileServices {
 };
 
 }  // namespace
+
+FileFault FaultFromWin32(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_NO_MORE_FILES:
+      return FileFault::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return FileFault::PathNotFound;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:  // as a write-protected disk
+    case ERROR_DRIVE_LOCKED:
+      return FileFault::PermissionDenied;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DELETE_PENDING:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_CANT_ACCESS_FILE:
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return FileFault::AccessError;
+    case ERROR_NOT_READY:
+      return FileFault::DiskNotReady;
+    case ERROR_NOT_DOS_DISK:
+    case ERROR_UNRECOGNIZED_MEDIA:
+    case ERROR_UNRECOGNIZED_VOLUME:
+      return FileFault::DiskMediaError;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+      return FileFault::DeviceUnavailable;
+    case ERROR_WRITE_FAULT:
+      return FileFault::DeviceFault;
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_CANNOT_MAKE:  // the directory has no free entry
+      return FileFault::TooManyFiles;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kDiskQuotaExceeded:
+      return FileFault::DiskFull;
+    default:  // a bad sector, a seek error, a general failure, ...
+      return FileFault::DeviceIoError;
+  }
+}
 
 FileServices& SystemFileServices() {
   static Win32FileServices services;
