@@ -76,6 +76,11 @@ FileFault FaultyFileServices::Remove(const std::string& pattern) {
   return system_.Remove(pattern);
 }
 
+FileFault FaultyFileServices::FinalName(const std::string& name, std::string& finalName) {
+  if (Fails("FinalName " + name)) return fault_;
+  return system_.FinalName(name, finalName);
+}
+
 FileFault FaultyFileServices::Rename(const std::string& from, const std::string& to) {
   if (Fails("Rename " + to)) return fault_;
   return system_.Rename(from, to);

@@ -34,6 +34,7 @@ class FaultyFileServices final : public FileServices {
   FileFault Close(FileHandle handle) override;
   FileFault Status(const std::string& name, FileStatus& status) override;
   FileFault Remove(const std::string& pattern) override;
+  FileFault FinalName(const std::string& name, std::string& finalName) override;
   FileFault Rename(const std::string& from, const std::string& to) override;
   FileFault KeepCopy(const std::string& from, const std::string& to) override;
   FileFault List(const std::string& directory, std::vector<std::string>& names) override;
