@@ -79,11 +79,17 @@ bool IsLeftoverName(std::string_view name, std::string_view prefix) {
 void MarkReplacementReady(std::size_t index) { replacements[index].ready = true; }
 
 TextFile OpenReplacement(const Text& name) {
-  const std::string target = name.bytes();
+  FileServices& files = CurrentFileServices();
+  // A bulletin that is a link to a file elsewhere is replaced there, so the
+  // link goes on showing the news.
+  std::string target;
+  if (const FileFault fault = files.FinalName(name.bytes(), target); fault != FileFault::None) {
+    StopRun(FileFaultMessage(fault), StopPlace::CreateReplacement);
+  }
   const std::string directory = DirectoryPart(target);
   auto open = std::make_unique<OpenTextFile>();
   std::string temporary;
-  const FileFault fault = CurrentFileServices().CreateUnique(
+  const FileFault fault = files.CreateUnique(
       directory.empty() ? ".\\" : directory, target.substr(directory.size()) + ".",
       kTemporarySuffix, open->handle, temporary);
   if (fault != FileFault::None) StopRun(FileFaultMessage(fault), StopPlace::CreateReplacement);

@@ -67,15 +67,17 @@ int PeekByte(OpenTextFile& file) {
   }
 }
 
-void AddToLine(std::string& out, std::size_t lineStart, const char* bytes, std::size_t size) {
-  if (out.size() - lineStart + size > Text::kMaxLength) {
+void AddToLine(std::string& out, std::size_t lineStart, std::size_t limit, const char* bytes,
+               std::size_t size) {
+  if (out.size() - lineStart + size > limit) {
     StopRun("Illegal function call", StopPlace::TextLimit);
   }
   out.append(bytes, size);
 }
 
-// Reads the next line onto the end of `out`.
-void ReadLineOnto(TextFile& textFile, std::string& out) {
+// Reads the next line onto the end of `out`; a line over `limit` bytes
+// stops the run.
+void ReadLineOnto(TextFile& textFile, std::string& out, std::size_t limit) {
   OpenTextFile& file = textFile.open();
   if (PeekByte(file) < 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
   const std::size_t lineStart = out.size();
@@ -88,7 +90,7 @@ void ReadLineOnto(TextFile& textFile, std::string& out) {
     const char* stop = begin;
     while (stop != end && !kSpecialBytes[static_cast<unsigned char>(*stop)]) ++stop;
     if (stop != begin) {
-      AddToLine(out, lineStart, begin, static_cast<std::size_t>(stop - begin));
+      AddToLine(out, lineStart, limit, begin, static_cast<std::size_t>(stop - begin));
       file.readAt += static_cast<std::size_t>(stop - begin);
       afterLineFeed = false;
       continue;
@@ -103,13 +105,13 @@ void ReadLineOnto(TextFile& textFile, std::string& out) {
       case 0x0A:
         ++file.readAt;
         if (lineFeedEnds) return;
-        AddToLine(out, lineStart, "\n", 1);
+        AddToLine(out, lineStart, limit, "\n", 1);
         afterLineFeed = true;
         break;
       case 0x0D:
         ++file.readAt;
         if (afterLineFeed) {  // a CR right after a kept LF stays in the line
-          AddToLine(out, lineStart, "\r", 1);
+          AddToLine(out, lineStart, limit, "\r", 1);
           afterLineFeed = false;
           break;
         }
@@ -197,12 +199,14 @@ std::int64_t FileLength(TextFile& file) {
 
 Text ReadLine(TextFile& file) {
   std::string line;
-  ReadLineOnto(file, line);
+  ReadLineOnto(file, line, Text::kMaxLength);
   return Text(std::move(line));
 }
 
 void AppendLine(TextFile& file, TextLines& lines) {
-  ReadLineOnto(file, lines.bytes_);
+  // Lines kept as lines are never texts: a bulletin line that the writers
+  // made longer than a text can hold is still carried over whole.
+  ReadLineOnto(file, lines.bytes_, std::string::npos);
   lines.ends_.push_back(lines.bytes_.size());
 }
 

@@ -75,7 +75,8 @@ std::int64_t FileLength(TextFile& file);
 /// the file. Nothing left: "Input past end of file"; a line over 32767
 /// bytes: "Illegal function call".
 Text ReadLine(TextFile& file);
-/// Reads the next line as ReadLine does and adds it to `lines`.
+/// Reads the next line as ReadLine does and adds it to `lines`, whatever its
+/// length.
 void AppendLine(TextFile& file, TextLines& lines);
 /// True when no byte is left before the end of the file or a 1Ah.
 bool AtEnd(TextFile& file);

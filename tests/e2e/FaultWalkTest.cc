@@ -111,5 +111,56 @@ TEST(FaultWalk, NoFileCallLosesAnArticleOrTearsABulletin) {
   RecordProperty("file_calls", static_cast<int>(calls));
 }
 
+// A crash at any file call leaves each bulletin old or new, never cut, and
+// the article either posted or still waiting; the next run then succeeds and
+// clears what the crash left behind.
+TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
+  const Bulletins old = EarlierNews();
+  Bulletins fresh;
+  std::size_t calls = 0;
+  {
+    TempDir node;
+    PrepareNode(node, old);
+    const ProgramResult run = RunFaulty(node, 0, "Kill");
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    calls = FileCallsOf(run.standardOutput);
+    fresh = {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
+  }
+  std::size_t betweenRenames = 0, posted = 0, waiting = 0;
+  for (std::size_t call = 1; call <= calls; ++call) {
+    SCOPED_TRACE("killed at file call " + std::to_string(call));
+    TempDir node;
+    PrepareNode(node, old);
+    const ProgramResult run = RunFaulty(node, call, "Kill");
+    if (run.exitStatus == 0)
+      continue;  // a call that is never made to fail (letting go of the lock)
+    EXPECT_EQ(128 + 9, run.exitStatus);
+    const bool ansiNew = node.Read("NEWS.ANS") == fresh.ansi;
+    const bool asciiNew = node.Read("NEWS.ASC") == fresh.ascii;
+    EXPECT_TRUE(ansiNew || node.Read("NEWS.ANS") == old.ansi);
+    EXPECT_TRUE(asciiNew || node.Read("NEWS.ASC") == old.ascii);
+    EXPECT_FALSE(asciiNew && !ansiNew);
+    const bool answerKept = node.Has("CORVANTO.ASW");
+    if (!(ansiNew && asciiNew)) {
+      EXPECT_EQ(kAnswer, node.Read("CORVANTO.ASW"));
+    }
+    betweenRenames += ansiNew && !asciiNew ? 1 : 0;
+    (answerKept ? waiting : posted) += 1;
+
+    const ProgramResult next = RunDoorIn(node, {"9"});
+    EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
+    EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node.Listing());
+    if (!ansiNew && !asciiNew) {
+      EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+      EXPECT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
+    }
+    EXPECT_NE(std::string::npos, node.Read("NEWS.ASC").find("A subject"));
+  }
+  EXPECT_EQ(1u, betweenRenames);
+  std::cout << "crash walk: killed at each of " << calls << " file calls: " << waiting
+            << " left the article waiting, " << posted << " after it was posted, " << betweenRenames
+            << " between the two renames\n";
+}
+
 }  // namespace
 }  // namespace corvanto

@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
+
+#include "platform/posix/FaultFromErrno.h"
 
 namespace corvanto {
 namespace {
@@ -44,39 +47,6 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-FileFault FaultFromErrno(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT:
-      return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
-    case ENOTDIR:
-      return FileFault::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return FileFault::AccessError;
-    case EROFS:  // as a write-protected disk
-    case EBUSY:
-    case ETXTBSY:
-    case EWOULDBLOCK:
-      return FileFault::PermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FileFault::DiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FileFault::TooManyFiles;
-    case ENXIO:
-    case ENODEV:
-      return FileFault::DeviceUnavailable;
-    default:
-      return FileFault::DeviceIoError;
-  }
 }
 
 // Turns a DOS name into a path of this system: "\" becomes "/", and each
@@ -293,6 +263,19 @@ class PosixFileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault FinalName(const std::string& name, std::string& finalName) override {
+    std::string path;
+    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
+    finalName = name;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return FileFault::None;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return FileFault::None;  // a dangling link is replaced itself
+    finalName = resolved;
+    std::free(resolved);
+    return FileFault::None;
+  }
+
   FileFault Rename(const std::string& from, const std::string& to) override {
     std::string fromPath, toPath;
     if (FileFault fault = HostPath(from, fromPath); fault != FileFault::None) return fault;
@@ -408,6 +391,39 @@ class PosixFileServices final : public FileServices {
 };
 
 }  // namespace
+
+FileFault FaultFromErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
+    case ENOTDIR:
+      return FileFault::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return FileFault::AccessError;
+    case EROFS:  // as a write-protected disk
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return FileFault::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileFault::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FileFault::TooManyFiles;
+    case ENXIO:
+    case ENODEV:
+      return FileFault::DeviceUnavailable;
+    default:
+      return FileFault::DeviceIoError;
+  }
+}
 
 FileServices& SystemFileServices() {
   static PosixFileServices services;
