@@ -63,7 +63,7 @@ FileFault HostPath(const std::string& name, std::string& path) {
   path.clear();
   std::size_t at = 0;
   if (!wanted.empty() && wanted[0] == '/') {
-    path = "/";
+    path.assign(1, '/');
     at = 1;
   }
   bool searching = true;  // once a part is missing, the rest cannot exist
@@ -100,7 +100,7 @@ FileFault HostPath(const std::string& name, std::string& path) {
     if (!path.empty() && path.back() != '/') path += '/';
     at = end + 1;
   }
-  if (path.empty()) path = ".";
+  if (path.empty()) path.assign(1, '.');
   return FileFault::None;
 }
 
