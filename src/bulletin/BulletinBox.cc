@@ -25,7 +25,7 @@ void WriteCarriedLines(TextFile& file, const TextLines& lines, std::size_t carry
   // The scan never sets a limit past the line after its last one; the bound
   // keeps a stray limit from reading past the lines all the same.
   const std::size_t last = std::min(carryLimit, lines.Count() + 1);
-  if (last > 3) WriteLines(file, lines, 3, last);
+  for (std::size_t number = 3; number < last; ++number) WriteLine(file, lines.Line(number));
 }
 
 }  // namespace corvanto

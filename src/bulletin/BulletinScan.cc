@@ -14,7 +14,11 @@ bool IsArticleEnd(std::string_view line) { return line.find_first_not_of(' ') ==
 void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter, TextLines& lines,
                           std::size_t& carryLimit) {
   TextFile file = OpenInput(name);
-  ReadRemainingLines(file, lines);
+  lines = TextLines();
+  lines.Reserve(static_cast<std::size_t>(FileLength(file)) + 1);  // and the dummy line
+  do {
+    AppendLine(file, lines);
+  } while (!AtEnd(file));
   CloseFile(file);
 
   // Everything but the last line is carried unless enough article ends come

@@ -43,15 +43,6 @@ struct FileStatus {
   std::int64_t length = 0;
 };
 
-/// A whole file's bytes in memory, private to this process: changes made
-/// there never reach the file. `release` gives the memory back.
-struct MappedBytes {
-  char* data = nullptr;
-  std::size_t size = 0;
-  void (*release)(MappedBytes& mapped) = nullptr;
-  std::intptr_t token = 0;  // what `release` needs besides data and size
-};
-
 /// The host's file services in the door's own terms. Every name is a DOS
 /// name: "\" (or "/") separates its parts, each existing part is matched
 /// without regard to ASCII case, and a drive letter ("C:") gives
@@ -75,10 +66,6 @@ class FileServices {
   /// Writes all `size` bytes or fails.
   virtual FileFault Write(FileHandle handle, const char* bytes, std::size_t size) = 0;
   virtual FileFault Length(FileHandle handle, std::int64_t& length) = 0;
-  /// Maps the first `size` bytes of the file, copy-on-write (mmap(2)
-  /// MAP_PRIVATE, MapViewOfFile FILE_MAP_COPY). A fault here only means
-  /// that the caller reads the file instead.
-  virtual FileFault MapPrivate(FileHandle handle, std::size_t size, MappedBytes& mapped) = 0;
   /// Puts the file's bytes on the disk (fsync); a failure is final.
   virtual FileFault FlushToDisk(FileHandle handle) = 0;
   virtual FileFault Close(FileHandle handle) = 0;

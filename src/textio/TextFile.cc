@@ -1,7 +1,6 @@
 #include "textio/TextFile.h"
 
 #include <array>
-#include <cstring>
 
 #include "door/StopRun.h"
 #include "textio/OpenTextFile.h"
@@ -65,26 +64,6 @@ int PeekByte(OpenTextFile& file) {
       return -1;
     }
     return byte;
-  }
-}
-
-// The first 00h, LF or CR at or after `at`, or `end`. Eight bytes at a time:
-// the three all lie below 0Eh, and a word without a byte below 0Eh holds none.
-const char* SkipLineBytes(const char* at, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  for (;;) {
-    while (end - at >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, at, sizeof word);
-      if (((word - kOnes * 0x0E) & ~word & kHighBits) != 0) break;
-      at += 8;
-    }
-    const char* const stop = end - at >= 8 ? at + 8 : end;
-    for (; at != stop; ++at) {
-      if (*at == '\0' || *at == '\n' || *at == '\r') return at;
-    }
-    if (at == end) return at;
   }
 }
 
@@ -178,82 +157,17 @@ void TextFile::Drop() noexcept {
   open_.reset();
 }
 
-TextLines::TextLines(TextLines&& other) noexcept { *this = std::move(other); }
-
-TextLines& TextLines::operator=(TextLines&& other) noexcept {
-  if (this != &other) {
-    Release();
-    spans_ = std::move(other.spans_);
-    followedByCrLf_ = std::move(other.followedByCrLf_);
-    mapped_ = other.mapped_;
-    other.mapped_ = MappedBytes();
-    block_ = std::move(other.block_);
-    added_ = std::move(other.added_);
-  }
-  return *this;
-}
-
-TextLines::~TextLines() { Release(); }
-
-void TextLines::Release() noexcept {
-  if (mapped_.release) mapped_.release(mapped_);
-  mapped_ = MappedBytes();
+std::string_view TextLines::Line(std::size_t number) const {
+  const std::size_t start = number == 1 ? 0 : ends_[number - 2];
+  return std::string_view(bytes_).substr(start, ends_[number - 1] - start);
 }
 
 void TextLines::Add(std::string_view line) {
-  const std::string& kept = added_.emplace_back(line);
-  spans_.push_back(Span{kept.data(), kept.size()});
-  followedByCrLf_.push_back(false);
+  bytes_.append(line);
+  ends_.push_back(bytes_.size());
 }
 
-void TextLines::AddLinesOf(char* begin, char* end, bool lineFeedEnds) {
-  if (void* mark = std::memchr(begin, 0x1A, static_cast<std::size_t>(end - begin))) {
-    end = static_cast<char*>(mark);  // nothing after the end mark is read
-  }
-  char* at = begin;
-  for (;;) {
-    while (at != end && *at == '\0') ++at;
-    if (at == end) return;
-    char* const lineStart = at;
-    char* kept = at;  // where the line's next byte goes: behind `at` once a 00h is dropped
-    bool afterLineFeed = false;
-    bool crLf = false;
-    for (;;) {
-      char* const run = at;
-      at = const_cast<char*>(SkipLineBytes(at, end));
-      if (at != run) {
-        if (kept != run) std::memmove(kept, run, static_cast<std::size_t>(at - run));
-        kept += at - run;
-        afterLineFeed = false;
-      }
-      if (at == end) break;
-      const char byte = *at++;
-      if (byte == '\0') continue;
-      if (byte == '\n') {
-        if (lineFeedEnds) break;
-        if (kept != at - 1) *kept = byte;  // never write a page that need not change
-        ++kept;
-        afterLineFeed = true;
-        continue;
-      }
-      if (afterLineFeed) {  // a CR right after a kept LF stays in the line
-        if (kept != at - 1) *kept = byte;
-        ++kept;
-        afterLineFeed = false;
-        continue;
-      }
-      char* next = at;
-      while (next != end && *next == '\0') ++next;
-      if (next != end && *next == '\n') {
-        crLf = next == at && kept == at - 1;  // CR LF right after the line's own bytes
-        at = next + 1;
-      }
-      break;
-    }
-    spans_.push_back(Span{lineStart, static_cast<std::size_t>(kept - lineStart)});
-    followedByCrLf_.push_back(crLf);
-  }
-}
+void TextLines::Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
 TextFile OpenInput(const Text& name, LineEnds lineEnds) {
   return OpenWith(name, FileMode::Read, lineEnds);
@@ -292,44 +206,8 @@ Text ReadLine(TextFile& file) {
 void AppendLine(TextFile& file, TextLines& lines) {
   // Lines kept as lines are never texts: a bulletin line that the writers
   // made longer than a text can hold is still carried over whole.
-  std::string line;
-  ReadLineOnto(file, line, std::string::npos);
-  lines.Add(line);
-}
-
-void ReadRemainingLines(TextFile& file, TextLines& lines) {
-  lines = TextLines();
-  OpenTextFile& open = file.open();
-  const bool untouched = open.readEnd == 0 && !open.physicalEnd && !open.endMark;
-  if (!untouched) {
-    do {
-      AppendLine(file, lines);
-    } while (!AtEnd(file));
-    return;
-  }
-  FileServices& files = CurrentFileServices();
-  std::int64_t length = 0;
-  Check(files.Length(open.handle, length), StopPlace::MeasureFile);
-  const auto size = static_cast<std::size_t>(length);
-  char* begin = nullptr;
-  std::size_t got = 0;
-  MappedBytes mapped;
-  if (size > 0 && files.MapPrivate(open.handle, size, mapped) == FileFault::None) {
-    lines.mapped_ = mapped;
-    begin = mapped.data;
-    got = size;
-  } else if (size > 0) {
-    // No mapping here: the file is read whole instead, in the same one block.
-    lines.block_.reset(new char[size]);
-    begin = lines.block_.get();
-    for (std::size_t count = 1; got < size && count > 0; got += count) {
-      Check(files.Read(open.handle, begin + got, size - got, count), StopPlace::ReadFile);
-    }
-  }
-  open.physicalEnd = true;  // the file is used up: AtEnd is true from now on
-  if (got > 0)
-    lines.AddLinesOf(begin, begin + got, open.lineEnds == LineEnds::CarriageReturnOrLineFeed);
-  if (lines.Count() == 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
+  ReadLineOnto(file, lines.bytes_, std::string::npos);
+  lines.ends_.push_back(lines.bytes_.size());
 }
 
 bool AtEnd(TextFile& file) { return PeekByte(file.open()) < 0; }
@@ -345,34 +223,6 @@ void WriteLine(TextFile& file, std::string_view bytes) {
   open.pending.append(bytes);
   open.pending.append("\r\n", 2);
   if (open.pending.size() >= kTransferSize) SendPending(open);
-}
-
-void WriteLines(TextFile& file, const TextLines& lines, std::size_t first, std::size_t end) {
-  OpenTextFile& open = file.open();
-  for (std::size_t number = first; number < end;) {
-    // A run of lines that follow each other in their block with CR LF after
-    // each goes out as it stands there.
-    const TextLines::Span& start = lines.spans_[number - 1];
-    const char* runEnd = start.data + start.size;
-    std::size_t last = number;
-    while (last + 1 < end && lines.followedByCrLf_[last - 1] &&
-           lines.spans_[last].data == runEnd + 2) {
-      const TextLines::Span& next = lines.spans_[last];
-      runEnd = next.data + next.size;
-      ++last;
-    }
-    const bool crLfAfter = lines.followedByCrLf_[last - 1];
-    const std::string_view run(start.data,
-                               static_cast<std::size_t>(runEnd - start.data) + (crLfAfter ? 2 : 0));
-    if (open.pending.size() + run.size() < kTransferSize) {
-      open.pending.append(run);
-    } else {
-      SendPending(open);
-      Check(CurrentFileServices().Write(open.handle, run.data(), run.size()), StopPlace::WriteFile);
-    }
-    if (!crLfAfter) WriteText(file, "\r\n");
-    number = last + 1;
-  }
 }
 
 void CloseFile(TextFile& file) {

@@ -2,13 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/Files.h"
 #include "textio/Text.h"
 
 namespace corvanto {
@@ -45,45 +43,20 @@ class TextFile {
   std::unique_ptr<OpenTextFile> open_;
 };
 
-/// Lines read from one file, numbered from 1. The lines of a file read whole
-/// stay in one block, the file's own bytes (mapped where the system can), so
-/// a large bulletin costs no copy and no allocation per line.
+/// Lines read from one file, kept in one block of bytes; numbered from 1.
 class TextLines {
  public:
-  TextLines() = default;
-  TextLines(TextLines&& other) noexcept;
-  TextLines& operator=(TextLines&& other) noexcept;
-  ~TextLines();
-
-  std::size_t Count() const { return spans_.size(); }
-  /// Line `number`, 1 to Count().
-  std::string_view Line(std::size_t number) const {
-    const Span& span = spans_[number - 1];
-    return std::string_view(span.data, span.size);
-  }
-  /// Adds a line after the others.
+  std::size_t Count() const { return ends_.size(); }
+  /// Line `number`, 1 to Count(); valid until the next Add.
+  std::string_view Line(std::size_t number) const;
   void Add(std::string_view line);
+  /// Expects about `bytes` bytes of lines, so the block grows only once.
+  void Reserve(std::size_t bytes);
 
  private:
   friend void AppendLine(TextFile& file, TextLines& lines);
-  friend void ReadRemainingLines(TextFile& file, TextLines& lines);
-  friend void WriteLines(TextFile& file, const TextLines& lines, std::size_t first,
-                         std::size_t end);
-
-  struct Span {
-    const char* data;
-    std::size_t size;
-  };
-  void Release() noexcept;
-  /// Adds the lines of the file bytes from `begin` to `end`, which stay in
-  /// place (00h bytes are dropped by moving the rest of their line left).
-  void AddLinesOf(char* begin, char* end, bool lineFeedEnds);
-
-  std::vector<Span> spans_;
-  std::vector<bool> followedByCrLf_;  // the line stands in the block with CR LF right after it
-  MappedBytes mapped_;                // the file's bytes, when mapped
-  std::unique_ptr<char[]> block_;     // the file's bytes, when read
-  std::deque<std::string> added_;     // lines added one by one
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
 };
 
 /// Opens an existing file for reading. A missing one: "File not found"
@@ -105,10 +78,6 @@ Text ReadLine(TextFile& file);
 /// Reads the next line as ReadLine does and adds it to `lines`, whatever its
 /// length.
 void AppendLine(TextFile& file, TextLines& lines);
-/// Reads every line that is left, as AppendLine would one by one, into
-/// `lines`, which it replaces. A file that has not been read yet is taken in
-/// one block. Nothing left: "Input past end of file".
-void ReadRemainingLines(TextFile& file, TextLines& lines);
 /// True when no byte is left before the end of the file or a 1Ah.
 bool AtEnd(TextFile& file);
 
@@ -116,9 +85,6 @@ bool AtEnd(TextFile& file);
 void WriteLine(TextFile& file, std::string_view bytes);
 /// A continued write: the bytes alone.
 void WriteText(TextFile& file, std::string_view bytes);
-/// Lines `first` to `end` - 1 of `lines`, each a full line. Lines that stand
-/// in their block as they stood in their file go out as one write.
-void WriteLines(TextFile& file, const TextLines& lines, std::size_t first, std::size_t end);
 
 /// Writes what is pending and closes the file. A replacement is also put on
 /// the disk and becomes ready to commit.

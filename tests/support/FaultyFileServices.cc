@@ -56,11 +56,6 @@ FileFault FaultyFileServices::Length(FileHandle handle, std::int64_t& length) {
   return system_.Length(handle, length);
 }
 
-FileFault FaultyFileServices::MapPrivate(FileHandle handle, std::size_t size, MappedBytes& mapped) {
-  if (Fails("MapPrivate")) return fault_;
-  return system_.MapPrivate(handle, size, mapped);
-}
-
 FileFault FaultyFileServices::FlushToDisk(FileHandle handle) {
   if (Fails("FlushToDisk")) return fault_;
   return system_.FlushToDisk(handle);

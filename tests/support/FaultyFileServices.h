@@ -37,7 +37,6 @@ class FaultyFileServices final : public FileServices {
   FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override;
   FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override;
   FileFault Length(FileHandle handle, std::int64_t& length) override;
-  FileFault MapPrivate(FileHandle handle, std::size_t size, MappedBytes& mapped) override;
   FileFault FlushToDisk(FileHandle handle) override;
   FileFault Close(FileHandle handle) override;
   FileFault Status(const std::string& name, FileStatus& status) override;

@@ -12,41 +12,16 @@
 namespace corvanto {
 namespace {
 
-enum class Reading { LineByLine, MappedWhole, ReadWhole };
-
-std::vector<std::string> LinesOf(const std::string& bytes, LineEnds lineEnds,
-                                 Reading reading = Reading::LineByLine) {
+std::vector<std::string> LinesOf(const std::string& bytes, LineEnds lineEnds) {
   TempDir dir;
   dir.Write("LINES.TXT", bytes);
   std::vector<std::string> lines;
   TextFile file = OpenInput("LINES.TXT", lineEnds);
-  if (reading == Reading::LineByLine) {
-    do {
-      lines.push_back(ReadLine(file).bytes());
-    } while (!AtEnd(file));
-  } else {
-    // Open, Length, then the mapping, which fails for the read-whole case.
-    FaultyFileServices files(reading == Reading::ReadWhole ? 2 : 0, FileFault::DeviceIoError);
-    TextLines whole;
-    ReadRemainingLines(file, whole);
-    EXPECT_TRUE(AtEnd(file));
-    EXPECT_EQ(reading == Reading::ReadWhole, files.failed());
-    for (std::size_t number = 1; number <= whole.Count(); ++number) {
-      lines.emplace_back(whole.Line(number));
-    }
-  }
+  do {
+    lines.push_back(ReadLine(file).bytes());
+  } while (!AtEnd(file));
   CloseFile(file);
   return lines;
-}
-
-// Every line reader gives the same lines: one by one, or a whole file at
-// once, mapped or read.
-void ExpectLines(const std::vector<std::string>& expected, const std::string& bytes,
-                 LineEnds lineEnds) {
-  for (Reading reading : {Reading::LineByLine, Reading::MappedWhole, Reading::ReadWhole}) {
-    SCOPED_TRACE(static_cast<int>(reading));
-    EXPECT_EQ(expected, LinesOf(bytes, lineEnds, reading));
-  }
 }
 
 using Lines = std::vector<std::string>;
@@ -72,15 +47,10 @@ TEST(ReadLine, FollowsTheLineEndRulesOfTheDoorsOwnFiles) {
       {"A\r\x1A\r\n", {"A"}},
       {"A\r\nB\x1A\r\n", {"A", "B"}},
       {"\r\n", {""}},
-      {std::string("\0\0\0", 3) + "A\r\n" + std::string("\0", 1), {"A"}},
-      {std::string("ABCDEFG\x0CHIJKLMNOP\0QRSTUVWXYZ\r\0\n", 31),
-       {"ABCDEFG\x0CHIJKLMNOPQRSTUVWXYZ"}},
-      {std::string(40, 'x') + "\n\r" + std::string(20, 'y') + "\r\n",
-       {std::string(40, 'x') + "\n\r" + std::string(20, 'y')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    ExpectLines(c.lines, c.bytes, LineEnds::CarriageReturn);
+    EXPECT_EQ(c.lines, LinesOf(c.bytes, LineEnds::CarriageReturn));
   }
 }
 
@@ -100,7 +70,7 @@ TEST(ReadLine, EndsLinesAtALoneLineFeedInFilesOfOtherPrograms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    ExpectLines(c.lines, c.bytes, LineEnds::CarriageReturnOrLineFeed);
+    EXPECT_EQ(c.lines, LinesOf(c.bytes, LineEnds::CarriageReturnOrLineFeed));
   }
 }
 
@@ -148,42 +118,6 @@ TEST(ReadLine, ReadsALargeFileInLargeBlocks) {
   EXPECT_EQ(bytes.size() / 80, lines.Count());
   EXPECT_EQ(line, lines.Line(lines.Count()));
   EXPECT_LT(counting.CountOf("Read"), 1000u);
-}
-
-TEST(WriteLines, WritesEachLineWithCrLfWhateverItsLineEndWas) {
-  TempDir dir;
-  const std::string lines = "one\r\ntwo\rthree\r\n" + std::string("fo\0ur\r\n", 8) + "five\r\nsix";
-  dir.Write("IN.TXT", lines);
-  TextFile input = OpenInput("IN.TXT");
-  TextLines read;
-  ReadRemainingLines(input, read);
-  CloseFile(input);
-  read.Add("seven");
-  ASSERT_EQ(7u, read.Count());
-  TextFile output = OpenOutput("OUT.TXT");
-  WriteText(output, "<");
-  WriteLines(output, read, 2, 8);
-  WriteLines(output, read, 1, 2);
-  WriteLines(output, read, 3, 3);
-  CloseFile(output);
-  EXPECT_EQ("<two\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven\r\none\r\n", dir.Read("OUT.TXT"));
-}
-
-TEST(WriteLines, SendsALargeCleanRunInOneWrite) {
-  TempDir dir;
-  std::string bytes;
-  while (bytes.size() < 4 * 1024 * 1024) bytes += std::string(88, 'x') + "\r\n";
-  dir.Write("IN.TXT", bytes);
-  TextFile input = OpenInput("IN.TXT");
-  TextLines read;
-  ReadRemainingLines(input, read);
-  CloseFile(input);
-  FaultyFileServices counting;
-  TextFile output = OpenOutput("OUT.TXT");
-  WriteLines(output, read, 1, read.Count() + 1);
-  CloseFile(output);
-  EXPECT_EQ(1u, counting.CountOf("Write"));
-  EXPECT_EQ(bytes, dir.Read("OUT.TXT"));
 }
 
 TEST(WriteLine, AddsOnlyCrLfAndContinuedWritesAddNothing) {

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,19 +203,6 @@ class PosixFileServices final : public FileServices {
     struct stat status {};
     if (::fstat(Descriptor(handle), &status) != 0) return FaultFromErrno(errno, "/");
     length = status.st_size;
-    return FileFault::None;
-  }
-
-  FileFault MapPrivate(FileHandle handle, std::size_t size, MappedBytes& mapped) override {
-    int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-    flags |= MAP_POPULATE;  // one call maps every page, instead of a fault per page
-#endif
-    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, Descriptor(handle), 0);
-    if (data == MAP_FAILED) return FaultFromErrno(errno, "/");
-    mapped.data = static_cast<char*>(data);
-    mapped.size = size;
-    mapped.release = [](MappedBytes& bytes) { ::munmap(bytes.data, bytes.size); };
     return FileFault::None;
   }
 

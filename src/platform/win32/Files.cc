@@ -176,20 +176,6 @@ class Win32FileServices final : public FileServices {
     return FileFault::None;
   }
 
-  FileFault MapPrivate(FileHandle handle, std::size_t size, MappedBytes& mapped) override {
-    const HANDLE mapping =
-        ::CreateFileMappingA(Native(handle), nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
-    if (mapping == nullptr) return LastFault();
-    void* data = ::MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, size);
-    const FileFault fault = data == nullptr ? LastFault() : FileFault::None;
-    ::CloseHandle(mapping);  // the view keeps the mapping alive
-    if (fault != FileFault::None) return fault;
-    mapped.data = static_cast<char*>(data);
-    mapped.size = size;
-    mapped.release = [](MappedBytes& bytes) { ::UnmapViewOfFile(bytes.data); };
-    return FileFault::None;
-  }
-
   FileFault FlushToDisk(FileHandle handle) override {
     if (!::FlushFileBuffers(Native(handle))) return LastFault();
     return FileFault::None;
