@@ -89,9 +89,9 @@ TextFile OpenReplacement(const Text& name) {
   const std::string directory = DirectoryPart(target);
   auto open = std::make_unique<OpenTextFile>();
   std::string temporary;
-  const FileFault fault = files.CreateUnique(
-      directory.empty() ? ".\\" : directory, target.substr(directory.size()) + ".",
-      kTemporarySuffix, open->handle, temporary);
+  const FileFault fault = files.CreateUnique(directory.empty() ? ".\\" : directory,
+                                             target.substr(directory.size()) + ".",
+                                             kTemporarySuffix, open->handle, temporary);
   if (fault != FileFault::None) StopRun(FileFaultMessage(fault), StopPlace::CreateReplacement);
   open->replacement = true;
   open->replacementIndex = replacements.size();

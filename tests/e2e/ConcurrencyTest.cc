@@ -38,16 +38,17 @@ bool IsArticleEnd(std::string_view line) {
 // article end and holding one node's subject and poster, and the closing
 // prompt as the last line, past every article end.
 std::vector<int> ArticleOrder(const fs::path& bulletin) {
-  TextLines lines;
+  const std::vector<std::string> lines = SplitLines(ReadBytes(bulletin));
+  PreviousBulletin previous;
   std::size_t carryLimit = 0;
-  ScanPreviousBulletin(Text(bulletin.string()), 99, false, lines, carryLimit);
-  EXPECT_EQ(lines.Count(), carryLimit) << "fewer articles than the retain count: all are carried";
-  EXPECT_FALSE(IsArticleEnd(lines.Line(lines.Count()))) << "the closing prompt";
+  ScanPreviousBulletin(Text(bulletin.string()), 99, false, previous, carryLimit);
+  EXPECT_EQ(lines.size(), carryLimit) << "fewer articles than the retain count: all are carried";
+  EXPECT_FALSE(IsArticleEnd(lines.back())) << "the closing prompt";
 
   std::vector<int> order;
   std::string block;
-  for (std::size_t number = 3; number < lines.Count(); ++number) {
-    const std::string_view line = lines.Line(number);
+  for (std::size_t number = 3; number < lines.size(); ++number) {
+    const std::string_view line = lines[number - 1];
     if (!IsArticleEnd(line)) {
       block.append(line).append("\n");
       continue;
