@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bulletin/BulletinBox.h"
+#include "bulletin/BulletinScan.h"
 #include "textio/Replacement.h"
 #include "textio/Text.h"
 #include "textio/TextFile.h"

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "bulletin/BulletinBox.h"
+#include "bulletin/BulletinScan.h"
 #include "textio/Replacement.h"
 #include "textio/Text.h"
 #include "textio/TextFile.h"

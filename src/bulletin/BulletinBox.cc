@@ -21,11 +21,4 @@ std::string Joined(std::initializer_list<std::string_view> pieces) {
   return bytes;
 }
 
-void WriteCarriedLines(TextFile& file, const TextLines& lines, std::size_t carryLimit) {
-  // The scan never sets a limit past the line after its last one; the bound
-  // keeps a stray limit from reading past the lines all the same.
-  const std::size_t last = std::min(carryLimit, lines.Count() + 1);
-  for (std::size_t number = 3; number < last; ++number) WriteLine(file, lines.Line(number));
-}
-
 }  // namespace corvanto

@@ -65,8 +65,4 @@ Text PosterText(const Text& posterName);
 /// long subject, body line or name pushes the right edge out uncut.
 std::string Joined(std::initializer_list<std::string_view> pieces);
 
-/// Writes lines 3 to `carryLimit` - 1 of `lines`, each unchanged as a full
-/// line; nothing when the limit is 3 or less.
-void WriteCarriedLines(TextFile& file, const TextLines& lines, std::size_t carryLimit);
-
 }  // namespace corvanto

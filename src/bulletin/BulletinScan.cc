@@ -1,6 +1,9 @@
 #include "bulletin/BulletinScan.h"
 
+#include <string>
 #include <string_view>
+
+#include "door/StopRun.h"
 
 namespace corvanto {
 namespace {
@@ -11,39 +14,78 @@ bool IsArticleEnd(std::string_view line) { return line.find_first_not_of(' ') ==
 
 }  // namespace
 
-void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter, TextLines& lines,
-                          std::size_t& carryLimit) {
+void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
+                          PreviousBulletin& previous, std::size_t& carryLimit) {
   TextFile file = OpenInput(name);
-  lines = TextLines();
-  lines.Reserve(static_cast<std::size_t>(FileLength(file)) + 1);  // and the dummy line
-  do {
-    AppendLine(file, lines);
-  } while (!AtEnd(file));
-  CloseFile(file);
-
-  // Everything but the last line is carried unless enough article ends come
-  // first: the last line is the old closing prompt, which the new bulletin
-  // replaces. Without a closing prompt of its own (noEnter) the new bulletin
-  // keeps every line, so the dummy line "*" stands in as the last one.
-  std::size_t count = lines.Count();
-  carryLimit = count;
-  if (noEnter) {
-    lines.Add("*");
-    carryLimit = ++count;
-  }
+  previous = PreviousBulletin{name, FileLength(file)};
 
   // The new article takes one place of the retain count. The countdown is
   // tested only right after an article end, so at least one earlier article
-  // is carried whatever the count.
+  // is carried whatever the count; once it runs out the limit is fixed and
+  // nothing after that article end matters.
   float retainCountdown = retainCount - 1;
-  for (std::size_t number = 3; number <= count; ++number) {
-    if (!IsArticleEnd(lines.Line(number))) continue;
+  std::string line;
+  std::size_t count = 0;
+  bool asWritten = true;            // lines 3 to count, all as written
+  bool asWrittenBeforeLast = true;  // lines 3 to count - 1
+  std::int64_t endBeforeLast = 0;   // just after the line end of line count - 1
+  bool fixed = false;
+  do {
+    const std::int64_t start = FilePosition(file);
+    ReadLineInto(file, line);
+    ++count;
+    if (count < 3) continue;
+    if (count == 3) previous.carryStart = start;
+    endBeforeLast = start;
+    asWrittenBeforeLast = asWritten;
+    asWritten = asWritten && LastLineAsWritten(file);
+    if (!IsArticleEnd(line)) continue;
     retainCountdown -= 1;
     if (retainCountdown <= 0) {
-      carryLimit = number + 1;
-      break;
+      carryLimit = count + 1;
+      previous.carryEnd = FilePosition(file);
+      previous.carriedAsWritten = asWritten;
+      fixed = true;
+    }
+  } while (!fixed && !AtEnd(file));
+
+  if (!fixed) {
+    // Everything but the last line is carried: the last line is the old
+    // closing prompt, which the new bulletin replaces. Without a closing
+    // prompt of its own (noEnter) the new bulletin keeps every line, as if
+    // the dummy line "*" stood last.
+    if (noEnter) {
+      carryLimit = count + 1;
+      previous.carryEnd = FilePosition(file);
+      previous.carriedAsWritten = asWritten;
+    } else {
+      carryLimit = count;
+      previous.carryEnd = endBeforeLast;
+      previous.carriedAsWritten = asWrittenBeforeLast;
     }
   }
+  CloseFile(file);
+}
+
+void WriteCarriedLines(TextFile& file, const PreviousBulletin& previous, std::size_t carryLimit) {
+  if (carryLimit <= 3) return;
+  TextFile old = OpenInput(previous.name);
+  // The lock keeps other runs out, but not a sysop's editor: carry nothing
+  // from a file that is no longer the one that was scanned.
+  if (FileLength(old) != previous.length) {
+    StopRun("Permission denied", StopPlace::ReadPrevious);
+  }
+  SkipBytes(old, previous.carryStart);
+  if (previous.carriedAsWritten) {
+    CopyBytes(old, previous.carryEnd - previous.carryStart, file);
+  } else {
+    std::string line;
+    for (std::size_t number = 3; number < carryLimit; ++number) {
+      ReadLineInto(old, line);
+      WriteLine(file, line);
+    }
+  }
+  CloseFile(old);
 }
 
 }  // namespace corvanto

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "bulletin/BulletinScan.h"
 #include "door/RunSettings.h"
 #include "textio/Text.h"
-#include "textio/TextFile.h"
 
 namespace corvanto {
 
@@ -13,13 +13,13 @@ namespace corvanto {
 /// the only instance and hands it to each phase; no phase keeps its own.
 struct DoorState {
   RunSettings settings;
-  std::vector<Text> entryLines;  // the new article: [0] the subject, then the body
-  int entryLineCount = 0;        // how many of entryLines belong to the article
-  Text posterName = "SysOp";     // unless the door drop file names a caller
-  Text subjectText;              // line 1 without blanks at either end
-  TextLines previousAnsiLines;
-  std::size_t ansiCarryLimit = 0;  // lines 3 to limit - 1 are carried; 0: none
-  TextLines previousAsciiLines;
+  std::vector<Text> entryLines;        // the new article: [0] the subject, then the body
+  int entryLineCount = 0;              // how many of entryLines belong to the article
+  Text posterName = "SysOp";           // unless the door drop file names a caller
+  Text subjectText;                    // line 1 without blanks at either end
+  PreviousBulletin previousAnsiLines;  // where the lines to carry stand in the old one
+  std::size_t ansiCarryLimit = 0;      // lines 3 to limit - 1 are carried; 0: none
+  PreviousBulletin previousAsciiLines;
   std::size_t asciiCarryLimit = 0;
 };
 

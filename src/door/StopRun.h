@@ -22,6 +22,7 @@ enum class StopPlace : std::uint32_t {
   TextLimit = 0x1300'0080,
   WholeNumber = 0x1300'0090,
   ProbeFile = 0x1400'0010,
+  ReadPrevious = 0x1500'0010,
   CreateReplacement = 0x1600'0010,
   FlushReplacement = 0x1600'0020,
   CommitReplacement = 0x1600'0030,

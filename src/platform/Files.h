@@ -77,6 +77,9 @@ class FileServices {
   /// Deletes every file whose name matches `pattern`, which may hold the DOS
   /// wildcards ? and * in its last part; FileNotFound when none matches.
   virtual FileFault Remove(const std::string& pattern) = 0;
+  /// The name of the file that `name` finally stands for: where `name` is a
+  /// symbolic link to an existing file, that file's name; otherwise `name`.
+  virtual FileFault FinalName(const std::string& name, std::string& finalName) = 0;
   /// Replaces `to` with `from` in one step (rename(2), MoveFileEx).
   virtual FileFault Rename(const std::string& from, const std::string& to) = 0;
   /// Makes `to`, which must not exist, a second name of `from` (a hard link)

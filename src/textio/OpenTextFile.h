@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct OpenTextFile {
   std::vector<char> buffer;  // bytes read and not yet taken
   std::size_t readAt = 0;
   std::size_t readEnd = 0;
+  std::int64_t bufferStart = 0;  // where in the file buffer[0] stood
+  bool droppedNull = false;      // a 00h was dropped since the last line began
+  bool lastLineAsWritten = false;
   bool physicalEnd = false;  // the last read gave no byte
   bool endMark = false;      // a 1Ah was met: nothing after it is read
   std::string pending;       // bytes written and not yet sent
@@ -24,7 +28,7 @@ struct OpenTextFile {
   std::size_t replacementIndex = 0;
 };
 
-/// Registers `open` as the one open file of the run and wraps it.
+/// Registers `open` among the open files of the run and wraps it.
 TextFile AdoptOpenFile(std::unique_ptr<OpenTextFile> open);
 
 /// Tells the replacements that replacement `index` was closed complete.

@@ -79,13 +79,19 @@ bool IsLeftoverName(std::string_view name, std::string_view prefix) {
 void MarkReplacementReady(std::size_t index) { replacements[index].ready = true; }
 
 TextFile OpenReplacement(const Text& name) {
-  const std::string target = name.bytes();
+  FileServices& files = CurrentFileServices();
+  // A bulletin that is a link to a file elsewhere is replaced there, so the
+  // link goes on showing the news.
+  std::string target;
+  if (const FileFault fault = files.FinalName(name.bytes(), target); fault != FileFault::None) {
+    StopRun(FileFaultMessage(fault), StopPlace::CreateReplacement);
+  }
   const std::string directory = DirectoryPart(target);
   auto open = std::make_unique<OpenTextFile>();
   std::string temporary;
-  const FileFault fault = CurrentFileServices().CreateUnique(
-      directory.empty() ? ".\\" : directory, target.substr(directory.size()) + ".",
-      kTemporarySuffix, open->handle, temporary);
+  const FileFault fault = files.CreateUnique(directory.empty() ? ".\\" : directory,
+                                             target.substr(directory.size()) + ".",
+                                             kTemporarySuffix, open->handle, temporary);
   if (fault != FileFault::None) StopRun(FileFaultMessage(fault), StopPlace::CreateReplacement);
   open->replacement = true;
   open->replacementIndex = replacements.size();
@@ -100,7 +106,9 @@ void CommitReplacements() {
     // so that a failed rename can put it back.
     Replacement& first = replacements.front();
     FileStatus status;
-    if (files.Status(first.target, status) == FileFault::None && status.kind == EntryKind::File) {
+    const FileFault probed = files.Status(first.target, status);
+    if (probed != FileFault::None) StopRun(FileFaultMessage(probed), StopPlace::CommitReplacement);
+    if (status.kind == EntryKind::File) {
       asideName = WithSuffix(first.temporary, kAsideSuffix);
       const FileFault fault = files.KeepCopy(first.target, asideName);
       if (fault != FileFault::None) StopRun(FileFaultMessage(fault), StopPlace::CommitReplacement);

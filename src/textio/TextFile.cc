@@ -1,6 +1,8 @@
 #include "textio/TextFile.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "door/StopRun.h"
 #include "textio/OpenTextFile.h"
@@ -11,7 +13,11 @@ namespace {
 // Large blocks: a 100 MB bulletin takes some 1600 reads, not millions.
 constexpr std::size_t kTransferSize = 64 * 1024;
 
-OpenTextFile* theOpenFile = nullptr;  // at most one file is open at a time
+// The files open now: a bulletin's replacement and the old bulletin that it
+// copies from, at most.
+std::vector<OpenTextFile*> openFiles;
+
+void Forget(const OpenTextFile* open) { std::erase(openFiles, open); }
 
 [[noreturn]] void StopOnFault(FileFault fault, StopPlace place) {
   StopRun(FileFaultMessage(fault), place);
@@ -21,12 +27,25 @@ void Check(FileFault fault, StopPlace place) {
   if (fault != FileFault::None) StopOnFault(fault, place);
 }
 
-// The bytes that end a run of ordinary line bytes.
-constexpr std::array<bool, 256> kSpecialBytes = [] {
-  std::array<bool, 256> special{};
-  special[0x00] = special[0x0A] = special[0x0D] = special[0x1A] = true;
-  return special;
-}();
+// The first 00h, LF, CR or 1Ah at or after `at`, or `end`. Eight bytes at a
+// time: all four lie below 1Bh, and a word without such a byte holds none.
+const char* SkipLineBytes(const char* at, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (;;) {
+    while (end - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      if (((word - kOnes * 0x1B) & ~word & kHighBits) != 0) break;
+      at += 8;
+    }
+    const char* const stop = end - at >= 8 ? at + 8 : end;
+    for (; at != stop; ++at) {
+      if (*at == '\0' || *at == '\n' || *at == '\r' || *at == '\x1A') return at;
+    }
+    if (at == end) return at;
+  }
+}
 
 void SendPending(OpenTextFile& file) {
   if (file.pending.empty()) return;
@@ -42,6 +61,7 @@ bool Refill(OpenTextFile& file) {
   std::size_t got = 0;
   Check(CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
         StopPlace::ReadFile);
+  file.bufferStart += static_cast<std::int64_t>(file.readEnd);
   file.readAt = 0;
   file.readEnd = got;
   if (got == 0) file.physicalEnd = true;
@@ -57,6 +77,7 @@ int PeekByte(OpenTextFile& file) {
     const auto byte = static_cast<unsigned char>(file.buffer[file.readAt]);
     if (byte == 0x00) {
       ++file.readAt;
+      file.droppedNull = true;
       continue;
     }
     if (byte == 0x1A) {
@@ -67,16 +88,20 @@ int PeekByte(OpenTextFile& file) {
   }
 }
 
-void AddToLine(std::string& out, std::size_t lineStart, const char* bytes, std::size_t size) {
-  if (out.size() - lineStart + size > Text::kMaxLength) {
+void AddToLine(std::string& out, std::size_t lineStart, std::size_t limit, const char* bytes,
+               std::size_t size) {
+  if (out.size() - lineStart + size > limit) {
     StopRun("Illegal function call", StopPlace::TextLimit);
   }
   out.append(bytes, size);
 }
 
-// Reads the next line onto the end of `out`.
-void ReadLineOnto(TextFile& textFile, std::string& out) {
+// Reads the next line onto the end of `out`; a line over `limit` bytes
+// stops the run.
+void ReadLineOnto(TextFile& textFile, std::string& out, std::size_t limit) {
   OpenTextFile& file = textFile.open();
+  file.droppedNull = false;
+  file.lastLineAsWritten = false;
   if (PeekByte(file) < 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
   const std::size_t lineStart = out.size();
   const bool lineFeedEnds = file.lineEnds == LineEnds::CarriageReturnOrLineFeed;
@@ -85,10 +110,9 @@ void ReadLineOnto(TextFile& textFile, std::string& out) {
     if (file.readAt == file.readEnd && (file.endMark || !Refill(file))) return;
     const char* begin = file.buffer.data() + file.readAt;
     const char* end = file.buffer.data() + file.readEnd;
-    const char* stop = begin;
-    while (stop != end && !kSpecialBytes[static_cast<unsigned char>(*stop)]) ++stop;
+    const char* const stop = SkipLineBytes(begin, end);
     if (stop != begin) {
-      AddToLine(out, lineStart, begin, static_cast<std::size_t>(stop - begin));
+      AddToLine(out, lineStart, limit, begin, static_cast<std::size_t>(stop - begin));
       file.readAt += static_cast<std::size_t>(stop - begin);
       afterLineFeed = false;
       continue;
@@ -96,6 +120,7 @@ void ReadLineOnto(TextFile& textFile, std::string& out) {
     switch (static_cast<unsigned char>(*stop)) {
       case 0x00:
         ++file.readAt;
+        file.droppedNull = true;
         break;
       case 0x1A:
         file.endMark = true;
@@ -103,17 +128,20 @@ void ReadLineOnto(TextFile& textFile, std::string& out) {
       case 0x0A:
         ++file.readAt;
         if (lineFeedEnds) return;
-        AddToLine(out, lineStart, "\n", 1);
+        AddToLine(out, lineStart, limit, "\n", 1);
         afterLineFeed = true;
         break;
       case 0x0D:
         ++file.readAt;
         if (afterLineFeed) {  // a CR right after a kept LF stays in the line
-          AddToLine(out, lineStart, "\r", 1);
+          AddToLine(out, lineStart, limit, "\r", 1);
           afterLineFeed = false;
           break;
         }
-        if (PeekByte(file) == 0x0A) ++file.readAt;  // the LF belongs to the line end
+        if (PeekByte(file) == 0x0A) {  // the LF belongs to the line end
+          ++file.readAt;
+          file.lastLineAsWritten = !file.droppedNull;
+        }
         return;
     }
   }
@@ -129,7 +157,7 @@ TextFile OpenWith(const Text& name, FileMode mode, LineEnds lineEnds) {
 }  // namespace
 
 TextFile AdoptOpenFile(std::unique_ptr<OpenTextFile> open) {
-  theOpenFile = open.get();
+  openFiles.push_back(open.get());
   return TextFile(std::move(open));
 }
 
@@ -151,21 +179,9 @@ void TextFile::Drop() noexcept {
   if (!open_) return;
   // Dropped without CloseFile: nothing pending is written.
   if (open_->handle.value >= 0) (void)CurrentFileServices().Close(open_->handle);
-  if (theOpenFile == open_.get()) theOpenFile = nullptr;
+  Forget(open_.get());
   open_.reset();
 }
-
-std::string_view TextLines::Line(std::size_t number) const {
-  const std::size_t start = number == 1 ? 0 : ends_[number - 2];
-  return std::string_view(bytes_).substr(start, ends_[number - 1] - start);
-}
-
-void TextLines::Add(std::string_view line) {
-  bytes_.append(line);
-  ends_.push_back(bytes_.size());
-}
-
-void TextLines::Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
 TextFile OpenInput(const Text& name, LineEnds lineEnds) {
   return OpenWith(name, FileMode::Read, lineEnds);
@@ -197,13 +213,55 @@ std::int64_t FileLength(TextFile& file) {
 
 Text ReadLine(TextFile& file) {
   std::string line;
-  ReadLineOnto(file, line);
+  ReadLineOnto(file, line, Text::kMaxLength);
   return Text(std::move(line));
 }
 
-void AppendLine(TextFile& file, TextLines& lines) {
-  ReadLineOnto(file, lines.bytes_);
-  lines.ends_.push_back(lines.bytes_.size());
+void ReadLineInto(TextFile& file, std::string& line) {
+  // Lines read this way are never texts: a bulletin line that the writers
+  // made longer than a text can hold is still carried over whole.
+  line.clear();
+  ReadLineOnto(file, line, std::string::npos);
+}
+
+bool LastLineAsWritten(const TextFile& file) { return file.open().lastLineAsWritten; }
+
+std::int64_t FilePosition(const TextFile& file) {
+  const OpenTextFile& open = file.open();
+  return open.bufferStart + static_cast<std::int64_t>(open.readAt);
+}
+
+void SkipBytes(TextFile& file, std::int64_t count) {
+  OpenTextFile& open = file.open();
+  while (count > 0) {
+    if (open.readAt == open.readEnd && !Refill(open)) {
+      StopRun("Input past end of file", StopPlace::ReadPastEnd);
+    }
+    const auto taken = std::min<std::int64_t>(count, open.readEnd - open.readAt);
+    open.readAt += static_cast<std::size_t>(taken);
+    count -= taken;
+  }
+}
+
+void CopyBytes(TextFile& from, std::int64_t count, TextFile& to) {
+  OpenTextFile& source = from.open();
+  OpenTextFile& target = to.open();
+  while (count > 0) {
+    if (source.readAt == source.readEnd && !Refill(source)) {
+      StopRun("Input past end of file", StopPlace::ReadPastEnd);
+    }
+    const auto taken =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, source.readEnd - source.readAt));
+    const char* const bytes = source.buffer.data() + source.readAt;
+    // A whole block goes out as it came in; a part joins what is pending.
+    if (target.pending.empty() && taken == kTransferSize) {
+      Check(CurrentFileServices().Write(target.handle, bytes, taken), StopPlace::WriteFile);
+    } else {
+      WriteText(to, std::string_view(bytes, taken));
+    }
+    source.readAt += taken;
+    count -= static_cast<std::int64_t>(taken);
+  }
 }
 
 bool AtEnd(TextFile& file) { return PeekByte(file.open()) < 0; }
@@ -230,7 +288,7 @@ void CloseFile(TextFile& file) {
   open.handle.value = -1;
   Check(files.Close(handle), StopPlace::CloseFile);
   if (open.replacement) MarkReplacementReady(open.replacementIndex);
-  if (theOpenFile == &open) theOpenFile = nullptr;
+  Forget(&open);
   file = TextFile();
 }
 
@@ -256,14 +314,14 @@ FileKind KindOfFile(const Text& name, std::int64_t& length) {
 }
 
 void DiscardOpenFile() {
-  if (!theOpenFile) return;
-  OpenTextFile& open = *theOpenFile;
-  theOpenFile = nullptr;
-  open.pending.clear();
-  if (open.handle.value >= 0) {
-    (void)CurrentFileServices().Close(open.handle);
-    open.handle.value = -1;
+  for (OpenTextFile* open : openFiles) {
+    open->pending.clear();
+    if (open->handle.value >= 0) {
+      (void)CurrentFileServices().Close(open->handle);
+      open->handle.value = -1;
+    }
   }
+  openFiles.clear();
 }
 
 }  // namespace corvanto

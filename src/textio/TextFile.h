@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "textio/Text.h"
 
@@ -24,8 +23,8 @@ enum class LineEnds {
 
 struct OpenTextFile;  // the open file's handle, buffer and position
 
-/// A file opened by the operations below. At most one is open at a time; the
-/// failure stop discards the one that is open. Moving keeps it open;
+/// A file opened by the operations below. The failure stop discards every
+/// one that is open. Moving keeps it open;
 /// dropping it without CloseFile closes it without writing what is pending.
 class TextFile {
  public:
@@ -41,22 +40,6 @@ class TextFile {
  private:
   void Drop() noexcept;
   std::unique_ptr<OpenTextFile> open_;
-};
-
-/// Lines read from one file, kept in one block of bytes; numbered from 1.
-class TextLines {
- public:
-  std::size_t Count() const { return ends_.size(); }
-  /// Line `number`, 1 to Count(); valid until the next Add.
-  std::string_view Line(std::size_t number) const;
-  void Add(std::string_view line);
-  /// Expects about `bytes` bytes of lines, so the block grows only once.
-  void Reserve(std::size_t bytes);
-
- private:
-  friend void AppendLine(TextFile& file, TextLines& lines);
-  std::string bytes_;
-  std::vector<std::size_t> ends_;
 };
 
 /// Opens an existing file for reading. A missing one: "File not found"
@@ -75,8 +58,18 @@ std::int64_t FileLength(TextFile& file);
 /// the file. Nothing left: "Input past end of file"; a line over 32767
 /// bytes: "Illegal function call".
 Text ReadLine(TextFile& file);
-/// Reads the next line as ReadLine does and adds it to `lines`.
-void AppendLine(TextFile& file, TextLines& lines);
+/// Reads the next line as ReadLine does into `line`, whatever its length.
+void ReadLineInto(TextFile& file, std::string& line);
+/// True when the last line read stood in the file as its bytes and CR LF,
+/// nothing dropped: copying those bytes gives the line as a full line.
+bool LastLineAsWritten(const TextFile& file);
+/// How many bytes of the file have been taken so far.
+std::int64_t FilePosition(const TextFile& file);
+/// Takes `count` bytes unread; fewer left: "Input past end of file".
+void SkipBytes(TextFile& file, std::int64_t count);
+/// Copies the next `count` bytes of `from` into `to` as they stand, in
+/// large blocks; fewer left: "Input past end of file".
+void CopyBytes(TextFile& from, std::int64_t count, TextFile& to);
 /// True when no byte is left before the end of the file or a 1Ah.
 bool AtEnd(TextFile& file);
 
@@ -98,7 +91,8 @@ void DeleteFile(const Text& name);
 enum class FileKind { Missing, File, Directory, Other };
 FileKind KindOfFile(const Text& name, std::int64_t& length);
 
-/// The open file, if any (the failure stop discards it).
+/// Closes every open file without writing what is pending (the failure
+/// stop calls it).
 void DiscardOpenFile();
 
 }  // namespace corvanto

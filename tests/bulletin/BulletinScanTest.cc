@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ std::vector<std::string> SixArticles() {
   }
   lines.push_back("prompt");
   return lines;
+}
+
+// What WriteCarriedLines writes for `previous` and `limit`.
+std::string CarriedLinesOf(const PreviousBulletin& previous, std::size_t limit) {
+  TextFile file = OpenOutput("CARRIED.TXT");
+  WriteCarriedLines(file, previous, limit);
+  CloseFile(file);
+  return ReadBytes("CARRIED.TXT");
 }
 
 TEST(ScanPreviousBulletin, CarriesTheNewestArticlesThatTheRetainCountLeavesRoomFor) {
@@ -71,33 +80,69 @@ TEST(ScanPreviousBulletin, CarriesTheNewestArticlesThatTheRetainCountLeavesRoomF
     if (!c.lastLineEnded) bytes.resize(bytes.size() - 2);
     dir.Write("NEWS.ANS", bytes);
 
-    TextLines lines;
+    PreviousBulletin previous;
     std::size_t limit = 99;
-    ScanPreviousBulletin("NEWS.ANS", c.retainCount, c.noEnter, lines, limit);
+    ScanPreviousBulletin("NEWS.ANS", c.retainCount, c.noEnter, previous, limit);
 
     EXPECT_EQ(c.limit, limit);
-    ASSERT_EQ(c.lines.size() + (c.noEnter ? 1 : 0), lines.Count());
-    for (std::size_t number = 1; number <= c.lines.size(); ++number) {
-      EXPECT_EQ(c.lines[number - 1], lines.Line(number)) << "line " << number;
-    }
-    if (c.noEnter) {
-      EXPECT_EQ("*", lines.Line(lines.Count()));
-    }
+    const std::size_t end = std::min(limit - 1, c.lines.size());
+    std::vector<std::string> carried;
+    for (std::size_t number = 3; number <= end; ++number) carried.push_back(c.lines[number - 1]);
+    EXPECT_EQ(CrLf(carried), CarriedLinesOf(previous, limit));
   }
+}
+
+// Carried lines come out as the scan read them, each with CR LF, whatever
+// line ends or dropped bytes they had in the old file.
+TEST(ScanPreviousBulletin, CarriesLinesAsReadWhateverTheirLineEnds) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool noEnter;
+    std::string carried;
+  };
+  const Case cases[] = {
+      {"CR LF", "H\r\n\r\nA\r\n\r\nP\r\n", false, "A\r\n\r\n"},
+      {"CR alone", "H\r\rA\r\rP\r", false, "A\r\n\r\n"},
+      {"00h in a line", std::string("H\r\n\r\nA\0B\r\n\r\nP\r\n", 16), false, "AB\r\n\r\n"},
+      {"00h before a line", std::string("H\r\n\r\n\0A\r\n\r\nP", 12), false, "A\r\n\r\n"},
+      {"LF inside a line", "H\r\n\r\nA\nB\r\n\r\nP\r\n", false, "A\nB\r\n\r\n"},
+      {"/NOENTER keeps the last line", "H\r\n\r\nA\r\n\r\nP\r\n", true, "A\r\n\r\nP\r\n"},
+      {"/NOENTER, no final line end", "H\r\n\r\nA\r\n\r\nP", true, "A\r\n\r\nP\r\n"},
+      {"1Ah ends the lines", "H\r\n\r\nA\r\n\r\n\x1AP\r\n", false, "A\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("NEWS.ANS", c.bytes);
+    PreviousBulletin previous;
+    std::size_t limit = 0;
+    ScanPreviousBulletin("NEWS.ANS", 5, c.noEnter, previous, limit);
+    EXPECT_EQ(c.carried, CarriedLinesOf(previous, limit));
+  }
+}
+
+TEST(WriteCarriedLines, StopsWhenThePreviousBulletinChangedSinceItsScan) {
+  TempDir dir;
+  dir.Write("NEWS.ANS", CrLf({"header", "", "A", "", "prompt"}));
+  PreviousBulletin previous;
+  std::size_t limit = 0;
+  ScanPreviousBulletin("NEWS.ANS", 5, false, previous, limit);
+  dir.Write("NEWS.ANS", CrLf({"header", "", "A", "", "B", "", "prompt"}));
+  EXPECT_EQ("Permission denied", StopMessageOf([&] { (void)CarriedLinesOf(previous, limit); }));
 }
 
 TEST(ScanPreviousBulletin, StopsAtTheEndMark) {
   TempDir dir;
   dir.Write("NEWS.ANS", "\x1A" + CrLf({"header", "", "A", "", "prompt"}));
-  TextLines lines;
+  PreviousBulletin previous;
   std::size_t limit = 0;
   EXPECT_EQ("Input past end of file",
-            StopMessageOf([&] { ScanPreviousBulletin("NEWS.ANS", 5, false, lines, limit); }));
+            StopMessageOf([&] { ScanPreviousBulletin("NEWS.ANS", 5, false, previous, limit); }));
 
-  // Further on, the end mark ends the lines.
+  // Further on, the end mark ends the lines: the fourth line is the last.
   dir.Write("NEWS.ANS", CrLf({"header", "", "A", ""}) + "\x1A" + CrLf({"prompt"}));
-  ScanPreviousBulletin("NEWS.ANS", 5, false, lines, limit);
-  EXPECT_EQ(4u, lines.Count());
+  ScanPreviousBulletin("NEWS.ANS", 5, false, previous, limit);
   EXPECT_EQ(4u, limit);
 }
 

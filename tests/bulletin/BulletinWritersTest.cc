@@ -284,6 +284,18 @@ TEST_F(BulletinWriters, PutTheColourTextsInUnchanged) {
   EXPECT_EQ(plain.ascii, coloured.ascii);
 }
 
+// An old bulletin of `lines` as the scan leaves it for a carry-over limit.
+PreviousBulletin OldBulletin(const std::string& name, const std::vector<std::string>& lines,
+                             std::size_t limit) {
+  WriteBytes(name, CrLf(lines));
+  PreviousBulletin old{name, static_cast<std::int64_t>(CrLf(lines).size())};
+  old.carryStart = static_cast<std::int64_t>(CrLf(Lines(lines, 1, 2)).size());
+  old.carryEnd = limit > 3 ? static_cast<std::int64_t>(CrLf(Lines(lines, 1, limit - 1)).size())
+                           : old.carryStart;
+  old.carriedAsWritten = true;
+  return old;
+}
+
 TEST_F(BulletinWriters, CarryLines3ToTheLimitUnchanged) {
   const std::vector<std::string> previous = {
       "header", "", "line 3 \x1B[31m\xFF", "line 4\nwith LF", "", "old prompt",
@@ -303,9 +315,11 @@ TEST_F(BulletinWriters, CarryLines3ToTheLimitUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     DoorState state = HelloWorld();
-    // The two bulletins carry from their own previous lines.
-    for (const std::string& line : previous) state.previousAnsiLines.Add(line);
-    for (const std::string& line : previous) state.previousAsciiLines.Add("ASCII " + line);
+    // The two bulletins carry from their own previous files.
+    std::vector<std::string> asciiPrevious;
+    for (const std::string& line : previous) asciiPrevious.push_back("ASCII " + line);
+    state.previousAnsiLines = OldBulletin("OLD.ANS", previous, c.limit);
+    state.previousAsciiLines = OldBulletin("OLD.ASC", asciiPrevious, c.limit);
     state.ansiCarryLimit = c.limit;
     state.asciiCarryLimit = c.limit;
     std::vector<std::string> asciiCarried;

@@ -34,4 +34,7 @@ std::string OpeningAndBanner();
 std::string DropFile(const std::string& first, const std::string& last, int count = 12,
                      const std::string& lineEnd = "\r\n");
 
+/// The lines of a file whose lines all end with CR LF, without their ends.
+std::vector<std::string> SplitLines(const std::string& bytes);
+
 }  // namespace corvanto

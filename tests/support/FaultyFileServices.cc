@@ -1,11 +1,14 @@
 #include "support/FaultyFileServices.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace corvanto {
 
-FaultyFileServices::FaultyFileServices(std::size_t failAt, FileFault fault)
-    : failAt_(failAt), fault_(fault), system_(SystemFileServices()) {
+FaultyFileServices::FaultyFileServices(std::size_t failAt, FileFault fault, FailureKind kind)
+    : failAt_(failAt), fault_(fault), kind_(kind), system_(SystemFileServices()) {
   UseFileServices(this);
 }
 
@@ -20,6 +23,7 @@ std::size_t FaultyFileServices::CountOf(const std::string& operation) const {
 bool FaultyFileServices::Fails(const std::string& call) {
   calls_.push_back(call);
   if (calls_.size() != failAt_) return false;
+  if (kind_ == FailureKind::Kill) ::kill(::getpid(), SIGKILL);
   failed_ = true;
   return true;
 }
@@ -74,6 +78,11 @@ FileFault FaultyFileServices::Status(const std::string& name, FileStatus& status
 FileFault FaultyFileServices::Remove(const std::string& pattern) {
   if (Fails("Remove " + pattern)) return fault_;
   return system_.Remove(pattern);
+}
+
+FileFault FaultyFileServices::FinalName(const std::string& name, std::string& finalName) {
+  if (Fails("FinalName " + name)) return fault_;
+  return system_.FinalName(name, finalName);
 }
 
 FileFault FaultyFileServices::Rename(const std::string& from, const std::string& to) {

@@ -8,12 +8,19 @@
 
 namespace corvanto {
 
+/// What happens at the call that fails.
+enum class FailureKind {
+  Fault,  // the call gives the fault instead of running
+  Kill,   // the process is killed (SIGKILL) instead, as by a crash
+};
+
 /// The system's file services, counting every call; call number
 /// `failAt` (1-based, 0 for none) fails with `fault` instead of running.
 /// Installs itself while it lives.
 class FaultyFileServices final : public FileServices {
  public:
-  explicit FaultyFileServices(std::size_t failAt = 0, FileFault fault = FileFault::DiskFull);
+  explicit FaultyFileServices(std::size_t failAt = 0, FileFault fault = FileFault::DiskFull,
+                              FailureKind kind = FailureKind::Fault);
   ~FaultyFileServices() override;
   FaultyFileServices(const FaultyFileServices&) = delete;
   FaultyFileServices& operator=(const FaultyFileServices&) = delete;
@@ -34,6 +41,7 @@ class FaultyFileServices final : public FileServices {
   FileFault Close(FileHandle handle) override;
   FileFault Status(const std::string& name, FileStatus& status) override;
   FileFault Remove(const std::string& pattern) override;
+  FileFault FinalName(const std::string& name, std::string& finalName) override;
   FileFault Rename(const std::string& from, const std::string& to) override;
   FileFault KeepCopy(const std::string& from, const std::string& to) override;
   FileFault List(const std::string& directory, std::vector<std::string>& names) override;
@@ -46,6 +54,7 @@ class FaultyFileServices final : public FileServices {
 
   std::size_t failAt_;
   FileFault fault_;
+  FailureKind kind_;
   bool failed_ = false;
   std::vector<std::string> calls_;
   FileServices& system_;

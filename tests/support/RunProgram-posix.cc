@@ -43,13 +43,13 @@ ProgramResult RunProgram(const std::string& program, const std::filesystem::path
     if (nullDevice < 0) Fail("open /dev/null");
   }
   int output[2];
-  if (::pipe(output) != 0) {
+  // Both ends close at exec from the start, so a door that another thread
+  // starts meanwhile never holds this pipe open; the child keeps only its
+  // copy on 1.
+  if (::pipe2(output, O_CLOEXEC) != 0) {
     CloseQuietly(nullDevice);
     Fail("pipe");
   }
-  // The originals close at exec; the child keeps only its copy on 1.
-  ::fcntl(output[0], F_SETFD, FD_CLOEXEC);
-  ::fcntl(output[1], F_SETFD, FD_CLOEXEC);
 
   const pid_t child = ::fork();
   if (child < 0) {

@@ -110,13 +110,15 @@ TEST(ReadLine, ReadsALargeFileInLargeBlocks) {
   dir.Write("BIG.TXT", bytes);
   FaultyFileServices counting;
   TextFile file = OpenInput("BIG.TXT");
-  TextLines lines;
+  std::size_t count = 0;
+  std::string last;
   do {
-    AppendLine(file, lines);
+    ReadLineInto(file, last);
+    ++count;
   } while (!AtEnd(file));
   CloseFile(file);
-  EXPECT_EQ(bytes.size() / 80, lines.Count());
-  EXPECT_EQ(line, lines.Line(lines.Count()));
+  EXPECT_EQ(bytes.size() / 80, count);
+  EXPECT_EQ(line, last);
   EXPECT_LT(counting.CountOf("Read"), 1000u);
 }
 

@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
+
+#include "platform/posix/FaultFromErrno.h"
 
 namespace corvanto {
 namespace {
@@ -46,39 +49,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-FileFault FaultFromErrno(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT:
-      return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
-    case ENOTDIR:
-      return FileFault::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return FileFault::AccessError;
-    case EROFS:  // as a write-protected disk
-    case EBUSY:
-    case ETXTBSY:
-    case EWOULDBLOCK:
-      return FileFault::PermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FileFault::DiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FileFault::TooManyFiles;
-    case ENXIO:
-    case ENODEV:
-      return FileFault::DeviceUnavailable;
-    default:
-      return FileFault::DeviceIoError;
-  }
-}
-
 // Turns a DOS name into a path of this system: "\" becomes "/", and each
 // part that exists under another case is taken under its own spelling.
 FileFault HostPath(const std::string& name, std::string& path) {
@@ -93,7 +63,7 @@ FileFault HostPath(const std::string& name, std::string& path) {
   path.clear();
   std::size_t at = 0;
   if (!wanted.empty() && wanted[0] == '/') {
-    path = "/";
+    path.assign(1, '/');
     at = 1;
   }
   bool searching = true;  // once a part is missing, the rest cannot exist
@@ -130,7 +100,7 @@ FileFault HostPath(const std::string& name, std::string& path) {
     if (!path.empty() && path.back() != '/') path += '/';
     at = end + 1;
   }
-  if (path.empty()) path = ".";
+  if (path.empty()) path.assign(1, '.');
   return FileFault::None;
 }
 
@@ -293,6 +263,19 @@ class PosixFileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault FinalName(const std::string& name, std::string& finalName) override {
+    std::string path;
+    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
+    finalName = name;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return FileFault::None;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return FileFault::None;  // a dangling link is replaced itself
+    finalName = resolved;
+    std::free(resolved);
+    return FileFault::None;
+  }
+
   FileFault Rename(const std::string& from, const std::string& to) override {
     std::string fromPath, toPath;
     if (FileFault fault = HostPath(from, fromPath); fault != FileFault::None) return fault;
@@ -408,6 +391,39 @@ class PosixFileServices final : public FileServices {
 };
 
 }  // namespace
+
+FileFault FaultFromErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
+    case ENOTDIR:
+      return FileFault::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return FileFault::AccessError;
+    case EROFS:  // as a write-protected disk
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return FileFault::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileFault::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FileFault::TooManyFiles;
+    case ENXIO:
+    case ENODEV:
+      return FileFault::DeviceUnavailable;
+    default:
+      return FileFault::DeviceIoError;
+  }
+}
 
 FileServices& SystemFileServices() {
   static PosixFileServices services;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Files.h"
+
+namespace corvanto {
+
+/// The fault that `error` (an errno value) stands for when a call on `path`
+/// failed: ENOENT is a missing file when the path's directory exists and a
+/// missing directory otherwise.
+FileFault FaultFromErrno(int error, const std::string& path);
+
+}  // namespace corvanto

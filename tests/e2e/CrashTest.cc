@@ -1,0 +1,323 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/E2e.h"
+
+namespace corvanto {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Names = std::vector<std::string>;
+
+constexpr int kDefaultKills = 200;
+constexpr int kEarlierArticles = 2500;  // 1.2 to 1.6 MB in each bulletin
+constexpr int kCalibrationRuns = 3;
+// Far more than the bulletins ever hold, so every run carries all of the old
+// news and the new content follows from the old.
+const std::vector<std::string> kTail = {"99999"};
+
+struct Bulletins {
+  std::string ansi;
+  std::string ascii;
+};
+
+Bulletins ReadBulletins(const TempDir& node) {
+  return {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
+}
+
+// Starts the door in `directory` without waiting for it, with standard input
+// and output on the null device.
+pid_t StartDoor(const fs::path& directory, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{CORVANTO_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string workingDirectory = directory.string();
+  const int nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nullDevice < 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(workingDirectory.c_str()) != 0) ::_exit(127);
+    if (::dup2(nullDevice, STDIN_FILENO) < 0 || ::dup2(nullDevice, STDOUT_FILENO) < 0) {
+      ::_exit(127);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(nullDevice);
+  return child;
+}
+
+// The exit status of `child`, or 128 + the signal that ended it.
+int WaitDoor(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Where line 3, the first article, begins.
+std::size_t FirstArticleAt(const std::string& bulletin) {
+  const std::size_t first = bulletin.find("\r\n");
+  if (first == std::string::npos) return bulletin.size();
+  const std::size_t second = bulletin.find("\r\n", first + 2);
+  return second == std::string::npos ? bulletin.size() : second + 2;
+}
+
+// Where the last line, the closing prompt, begins.
+std::size_t ClosingPromptAt(const std::string& bulletin) {
+  return bulletin.rfind("\r\n", bulletin.size() - 3) + 2;
+}
+
+// A door-made bulletin of one article made into one of many: its header, that
+// article's block `copies` times, and its closing prompt.
+std::string Repeated(const std::string& bulletin, int copies) {
+  const std::size_t block = FirstArticleAt(bulletin);
+  const std::size_t prompt = ClosingPromptAt(bulletin);
+  std::string bytes = bulletin.substr(0, block);
+  const std::string article = bulletin.substr(block, prompt - block);
+  bytes.reserve(bytes.size() + article.size() * static_cast<std::size_t>(copies));
+  for (int copy = 0; copy < copies; ++copy) bytes += article;
+  return bytes + bulletin.substr(prompt);
+}
+
+// The box that a run adds to `old` to make `now`: "" when `now` is not old's
+// header, a box, and old's lines from line 3 on.
+std::string AddedBox(const std::string& now, const std::string& old) {
+  const std::size_t block = FirstArticleAt(old);
+  if (now.size() <= old.size()) return "";
+  const std::size_t added = now.size() - old.size();
+  if (now.compare(0, block, old, 0, block) != 0) return "";
+  if (now.compare(block + added, std::string::npos, old, block, std::string::npos) != 0) {
+    return "";
+  }
+  return now.substr(block, added);
+}
+
+// Subjects of one length (numbers up to 9999), so that every new box has the
+// same shape; the full runs before the kills take "Crash C001" and so on.
+std::string SubjectOf(const char* form, int number) {
+  char text[32];
+  std::snprintf(text, sizeof text, form, number);
+  return text;
+}
+
+std::string AnswerOf(const std::string& subject) {
+  return subject + "\r\nA body line of " + subject + "\r\n";
+}
+
+// A bulletin's new box as the door draws it for any subject of the same length
+// and any date: the box of a run made once, with both put in as place holders.
+struct BoxPattern {
+  std::string pattern;
+
+  bool Matches(const std::string& box, const std::string& subject,
+               const std::vector<std::string>& dates) const {
+    const std::string withSubject = ReplaceAll(pattern, "@SUBJECT@", subject);
+    for (const std::string& date : dates) {
+      if (box == ReplaceAll(withSubject, "@DATE@", date)) return true;
+    }
+    return false;
+  }
+};
+
+enum class Content { Old, New, Torn };
+
+Content ContentOf(const std::string& now, const std::string& old, const BoxPattern& box,
+                  const std::string& subject, const std::vector<std::string>& dates) {
+  if (now == old) return Content::Old;
+  return box.Matches(AddedBox(now, old), subject, dates) ? Content::New : Content::Torn;
+}
+
+const char* NameOf(Content content) {
+  return content == Content::Old ? "old" : content == Content::New ? "new" : "torn";
+}
+
+void PrintTo(Content content, std::ostream* out) { *out << NameOf(content); }
+
+// The temporary files that a killed run may leave and the next full run removes.
+bool IsLeftover(const std::string& name) {
+  static const std::regex leftover("NEWS\\.(ANS|ASC)\\.[0-9A-F]{16}\\.(TMP|OLD)");
+  return std::regex_match(name, leftover);
+}
+
+// A number from the environment, for repeating a run or making it longer.
+unsigned long Setting(const char* name, unsigned long fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
+}
+
+// What the kills found, for the figures printed at the end.
+struct Tally {
+  int afterEnd = 0;  // the run had ended on its own
+  int bothOld = 0;
+  int ansiOnlyNew = 0;  // between the two renames
+  int bothNewAnswerKept = 0;
+  int bothNewAnswerGone = 0;
+  int temporaryLeft = 0;
+  int asideLeft = 0;
+};
+
+// Runs killed at random moments leave each bulletin byte for byte old or
+// new, never cut; the article stays until both bulletins hold it; and the
+// next run cleans up after them and succeeds.
+TEST(Crash, KilledRunsNeverTearABulletinOrLoseTheArticle) {
+  const auto testBegan = Clock::now();
+  const auto seed =
+      static_cast<std::uint32_t>(Setting("CORVANTO_CRASH_SEED", std::random_device{}()));
+  const int kills = static_cast<int>(Setting("CORVANTO_CRASH_KILLS", kDefaultKills));
+  ASSERT_LE(kills, 9999);
+  std::cout << "crash seed " << seed << " (set CORVANTO_CRASH_SEED to repeat it)\n";
+  std::mt19937 random(seed);
+
+  TempDir node;
+  node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+  node.Write("CORVANTO.ASW", "Earlier news\r\nAn earlier body line\r\n");
+  ASSERT_EQ(0, RunDoorIn(node, kTail).exitStatus);
+  Bulletins old = ReadBulletins(node);
+  old = {Repeated(old.ansi, kEarlierArticles), Repeated(old.ascii, kEarlierArticles)};
+  node.Write("NEWS.ANS", old.ansi);
+  node.Write("NEWS.ASC", old.ascii);
+
+  // Full runs first: how long one takes, and the boxes that they add.
+  BoxPattern ansiBox, asciiBox;
+  std::vector<double> runSeconds;
+  for (int run = 1; run <= kCalibrationRuns; ++run) {
+    const std::string subject = SubjectOf("Crash C%03d", run);
+    node.Write("CORVANTO.ASW", AnswerOf(subject));
+    const std::string today = TodayText();
+    const auto began = Clock::now();
+    const pid_t child = StartDoor(node.path(), kTail);
+    ASSERT_LT(0, child);
+    ASSERT_EQ(0, WaitDoor(child));
+    runSeconds.push_back(std::chrono::duration<double>(Clock::now() - began).count());
+    if (TodayText() != today) GTEST_SKIP() << "the run crossed midnight";
+    const Bulletins now = ReadBulletins(node);
+    if (run == 1) {
+      for (auto [box, added] : {std::pair{&ansiBox, AddedBox(now.ansi, old.ansi)},
+                                std::pair{&asciiBox, AddedBox(now.ascii, old.ascii)}}) {
+        ASSERT_NE(std::string::npos, added.find(subject));
+        ASSERT_NE(std::string::npos, added.find(today));
+        box->pattern = ReplaceAll(ReplaceAll(added, subject, "@SUBJECT@"), today, "@DATE@");
+      }
+    }
+    EXPECT_EQ(Content::New, ContentOf(now.ansi, old.ansi, ansiBox, subject, {today}));
+    EXPECT_EQ(Content::New, ContentOf(now.ascii, old.ascii, asciiBox, subject, {today}));
+    old = now;
+  }
+  // The fastest run, so that nearly every kill lands while a run is at work.
+  const double runTime = *std::min_element(runSeconds.begin(), runSeconds.end());
+  std::cout << "a full run over " << old.ansi.size() << " + " << old.ascii.size()
+            << " bytes of bulletins takes " << runTime * 1000 << " ms\n";
+  std::uniform_int_distribution<long> delays(0, static_cast<long>(runTime * 1e6));
+
+  Tally tally;
+  int done = 0;
+  for (int attempt = 1; attempt <= kills && !HasFailure(); ++attempt) {
+    ++done;
+    SCOPED_TRACE("kill " + std::to_string(attempt) + " of seed " + std::to_string(seed));
+    const std::string subject = SubjectOf("Crash %04d", attempt);
+    const std::string answer = AnswerOf(subject);
+    node.Write("CORVANTO.ASW", answer);
+    const std::string dayBefore = TodayText();
+    const long delay = delays(random);
+    const pid_t child = StartDoor(node.path(), kTail);
+    ASSERT_LT(0, child);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    ::kill(child, SIGKILL);
+    const int status = WaitDoor(child);
+    const bool killed = status == 128 + SIGKILL;
+    if (!killed) {
+      EXPECT_EQ(0, status) << "a run that ended before the kill";
+    }
+    const std::vector<std::string> dates{dayBefore, TodayText()};
+
+    const Bulletins now = ReadBulletins(node);
+    const Content ansi = ContentOf(now.ansi, old.ansi, ansiBox, subject, dates);
+    const Content ascii = ContentOf(now.ascii, old.ascii, asciiBox, subject, dates);
+    const bool answerKept = node.Has("CORVANTO.ASW");
+    SCOPED_TRACE(std::string("after a kill ") + std::to_string(delay) + " us in: ANSI " +
+                 NameOf(ansi) + ", ASCII " + NameOf(ascii) +
+                 (answerKept ? ", answer kept" : ", answer gone"));
+    EXPECT_NE(Content::Torn, ansi);
+    EXPECT_NE(Content::Torn, ascii);
+    // The ANSI bulletin is renamed first, and the answer goes only after both.
+    EXPECT_FALSE(ansi == Content::Old && ascii == Content::New);
+    const bool bothNew = ansi == Content::New && ascii == Content::New;
+    if (!bothNew) {
+      EXPECT_TRUE(answerKept);
+    }
+    if (answerKept) {
+      EXPECT_EQ(answer, node.Read("CORVANTO.ASW"));
+    }
+    if (!killed) {
+      EXPECT_TRUE(bothNew && !answerKept);
+    }
+    for (const std::string& name : node.Listing()) {
+      if (name == "CORVANTO.ASW" || name == "DORINFO1.DEF" || name == "NEWS.ANS" ||
+          name == "NEWS.ASC" || name == "NEWS.LCK") {
+        continue;
+      }
+      EXPECT_TRUE(IsLeftover(name)) << name;
+      tally.temporaryLeft += name.ends_with(".TMP");
+      tally.asideLeft += name.ends_with(".OLD");
+    }
+    if (!killed) {
+      ++tally.afterEnd;
+    } else if (!bothNew) {
+      ++(ansi == Content::New ? tally.ansiOnlyNew : tally.bothOld);
+    } else {
+      ++(answerKept ? tally.bothNewAnswerKept : tally.bothNewAnswerGone);
+    }
+
+    // The next run clears what the killed one left and posts a kept article.
+    const ProgramResult next = RunDoorIn(node, kTail);
+    EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
+    const Bulletins after = ReadBulletins(node);
+    const std::vector<std::string> nextDates{dayBefore, TodayText()};
+    if (answerKept) {
+      EXPECT_EQ(Content::New, ContentOf(after.ansi, now.ansi, ansiBox, subject, nextDates));
+      EXPECT_EQ(Content::New, ContentOf(after.ascii, now.ascii, asciiBox, subject, nextDates));
+    } else {
+      EXPECT_TRUE(after.ansi == now.ansi && after.ascii == now.ascii);
+    }
+    EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node.Listing());
+    old = after;
+  }
+
+  const int midRun = done - tally.afterEnd;
+  std::cout << done << " kills: " << midRun << " mid-run, " << tally.afterEnd
+            << " after the run ended\n"
+            << "  mid-run: " << tally.bothOld << " both old, " << tally.ansiOnlyNew
+            << " between the renames, " << tally.bothNewAnswerKept << " both new with the answer, "
+            << tally.bothNewAnswerGone << " both new without it\n"
+            << "  left behind: " << tally.temporaryLeft << " temporary files, " << tally.asideLeft
+            << " kept-aside bulletins\n"
+            << "  took " << std::chrono::duration<double>(Clock::now() - testBegan).count()
+            << " s\n";
+}
+
+}  // namespace
+}  // namespace corvanto

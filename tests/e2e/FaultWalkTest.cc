@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "e2e/E2e.h"
+
+namespace corvanto {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string kAnswer = "A subject\r\nA body line\r\n\r\n";
+
+struct Bulletins {
+  std::string ansi;
+  std::string ascii;
+};
+
+void PrepareNode(const TempDir& node, const Bulletins& old) {
+  node.Write("CORVANTO.ASW", kAnswer);
+  node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+  node.Write("NEWS.ANS", old.ansi);
+  node.Write("NEWS.ASC", old.ascii);
+}
+
+// Two earlier articles in each bulletin, as the door wrote them.
+Bulletins EarlierNews() {
+  TempDir node;
+  node.Write("DORINFO1.DEF", DropFile("MARY", "ANNE"));
+  for (const char* answer : {"First news\r\nOld body\r\n", "Second news\r\nMore\r\n"}) {
+    node.Write("CORVANTO.ASW", answer);
+    EXPECT_EQ(0, RunDoorIn(node, {}).exitStatus);
+  }
+  return {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
+}
+
+ProgramResult RunFaulty(const TempDir& node, std::size_t call, const char* fault) {
+  return RunProgram(CORVANTO_FAULTY_BINARY, node.path(), {std::to_string(call), fault, "9"});
+}
+
+std::size_t FileCallsOf(const std::string& output) {
+  const std::string mark = "file calls: ";
+  const std::size_t at = output.rfind(mark);
+  return at == std::string::npos ? 0 : std::stoul(output.substr(at + mark.size()));
+}
+
+// A fault at any file call of a full run stops it with the message of that
+// fault; the answer file stays, and the bulletins are either both old or
+// (once both renames are done) both new, with no temporary file left.
+TEST(FaultWalk, NoFileCallLosesAnArticleOrTearsABulletin) {
+  const Bulletins old = EarlierNews();
+  Bulletins fresh;
+  std::size_t calls = 0;
+  {
+    TempDir node;
+    PrepareNode(node, old);
+    const ProgramResult run = RunFaulty(node, 0, "DiskFull");
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    calls = FileCallsOf(run.standardOutput);
+    fresh = {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
+    ASSERT_NE(old.ansi, fresh.ansi);
+    ASSERT_FALSE(node.Has("CORVANTO.ASW"));
+  }
+  ASSERT_GT(calls, 20u);
+
+  struct Fault {
+    const char* name;
+    const char* message;
+  };
+  const Fault faults[] = {{"DiskFull", "Disk full"},
+                          {"DeviceIoError", "Device I/O error"},
+                          {"AccessError", "Path/File access error"},
+                          {"FileNotFound", "File not found"}};
+  std::size_t stops = 0, committedStops = 0, completed = 0;
+  for (const Fault& fault : faults) {
+    for (std::size_t call = 1; call <= calls; ++call) {
+      SCOPED_TRACE(std::string(fault.name) + " at file call " + std::to_string(call));
+      TempDir node;
+      PrepareNode(node, old);
+      const ProgramResult run = RunFaulty(node, call, fault.name);
+      const Bulletins now{node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
+      const bool allOld = now.ansi == old.ansi && now.ascii == old.ascii;
+      const bool allNew = now.ansi == fresh.ansi && now.ascii == fresh.ascii;
+      EXPECT_TRUE(allOld || allNew);
+      Names listing = node.Listing();
+      if (run.exitStatus == 0) {
+        // Only a failure that comes too late to matter is passed over: the
+        // removal of the old bulletin kept aside, which the next run clears.
+        ++completed;
+        EXPECT_TRUE(allNew);
+        std::erase_if(listing, [](const std::string& name) { return name.ends_with(".OLD"); });
+        EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), listing);
+        continue;
+      }
+      ++stops;
+      committedStops += allNew ? 1 : 0;
+      EXPECT_EQ(1, run.exitStatus);
+      EXPECT_NE(std::string::npos, run.standardOutput.find("\r\n" + std::string(fault.message) +
+                                                           " in module CORVANTO at address "))
+          << run.standardOutput;
+      EXPECT_EQ(kAnswer, node.Read("CORVANTO.ASW"));
+      std::erase(listing, "NEWS.LCK");  // the lock file stays, never held by a dead run
+      EXPECT_EQ((Names{"CORVANTO.ASW", "DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC"}), listing);
+    }
+  }
+  std::cout << "fault walk: " << calls << " file calls x " << std::size(faults)
+            << " faults: " << stops << " stops (" << committedStops << " after the commit), "
+            << completed << " runs passed the fault over\n";
+  RecordProperty("file_calls", static_cast<int>(calls));
+}
+
+// A crash at any file call leaves each bulletin old or new, never cut, and
+// the article either posted or still waiting; the next run then succeeds and
+// clears what the crash left behind.
+TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
+  const Bulletins old = EarlierNews();
+  Bulletins fresh;
+  std::size_t calls = 0;
+  {
+    TempDir node;
+    PrepareNode(node, old);
+    const ProgramResult run = RunFaulty(node, 0, "Kill");
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    calls = FileCallsOf(run.standardOutput);
+    fresh = {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
+  }
+  std::size_t betweenRenames = 0, posted = 0, waiting = 0;
+  for (std::size_t call = 1; call <= calls; ++call) {
+    SCOPED_TRACE("killed at file call " + std::to_string(call));
+    TempDir node;
+    PrepareNode(node, old);
+    const ProgramResult run = RunFaulty(node, call, "Kill");
+    if (run.exitStatus == 0)
+      continue;  // a call that is never made to fail (letting go of the lock)
+    EXPECT_EQ(128 + 9, run.exitStatus);
+    const bool ansiNew = node.Read("NEWS.ANS") == fresh.ansi;
+    const bool asciiNew = node.Read("NEWS.ASC") == fresh.ascii;
+    EXPECT_TRUE(ansiNew || node.Read("NEWS.ANS") == old.ansi);
+    EXPECT_TRUE(asciiNew || node.Read("NEWS.ASC") == old.ascii);
+    EXPECT_FALSE(asciiNew && !ansiNew);
+    const bool answerKept = node.Has("CORVANTO.ASW");
+    if (!(ansiNew && asciiNew)) {
+      EXPECT_EQ(kAnswer, node.Read("CORVANTO.ASW"));
+    }
+    betweenRenames += ansiNew && !asciiNew ? 1 : 0;
+    (answerKept ? waiting : posted) += 1;
+
+    const ProgramResult next = RunDoorIn(node, {"9"});
+    EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
+    EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node.Listing());
+    if (!ansiNew && !asciiNew) {
+      EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+      EXPECT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
+    }
+    EXPECT_NE(std::string::npos, node.Read("NEWS.ASC").find("A subject"));
+  }
+  EXPECT_EQ(1u, betweenRenames);
+  std::cout << "crash walk: killed at each of " << calls << " file calls: " << waiting
+            << " left the article waiting, " << posted << " after it was posted, " << betweenRenames
+            << " between the two renames\n";
+}
+
+}  // namespace
+}  // namespace corvanto

@@ -1,0 +1,43 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e2e/E2e.h"
+
+namespace corvanto {
+namespace {
+
+// Another node that keeps the bulletins locked for longer than a run waits:
+// the run gives up with "Permission denied" and keeps everything as it was.
+TEST(BulletinLock, ARunWaitsThirtySecondsForAnotherNodeThenStops) {
+  TempDir node;
+  CopyFixture(node, "worked-example/before");
+  node.Write("NEWS.ANS", "old ansi\r\n");
+  const int other = ::open((node.path() / "NEWS.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX));
+
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult run = RunDoorIn(node, {});
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::close(other);
+
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_NE(std::string::npos, run.standardOutput.find("Reading \r\nPermission denied in module "))
+      << run.standardOutput;
+  EXPECT_GT(waited, 29.0);
+  EXPECT_LT(waited, 45.0);
+  EXPECT_EQ("old ansi\r\n", node.Read("NEWS.ANS"));
+  EXPECT_TRUE(node.Has("CORVANTO.ASW"));
+  EXPECT_EQ((std::vector<std::string>{"CORVANTO.ASW", "DORINFO1.DEF", "NEWS.ANS", "NEWS.LCK"}),
+            node.Listing());
+}
+
+}  // namespace
+}  // namespace corvanto
