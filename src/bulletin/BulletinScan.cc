@@ -75,10 +75,10 @@ void WriteCarriedLines(TextFile& file, const PreviousBulletin& previous, std::si
   if (FileLength(old) != previous.length) {
     StopRun("Permission denied", StopPlace::ReadPrevious);
   }
-  SkipBytes(old, previous.carryStart);
   if (previous.carriedAsWritten) {
-    CopyBytes(old, previous.carryEnd - previous.carryStart, file);
+    CopyBytes(old, previous.carryStart, previous.carryEnd - previous.carryStart, file);
   } else {
+    SkipBytes(old, previous.carryStart);
     std::string line;
     for (std::size_t number = 3; number < carryLimit; ++number) {
       ReadLineInto(old, line);

@@ -66,6 +66,12 @@ class FileServices {
   /// Writes all `size` bytes or fails.
   virtual FileFault Write(FileHandle handle, const char* bytes, std::size_t size) = 0;
   virtual FileFault Length(FileHandle handle, std::int64_t& length) = 0;
+  /// Copies up to `count` bytes of `from`, starting at `offset`, to where
+  /// `to` stands, inside the system (copy_file_range(2)); `copied` tells how
+  /// many. Where the system has no such copy, `copied` is 0 and nothing
+  /// happened: the caller copies through reads and writes instead.
+  virtual FileFault CopyRange(FileHandle from, std::int64_t offset, std::int64_t count,
+                              FileHandle to, std::int64_t& copied) = 0;
   /// Puts the file's bytes on the disk (fsync); a failure is final.
   virtual FileFault FlushToDisk(FileHandle handle) = 0;
   virtual FileFault Close(FileHandle handle) = 0;

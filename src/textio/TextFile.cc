@@ -243,9 +243,20 @@ void SkipBytes(TextFile& file, std::int64_t count) {
   }
 }
 
-void CopyBytes(TextFile& from, std::int64_t count, TextFile& to) {
+void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile& to) {
   OpenTextFile& source = from.open();
   OpenTextFile& target = to.open();
+  if (source.bufferStart == 0 && source.readEnd == 0 && count > 0) {
+    // Nothing of `from` is buffered yet: the system may copy the bytes from
+    // file to file itself, without bringing them here at all.
+    SendPending(target);
+    std::int64_t copied = 0;
+    Check(CurrentFileServices().CopyRange(source.handle, offset, count, target.handle, copied),
+          StopPlace::WriteFile);
+    if (copied == count) return;
+    if (copied > 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
+  }
+  SkipBytes(from, offset - FilePosition(from));
   while (count > 0) {
     if (source.readAt == source.readEnd && !Refill(source)) {
       StopRun("Input past end of file", StopPlace::ReadPastEnd);

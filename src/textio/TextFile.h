@@ -67,9 +67,10 @@ bool LastLineAsWritten(const TextFile& file);
 std::int64_t FilePosition(const TextFile& file);
 /// Takes `count` bytes unread; fewer left: "Input past end of file".
 void SkipBytes(TextFile& file, std::int64_t count);
-/// Copies the next `count` bytes of `from` into `to` as they stand, in
-/// large blocks; fewer left: "Input past end of file".
-void CopyBytes(TextFile& from, std::int64_t count, TextFile& to);
+/// Copies `count` bytes of `from`, from `offset` on, into `to` as they
+/// stand: inside the system where it can, else in large blocks. `from` must
+/// not have been read past `offset`. Fewer left: "Input past end of file".
+void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile& to);
 /// True when no byte is left before the end of the file or a 1Ah.
 bool AtEnd(TextFile& file);
 

@@ -56,6 +56,12 @@ FileFault FaultyFileServices::Length(FileHandle handle, std::int64_t& length) {
   return system_.Length(handle, length);
 }
 
+FileFault FaultyFileServices::CopyRange(FileHandle from, std::int64_t offset, std::int64_t count,
+                                        FileHandle to, std::int64_t& copied) {
+  if (Fails("CopyRange")) return fault_;
+  return system_.CopyRange(from, offset, count, to, copied);
+}
+
 FileFault FaultyFileServices::FlushToDisk(FileHandle handle) {
   if (Fails("FlushToDisk")) return fault_;
   return system_.FlushToDisk(handle);

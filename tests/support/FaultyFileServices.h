@@ -37,6 +37,8 @@ class FaultyFileServices final : public FileServices {
   FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override;
   FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override;
   FileFault Length(FileHandle handle, std::int64_t& length) override;
+  FileFault CopyRange(FileHandle from, std::int64_t offset, std::int64_t count, FileHandle to,
+                      std::int64_t& copied) override;
   FileFault FlushToDisk(FileHandle handle) override;
   FileFault Close(FileHandle handle) override;
   FileFault Status(const std::string& name, FileStatus& status) override;

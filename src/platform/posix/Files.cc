@@ -206,6 +206,31 @@ class PosixFileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault CopyRange(FileHandle from, std::int64_t offset, std::int64_t count, FileHandle to,
+                      std::int64_t& copied) override {
+    copied = 0;
+#ifdef __linux__
+    off_t at = static_cast<off_t>(offset);
+    while (copied < count) {
+      const ssize_t moved = ::copy_file_range(Descriptor(from), &at, Descriptor(to), nullptr,
+                                              static_cast<std::size_t>(count - copied), 0);
+      if (moved < 0) {
+        if (errno == EINTR) continue;
+        // No copy inside this system for these files: nothing was copied yet.
+        const bool unsupported = errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+                                 errno == EOPNOTSUPP || errno == EBADF;
+        if (unsupported && copied == 0) return FileFault::None;
+        return FaultFromErrno(errno, "/");
+      }
+      if (moved == 0) break;  // the file ends early
+      copied += moved;
+    }
+#else
+    (void)from, (void)offset, (void)count, (void)to;
+#endif
+    return FileFault::None;
+  }
+
   FileFault FlushToDisk(FileHandle handle) override {
     if (::fsync(Descriptor(handle)) != 0) return FaultFromErrno(errno, "/");
     return FileFault::None;

@@ -176,6 +176,12 @@ class Win32FileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault CopyRange(FileHandle, std::int64_t, std::int64_t, FileHandle,
+                      std::int64_t& copied) override {
+    copied = 0;  // no copy inside the system here: the caller reads and writes
+    return FileFault::None;
+  }
+
   FileFault FlushToDisk(FileHandle handle) override {
     if (!::FlushFileBuffers(Native(handle))) return LastFault();
     return FileFault::None;
