@@ -50,7 +50,8 @@ std::string CommandTailOf(std::string_view raw) {
   return tail;
 }
 
-ModelLines ReadModelLines(std::string_view bytes, bool lineFeedEnds, std::size_t demanded) {
+ModelLines ReadModelLines(std::string_view bytes, bool lineFeedEnds, std::size_t demanded,
+                          std::size_t longest) {
   // What the reader can see: the bytes before the first 1Ah, without 00h.
   std::string data;
   for (const char byte : bytes.substr(0, bytes.find('\x1A'))) {
@@ -75,7 +76,7 @@ ModelLines ReadModelLines(std::string_view bytes, bool lineFeedEnds, std::size_t
       line += byte;
       afterLineFeed = byte == '\n';
     }
-    if (line.size() > Text::kMaxLength) {
+    if (line.size() > longest) {
       model.stop = "Illegal function call";
       return model;
     }

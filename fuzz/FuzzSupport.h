@@ -37,12 +37,14 @@ std::string CommandTailOf(std::string_view raw);
 /// LF; with `lineFeedEnds` an LF that does not follow a CR ends it too.
 /// Reads a line, then tests for the end, as the door does; with `demanded`
 /// it reads that many lines without an end test instead. Reading ends where
-/// the door's reader stops the run, with its message in `stop`.
+/// the door's reader stops the run, with its message in `stop`: a line
+/// longer than `longest` stops it too.
 struct ModelLines {
   std::vector<std::string> lines;
   std::string stop;  // "" when the lines were read without a stop
 };
-ModelLines ReadModelLines(std::string_view bytes, bool lineFeedEnds, std::size_t demanded = 0);
+ModelLines ReadModelLines(std::string_view bytes, bool lineFeedEnds, std::size_t demanded = 0,
+                          std::size_t longest = 32767);
 
 /// `bytes` as printable text for a report: C escapes for the others.
 std::string Printable(std::string_view bytes, std::size_t most = 400);

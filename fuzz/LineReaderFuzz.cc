@@ -13,9 +13,9 @@
 namespace corvanto {
 namespace {
 
-// The first byte picks the line ends, the size of each read, how the lines
-// are taken, and how often the rest is repeated (to reach lines past the
-// limit of a text without huge inputs).
+// The first byte picks the line ends, whether a line may be longer than a
+// text, the size of each read, and how often the rest is repeated (to reach
+// lines past the limit of a text without huge inputs).
 constexpr std::size_t kReadLimits[] = {0, 1, 2, 3, 7, 512, 4096, 65535};
 constexpr std::size_t kRepeats[] = {1, 1, 1, 1, 1, 1, 2, 70};
 
@@ -34,7 +34,7 @@ void ReadAll(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const unsigned char choice = data[0];
   const bool lineFeedEnds = (choice & 0x01) != 0;
-  const bool appending = (choice & 0x02) != 0;
+  const bool anyLength = (choice & 0x02) != 0;  // lines read whatever their length
   const std::size_t readLimit = kReadLimits[(choice >> 2) & 0x07];
   const std::size_t repeats = kRepeats[(choice >> 5) & 0x07];
   std::string bytes;
@@ -47,7 +47,6 @@ void ReadAll(const uint8_t* data, size_t size) {
   FUZZ_CHECK(files.Put("LINES.TXT", bytes), "the file could not be put", "");
 
   std::vector<std::string> lines;
-  TextLines appended;
   std::int64_t length = -1;
   std::string stop;
   const bool stopped = Stopped(
@@ -55,24 +54,35 @@ void ReadAll(const uint8_t* data, size_t size) {
         TextFile file = OpenInput("LINES.TXT", lineFeedEnds ? LineEnds::CarriageReturnOrLineFeed
                                                             : LineEnds::CarriageReturn);
         length = FileLength(file);
+        std::int64_t end = 0;
         do {
-          if (appending) {
-            AppendLine(file, appended);
+          const std::int64_t start = FilePosition(file);
+          FUZZ_CHECK(start >= end, "the position went back", bytes);
+          if (anyLength) {
+            std::string line;
+            ReadLineInto(file, line);
+            lines.push_back(line);
           } else {
             lines.push_back(ReadLine(file).bytes());
+          }
+          end = FilePosition(file);
+          FUZZ_CHECK(end > start && end <= length, "the position is off", bytes);
+          // The copy of a carried line relies on this: its bytes as they
+          // stand in the file are the line and CR LF.
+          if (LastLineAsWritten(file)) {
+            FUZZ_CHECK(
+                bytes.compare(static_cast<std::size_t>(start),
+                              static_cast<std::size_t>(end - start), lines.back() + "\r\n") == 0,
+                "a line read as written does not stand so in the file", bytes);
           }
         } while (!AtEnd(file));
         FUZZ_CHECK(AtEnd(file), "the end test changed its mind", "");
         CloseFile(file);
       },
       stop);
-  if (appending) {
-    for (std::size_t number = 1; number <= appended.Count(); ++number) {
-      lines.emplace_back(appended.Line(number));
-    }
-  }
 
-  const ModelLines model = ReadModelLines(bytes, lineFeedEnds);
+  const ModelLines model =
+      ReadModelLines(bytes, lineFeedEnds, 0, anyLength ? std::string::npos : 32767);
   FUZZ_CHECK(stopped == !model.stop.empty() && stop == model.stop,
              "the reader stopped with \"" + stop + "\", the model with \"" + model.stop + "\"",
              bytes);
@@ -84,7 +94,7 @@ void ReadAll(const uint8_t* data, size_t size) {
   std::size_t kept = 0;
   for (const std::string& line : lines) {
     CheckLineBytes(line, lineFeedEnds);
-    FUZZ_CHECK(line.size() <= 32767, "a line is longer than a text can be", "");
+    FUZZ_CHECK(anyLength || line.size() <= 32767, "a line is longer than a text can be", "");
     kept += line.size();
   }
   FUZZ_CHECK(kept <= bytes.size(), "more bytes kept than read", bytes);

@@ -36,6 +36,7 @@ constexpr unsigned char kLeaveDirectoryOut = 0x01;   // the textfiles directory 
 constexpr unsigned char kPlantLeftover = 0x10;       // a killed run's temporary file waits
 constexpr unsigned char kLowerCaseBulletins = 0x20;  // the old bulletins are spelt in lower case
 constexpr unsigned char kPlantBystanders = 0x40;     // another board's bulletins stand beside them
+constexpr unsigned char kNoCopyInside = 0x80;        // the system copies no bytes from file to file
 constexpr std::size_t kReadLimits[] = {0, 1, 5, 512, 0, 0, 0, 0};
 
 const std::string kNode = "/NODE";
@@ -114,7 +115,9 @@ bool IsArticleEnd(const std::string& line) { return line.find_first_not_of(' ') 
 // line end; "" with the stop's message in `stop` when it cannot be read.
 std::string ModelCarried(const std::string& bytes, float retainCount, bool noEnter,
                          std::string& stop) {
-  const ModelLines model = ReadModelLines(bytes, false);
+  // The scan takes a line of any length: the writers make some longer than
+  // a text can be.
+  const ModelLines model = ReadModelLines(bytes, false, 0, std::string::npos);
   if (!model.stop.empty()) {
     stop = model.stop;
     return "";
@@ -263,10 +266,10 @@ void CheckBulletin(const std::string& bytes, bool ansi, const std::vector<std::s
 // The next run's scan of a new bulletin finds the new article as the first
 // one: its article end is the line after its bottom border.
 void CheckScansBack(const std::string& name, std::size_t articleEnd) {
-  TextLines lines;
+  PreviousBulletin previous;
   std::size_t limit = 0;
   std::string stop;
-  FUZZ_CHECK(!Stopped([&] { ScanPreviousBulletin(name, 2, false, lines, limit); }, stop),
+  FUZZ_CHECK(!Stopped([&] { ScanPreviousBulletin(name, 2, false, previous, limit); }, stop),
              "the new bulletin " + name + " cannot be read back: " + stop, "");
   FUZZ_CHECK(limit == articleEnd + 1, "the scan does not find the new article first in " + name,
              "");
@@ -528,6 +531,7 @@ void RunOnce(std::string_view bytes) {
     if (run.before.count(run.dropPath) != 0) run.drop = run.before.at(run.dropPath);
 
     files.SetReadLimit(kReadLimits[(input.choices >> 1) & 0x07]);
+    files.SetCopyInside((input.choices & kNoCopyInside) == 0);
     UseStandardOutput(&run.output);
     UseFixedDate(&kDate);
     LocalScreen().Reset();
