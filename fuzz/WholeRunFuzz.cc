@@ -144,10 +144,22 @@ std::string ModelCarried(const std::string& bytes, float retainCount, bool noEnt
 
 bool Present(const std::optional<std::string>& file) { return file && file->size() > 1; }
 
-Model ModelRun(const RunSettings& settings, const std::optional<std::string>& answer,
-               const std::optional<std::string>& drop, const std::optional<std::string>& ansi,
-               const std::optional<std::string>& ascii) {
+// Which of the run's names lead to a directory, which cannot be read or
+// written as a file: the presence test (or the lock) stops the run there.
+struct DirectoryNames {
+  bool answer = false, drop = false, lock = false, ansi = false, ascii = false;
+};
+
+const std::string kNotAFile = "Path/File access error";
+
+Model ModelRun(const RunSettings& settings, const DirectoryNames& directories,
+               const std::optional<std::string>& answer, const std::optional<std::string>& drop,
+               const std::optional<std::string>& ansi, const std::optional<std::string>& ascii) {
   Model model;
+  if (directories.answer) {
+    model.stop = kNotAFile;
+    return model;
+  }
   if (!Present(answer)) return model;
   const ModelLines lines = ReadModelLines(*answer, true);
   if (!lines.stop.empty()) {
@@ -164,6 +176,10 @@ Model ModelRun(const RunSettings& settings, const std::optional<std::string>& an
   model.subject = Trimmed(kept[0]);
   model.body.assign(kept.begin() + 1, kept.end());
 
+  if (directories.drop) {
+    model.stop = kNotAFile;
+    return model;
+  }
   if (Present(drop)) {
     const ModelLines dropLines = ReadModelLines(*drop, true, 12);
     if (!dropLines.stop.empty()) {
@@ -180,9 +196,17 @@ Model ModelRun(const RunSettings& settings, const std::optional<std::string>& an
   }
 
   model.rebuilds = true;
+  if (directories.lock || directories.ansi) {
+    model.stop = kNotAFile;
+    return model;
+  }
   if (Present(ansi)) {
     model.ansiCarried = ModelCarried(*ansi, settings.retainCount, settings.noEnter, model.stop);
     if (!model.stop.empty()) return model;
+  }
+  if (directories.ascii) {
+    model.stop = kNotAFile;
+    return model;
   }
   if (Present(ascii)) {
     model.asciiCarried = ModelCarried(*ascii, settings.retainCount, settings.noEnter, model.stop);
@@ -320,6 +344,7 @@ struct Run {
   std::string stop;
   std::string output;
   bool usualNames = false;
+  DirectoryNames directories;  // a made textfiles directory can fall on a file's name
   bool leftoverPlanted = false;
   bool leftoverListed = false;  // it stands in the textfiles directory itself
   std::string ansiName, asciiName;
@@ -434,7 +459,8 @@ void Judge(const Run& run) {
     FUZZ_CHECK(run.after == run.before, "a help run touched a file", run.bytes);
     return;
   }
-  const Model model = ModelRun(run.settings, run.answer, run.drop, run.ansi, run.ascii);
+  const Model model =
+      ModelRun(run.settings, run.directories, run.answer, run.drop, run.ansi, run.ascii);
   if (!run.finished) {
     JudgeStop(run, model);
     return;
@@ -526,6 +552,12 @@ void RunOnce(std::string_view bytes) {
     run.leftoverPath = files.PathOf(leftoverName);
     run.answerPath = files.PathOf(kAnswerName);
     run.dropPath = files.PathOf(kDropName);
+    auto isDirectory = [&](const std::string& path) {
+      return !path.empty() && files.Directories().count(path) != 0;
+    };
+    run.directories = {isDirectory(run.answerPath), isDirectory(run.dropPath),
+                       isDirectory(run.lockPath), isDirectory(run.ansiPath),
+                       isDirectory(run.asciiPath)};
     run.before = files.Files();
     if (run.before.count(run.answerPath) != 0) run.answer = run.before.at(run.answerPath);
     if (run.before.count(run.dropPath) != 0) run.drop = run.before.at(run.dropPath);
