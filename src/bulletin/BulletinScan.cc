@@ -20,6 +20,7 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
   std::size_t count = 0;
   bool asWritten = true;            // lines 3 to count, all as written
   bool asWrittenBeforeLast = true;  // lines 3 to count - 1
+  std::int64_t endOfLast = 0;       // just after the line end of line count
   std::int64_t endBeforeLast = 0;   // just after the line end of line count - 1
   bool fixed = false;
   // An article ends with a line that is empty or holds only blanks; every
@@ -28,16 +29,19 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
     const std::int64_t start = FilePosition(file);
     const bool articleEnd = SkipLine(file);
     ++count;
+    // 00h bytes before a line are dropped with it: they stand after the
+    // line end of the line before, and are not copied with that one.
+    endBeforeLast = endOfLast;
+    endOfLast = FilePosition(file);
     if (count < 3) continue;
     if (count == 3) previous.carryStart = start;
-    endBeforeLast = start;
     asWrittenBeforeLast = asWritten;
     asWritten = asWritten && LastLineAsWritten(file);
     if (!articleEnd) continue;
     retainCountdown -= 1;
     if (retainCountdown <= 0) {
       carryLimit = count + 1;
-      previous.carryEnd = FilePosition(file);
+      previous.carryEnd = endOfLast;
       previous.carriedAsWritten = asWritten;
       fixed = true;
     }
@@ -50,7 +54,7 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
     // the dummy line "*" stood last.
     if (noEnter) {
       carryLimit = count + 1;
-      previous.carryEnd = FilePosition(file);
+      previous.carryEnd = endOfLast;
       previous.carriedAsWritten = asWritten;
     } else {
       carryLimit = count;
