@@ -102,9 +102,14 @@ void AddToLine(std::string& out, std::size_t lineStart, std::size_t limit, const
 template <typename Keep>
 void ReadLineWith(TextFile& textFile, Keep&& keep) {
   OpenTextFile& file = textFile.open();
-  file.droppedNull = false;
   file.lastLineAsWritten = false;
   if (PeekByte(file) < 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
+  // 00h bytes dropped before the line (by this peek, or by an AtEnd before
+  // it) count with the line; the count starts afresh once it has ended.
+  struct NextLine {
+    OpenTextFile& file;
+    ~NextLine() { file.droppedNull = false; }
+  } nextLine{file};
   const bool lineFeedEnds = file.lineEnds == LineEnds::CarriageReturnOrLineFeed;
   bool afterLineFeed = false;  // the last byte kept in the line is an LF
   for (;;) {
@@ -257,8 +262,8 @@ bool SkipPlainLine(OpenTextFile& file, bool& blank) {
   }
   if (!lineEnd || lineEnd + 1 == end) return false;  // the line goes on past the buffer
   const bool lineFeed = lineEnd[1] == '\n';
+  file.lastLineAsWritten = lineFeed && !file.droppedNull;
   file.droppedNull = false;
-  file.lastLineAsWritten = lineFeed;
   blank = true;
   for (const char* at = begin; blank && at != lineEnd; ++at) blank = *at == ' ';
   file.readAt = static_cast<std::size_t>(lineEnd - data) + (lineFeed ? 2 : 1);
