@@ -1,18 +1,11 @@
 #include "bulletin/BulletinScan.h"
 
 #include <string>
-#include <string_view>
 
 #include "door/StopRun.h"
 
 namespace corvanto {
-namespace {
-
-// An article ends with a line that is empty or holds only blanks; every line
-// of a box holds box characters, and a tab or escape byte counts as text.
-bool IsArticleEnd(std::string_view line) { return line.find_first_not_of(' ') == line.npos; }
-
-}  // namespace
+namespace {}  // namespace
 
 void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
                           PreviousBulletin& previous, std::size_t& carryLimit) {
@@ -24,26 +17,31 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
   // is carried whatever the count; once it runs out the limit is fixed and
   // nothing after that article end matters.
   float retainCountdown = retainCount - 1;
-  std::string line;
   std::size_t count = 0;
   bool asWritten = true;            // lines 3 to count, all as written
   bool asWrittenBeforeLast = true;  // lines 3 to count - 1
+  std::int64_t endOfLast = 0;       // just after the line end of line count
   std::int64_t endBeforeLast = 0;   // just after the line end of line count - 1
   bool fixed = false;
+  // An article ends with a line that is empty or holds only blanks; every
+  // line of a box holds box characters, and a tab or escape byte is text.
   do {
     const std::int64_t start = FilePosition(file);
-    ReadLineInto(file, line);
+    const bool articleEnd = SkipLine(file);
     ++count;
+    // 00h bytes before a line are dropped with it: they stand after the
+    // line end of the line before, and are not copied with that one.
+    endBeforeLast = endOfLast;
+    endOfLast = FilePosition(file);
     if (count < 3) continue;
     if (count == 3) previous.carryStart = start;
-    endBeforeLast = start;
     asWrittenBeforeLast = asWritten;
     asWritten = asWritten && LastLineAsWritten(file);
-    if (!IsArticleEnd(line)) continue;
+    if (!articleEnd) continue;
     retainCountdown -= 1;
     if (retainCountdown <= 0) {
       carryLimit = count + 1;
-      previous.carryEnd = FilePosition(file);
+      previous.carryEnd = endOfLast;
       previous.carriedAsWritten = asWritten;
       fixed = true;
     }
@@ -56,7 +54,7 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
     // the dummy line "*" stood last.
     if (noEnter) {
       carryLimit = count + 1;
-      previous.carryEnd = FilePosition(file);
+      previous.carryEnd = endOfLast;
       previous.carriedAsWritten = asWritten;
     } else {
       carryLimit = count;

@@ -20,6 +20,8 @@ struct OpenTextFile {
   std::size_t readEnd = 0;
   std::int64_t bufferStart = 0;  // where in the file buffer[0] stood
   bool droppedNull = false;      // a 00h was dropped since the last line began
+  bool bufferLooked = false;     // bufferPlain tells about the bytes buffered now
+  bool bufferPlain = false;      // the buffer holds no 00h and no 1Ah
   bool lastLineAsWritten = false;
   bool physicalEnd = false;  // the last read gave no byte
   bool endMark = false;      // a 1Ah was met: nothing after it is read

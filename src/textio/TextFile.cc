@@ -62,6 +62,7 @@ bool Refill(OpenTextFile& file) {
   Check(CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
         StopPlace::ReadFile);
   file.bufferStart += static_cast<std::int64_t>(file.readEnd);
+  file.bufferLooked = false;
   file.readAt = 0;
   file.readEnd = got;
   if (got == 0) file.physicalEnd = true;
@@ -96,14 +97,19 @@ void AddToLine(std::string& out, std::size_t lineStart, std::size_t limit, const
   out.append(bytes, size);
 }
 
-// Reads the next line onto the end of `out`; a line over `limit` bytes
-// stops the run.
-void ReadLineOnto(TextFile& textFile, std::string& out, std::size_t limit) {
+// Reads the next line and hands its kept bytes, piece by piece, to
+// `keep(bytes, size)`.
+template <typename Keep>
+void ReadLineWith(TextFile& textFile, Keep&& keep) {
   OpenTextFile& file = textFile.open();
-  file.droppedNull = false;
   file.lastLineAsWritten = false;
   if (PeekByte(file) < 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
-  const std::size_t lineStart = out.size();
+  // 00h bytes dropped before the line (by this peek, or by an AtEnd before
+  // it) count with the line; the count starts afresh once it has ended.
+  struct NextLine {
+    OpenTextFile& file;
+    ~NextLine() { file.droppedNull = false; }
+  } nextLine{file};
   const bool lineFeedEnds = file.lineEnds == LineEnds::CarriageReturnOrLineFeed;
   bool afterLineFeed = false;  // the last byte kept in the line is an LF
   for (;;) {
@@ -112,7 +118,7 @@ void ReadLineOnto(TextFile& textFile, std::string& out, std::size_t limit) {
     const char* end = file.buffer.data() + file.readEnd;
     const char* const stop = SkipLineBytes(begin, end);
     if (stop != begin) {
-      AddToLine(out, lineStart, limit, begin, static_cast<std::size_t>(stop - begin));
+      keep(begin, static_cast<std::size_t>(stop - begin));
       file.readAt += static_cast<std::size_t>(stop - begin);
       afterLineFeed = false;
       continue;
@@ -128,13 +134,13 @@ void ReadLineOnto(TextFile& textFile, std::string& out, std::size_t limit) {
       case 0x0A:
         ++file.readAt;
         if (lineFeedEnds) return;
-        AddToLine(out, lineStart, limit, "\n", 1);
+        keep("\n", 1);
         afterLineFeed = true;
         break;
       case 0x0D:
         ++file.readAt;
         if (afterLineFeed) {  // a CR right after a kept LF stays in the line
-          AddToLine(out, lineStart, limit, "\r", 1);
+          keep("\r", 1);
           afterLineFeed = false;
           break;
         }
@@ -145,6 +151,15 @@ void ReadLineOnto(TextFile& textFile, std::string& out, std::size_t limit) {
         return;
     }
   }
+}
+
+// Reads the next line onto the end of `out`; a line over `limit` bytes
+// stops the run.
+void ReadLineOnto(TextFile& textFile, std::string& out, std::size_t limit) {
+  const std::size_t lineStart = out.size();
+  ReadLineWith(textFile, [&](const char* bytes, std::size_t size) {
+    AddToLine(out, lineStart, limit, bytes, size);
+  });
 }
 
 TextFile OpenWith(const Text& name, FileMode mode, LineEnds lineEnds) {
@@ -222,6 +237,46 @@ void ReadLineInto(TextFile& file, std::string& line) {
   // made longer than a text can hold is still carried over whole.
   line.clear();
   ReadLineOnto(file, line, std::string::npos);
+}
+
+// The common case of SkipLine, for a line that lies whole in a buffer free of
+// 00h and 1Ah: only its CR needs finding. False when the line is not such a
+// one; `blank` then is left alone.
+bool SkipPlainLine(OpenTextFile& file, bool& blank) {
+  if (file.lineEnds != LineEnds::CarriageReturn || file.readAt == file.readEnd || file.endMark) {
+    return false;
+  }
+  const char* const data = file.buffer.data();
+  if (!file.bufferLooked) {
+    file.bufferPlain =
+        !std::memchr(data, '\0', file.readEnd) && !std::memchr(data, 0x1A, file.readEnd);
+    file.bufferLooked = true;
+  }
+  if (!file.bufferPlain) return false;
+  const char* const begin = data + file.readAt;
+  const char* const end = data + file.readEnd;
+  const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
+  // A CR right after an LF of the line is one of its bytes.
+  while (lineEnd && lineEnd != begin && lineEnd[-1] == '\n') {
+    lineEnd = static_cast<const char*>(std::memchr(lineEnd + 1, '\r', end - lineEnd - 1));
+  }
+  if (!lineEnd || lineEnd + 1 == end) return false;  // the line goes on past the buffer
+  const bool lineFeed = lineEnd[1] == '\n';
+  file.lastLineAsWritten = lineFeed && !file.droppedNull;
+  file.droppedNull = false;
+  blank = true;
+  for (const char* at = begin; blank && at != lineEnd; ++at) blank = *at == ' ';
+  file.readAt = static_cast<std::size_t>(lineEnd - data) + (lineFeed ? 2 : 1);
+  return true;
+}
+
+bool SkipLine(TextFile& file) {
+  bool blank = true;
+  if (SkipPlainLine(file.open(), blank)) return blank;
+  ReadLineWith(file, [&](const char* bytes, std::size_t size) {
+    for (std::size_t index = 0; blank && index < size; ++index) blank = bytes[index] == ' ';
+  });
+  return blank;
 }
 
 bool LastLineAsWritten(const TextFile& file) { return file.open().lastLineAsWritten; }

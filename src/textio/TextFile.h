@@ -60,6 +60,9 @@ std::int64_t FileLength(TextFile& file);
 Text ReadLine(TextFile& file);
 /// Reads the next line as ReadLine does into `line`, whatever its length.
 void ReadLineInto(TextFile& file, std::string& line);
+/// Reads past the next line as ReadLine would; true when it is empty or
+/// holds blanks alone.
+bool SkipLine(TextFile& file);
 /// True when the last line read stood in the file as its bytes and CR LF,
 /// nothing dropped: copying those bytes gives the line as a full line.
 bool LastLineAsWritten(const TextFile& file);

@@ -109,6 +109,10 @@ TEST(ScanPreviousBulletin, CarriesLinesAsReadWhateverTheirLineEnds) {
       {"LF inside a line", "H\r\n\r\nA\nB\r\n\r\nP\r\n", false, "A\nB\r\n\r\n"},
       {"/NOENTER keeps the last line", "H\r\n\r\nA\r\n\r\nP\r\n", true, "A\r\n\r\nP\r\n"},
       {"/NOENTER, no final line end", "H\r\n\r\nA\r\n\r\nP", true, "A\r\n\r\nP\r\n"},
+      {"00h between carried lines", std::string("H\r\n\r\nA\r\n\0B\r\n\r\nP\r\n", 17), false,
+       "A\r\nB\r\n\r\n"},
+      {"00h after the last line carried", std::string("H\r\n\r\nA\r\n\r\n\0P\r\n", 14), false,
+       "A\r\n\r\n"},
       {"1Ah ends the lines", "H\r\n\r\nA\r\n\r\n\x1AP\r\n", false, "A\r\n"},
   };
   for (const Case& c : cases) {

@@ -205,6 +205,18 @@ TEST(DeleteFile, DeletesEveryMatchAndStopsWhenNoneMatches) {
   EXPECT_TRUE(dir.Listing().empty());
   EXPECT_EQ("File not found", StopMessageOf([] { DeleteFile("NONE.TXT"); }));
   EXPECT_EQ("File not found", StopMessageOf([] { DeleteFile("*.TXT"); }));
+
+  // A file named with a star is deleted alone, not as a pattern.
+  for (const char* name : {"*.ANS", "OTHER.ANS"}) dir.Write(name, "x");
+  DeleteFile("*.ANS");
+  EXPECT_EQ((std::vector<std::string>{"OTHER.ANS"}), dir.Listing());
+  // Many stars take no time.
+  EXPECT_EQ("File not found", StopMessageOf([] { DeleteFile(std::string(40, '*') + "X"); }));
+  DeleteFile(
+      "*"
+      "*"
+      "?*.A?S");
+  EXPECT_TRUE(dir.Listing().empty());
 }
 
 TEST(TextFile, FailuresOfTheServicesStopWithTheirMessage) {

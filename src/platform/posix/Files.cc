@@ -107,19 +107,31 @@ FileFault HostPath(const std::string& name, std::string& path) {
 // Matches a name against a DOS pattern: ? is one character, * any run;
 // letters without regard to case.
 bool MatchesPattern(const char* name, const char* pattern) {
-  for (; *pattern; ++pattern, ++name) {
+  auto same = [](char a, char b) {
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    return a == b;
+  };
+  // One pass with a single way back to the last *: time within the product
+  // of the two lengths, however many stars the pattern holds.
+  const char* star = nullptr;
+  const char* afterStar = nullptr;
+  while (*name) {
     if (*pattern == '*') {
-      for (const char* rest = name;; ++rest) {
-        if (MatchesPattern(rest, pattern + 1)) return true;
-        if (!*rest) return false;
-      }
-    }
-    if (!*name) return false;
-    if (*pattern != '?' && !SameIgnoringCase(std::string(1, *name), std::string(1, *pattern))) {
+      star = pattern++;
+      afterStar = name;
+    } else if (*pattern && (*pattern == '?' || same(*pattern, *name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++afterStar;
+    } else {
       return false;
     }
   }
-  return !*name;
+  while (*pattern == '*') ++pattern;
+  return !*pattern;
 }
 
 std::string RandomTail() {
@@ -265,7 +277,12 @@ class PosixFileServices final : public FileServices {
     if (FileFault fault = HostPath(pattern, path); fault != FileFault::None) return fault;
     const std::size_t slash = path.find_last_of('/');
     const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (last.find_first_of("?*") == std::string::npos) {
+    // A file that bears the very name is the one meant, even where the name
+    // holds ? or *, which this system allows in names: it alone goes.
+    struct stat named {};
+    const bool literal = last.find_first_of("?*") == std::string::npos ||
+                         (::lstat(path.c_str(), &named) == 0 && !S_ISDIR(named.st_mode));
+    if (literal) {
       if (::unlink(path.c_str()) != 0) return FaultFromErrno(errno, path);
       return FileFault::None;
     }
