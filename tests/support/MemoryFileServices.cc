@@ -402,7 +402,8 @@ FileFault MemoryFileServices::Remove(const std::string& pattern) {
   std::string given = pattern;
   std::replace(given.begin(), given.end(), '\\', '/');
   const std::string wanted = given.substr(given.find_last_of('/') + 1);
-  if (wanted.find_first_of("?*") == std::string::npos) {
+  // A file that bears the very name is the one meant, ? and * and all.
+  if (wanted.find_first_of("?*") == std::string::npos || place.kind == EntryKind::File) {
     if (place.kind == EntryKind::Missing) return MissingFault(place.path);
     if (place.kind == EntryKind::Directory) return FileFault::AccessError;  // EISDIR
     files_.erase(place.path);
