@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvanto {
@@ -110,6 +111,10 @@ FileServices& SystemFileServices();
 FileServices& CurrentFileServices();
 /// Tests only: replaces the services; nullptr restores the system's.
 void UseFileServices(FileServices* services);
+
+/// True when two names are the same without regard to ASCII case, as DOS
+/// compares names.
+bool SameDosName(std::string_view first, std::string_view second);
 
 /// The message of the failure table for `fault` ("Path not found", ...).
 const char* FileFaultMessage(FileFault fault);

@@ -46,24 +46,14 @@ void ForgetReplacements() {
   asideKept = false;
 }
 
-bool EqualIgnoringCase(std::string_view first, std::string_view second) {
-  if (first.size() != second.size()) return false;
-  for (std::size_t index = 0; index < first.size(); ++index) {
-    if (UpperCase(Text(first.substr(index, 1))) != UpperCase(Text(second.substr(index, 1)))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // True for a name that a replacement or a kept-aside bulletin of `prefix`
 // had: prefix + ".ANS." or ".ASC.", sixteen hex digits, ".TMP" or ".OLD".
 bool IsLeftoverName(std::string_view name, std::string_view prefix) {
   const std::size_t length = prefix.size() + 5 + kTailLength + 4;
   if (name.size() != length) return false;
-  if (!EqualIgnoringCase(name.substr(0, prefix.size()), prefix)) return false;
+  if (!SameDosName(name.substr(0, prefix.size()), prefix)) return false;
   const std::string_view extension = name.substr(prefix.size(), 5);
-  if (!EqualIgnoringCase(extension, ".ANS.") && !EqualIgnoringCase(extension, ".ASC.")) {
+  if (!SameDosName(extension, ".ANS.") && !SameDosName(extension, ".ASC.")) {
     return false;
   }
   for (char digit : name.substr(prefix.size() + 5, kTailLength)) {
@@ -71,7 +61,7 @@ bool IsLeftoverName(std::string_view name, std::string_view prefix) {
     if (!hex) return false;
   }
   const std::string_view suffix = name.substr(length - 4);
-  return EqualIgnoringCase(suffix, kTemporarySuffix) || EqualIgnoringCase(suffix, kAsideSuffix);
+  return SameDosName(suffix, kTemporarySuffix) || SameDosName(suffix, kAsideSuffix);
 }
 
 }  // namespace

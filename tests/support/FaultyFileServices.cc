@@ -59,6 +59,10 @@ FileFault FaultyFileServices::Length(FileHandle handle, std::int64_t& length) {
 FileFault FaultyFileServices::CopyRange(FileHandle from, std::int64_t offset, std::int64_t count,
                                         FileHandle to, std::int64_t& copied) {
   if (Fails("CopyRange")) return fault_;
+  if (declineCopies_) {
+    copied = 0;
+    return FileFault::None;
+  }
   return system_.CopyRange(from, offset, count, to, copied);
 }
 

@@ -30,6 +30,9 @@ class FaultyFileServices final : public FileServices {
   const std::vector<std::string>& callNames() const { return calls_; }
   std::size_t CountOf(const std::string& operation) const;
   bool failed() const { return failed_; }
+  /// Makes CopyRange copy nothing, as on a system without copies between
+  /// files, so that callers take their own way.
+  void DeclineCopies() { declineCopies_ = true; }
 
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override;
   FileFault CreateUnique(const std::string& directory, const std::string& stem,
@@ -58,6 +61,7 @@ class FaultyFileServices final : public FileServices {
   FileFault fault_;
   FailureKind kind_;
   bool failed_ = false;
+  bool declineCopies_ = false;
   std::vector<std::string> calls_;
   FileServices& system_;
 };

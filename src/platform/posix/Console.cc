@@ -10,11 +10,6 @@
 namespace corvanto {
 namespace {
 
-constexpr std::size_t kFlushSize = 64 * 1024;
-
-std::string pending;
-std::string* capture = nullptr;
-
 void WriteAll(int descriptor, const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(descriptor, bytes, size);
@@ -35,24 +30,8 @@ long MillisecondsNow() {
 
 }  // namespace
 
-void WriteStandardOutput(std::string_view bytes) {
-  if (capture) {
-    capture->append(bytes);
-    return;
-  }
-  pending.append(bytes);
-  if (pending.size() >= kFlushSize) FlushStandardOutput();
-}
-
-void FlushStandardOutput() {
-  if (pending.empty()) return;
-  WriteAll(STDOUT_FILENO, pending.data(), pending.size());
-  pending.clear();
-}
-
-void UseStandardOutput(std::string* collector) {
-  FlushStandardOutput();
-  capture = collector;
+void SendToStandardOutput(const char* bytes, std::size_t size) {
+  WriteAll(STDOUT_FILENO, bytes, size);
 }
 
 bool StandardStreamsAreTerminals() {

@@ -21,17 +21,6 @@ constexpr std::size_t kCopyBlock = 1 << 20;
 constexpr int kLockPollMilliseconds = 10;
 constexpr int kUniqueAttempts = 64;
 
-bool SameIgnoringCase(const std::string& first, const std::string& second) {
-  if (first.size() != second.size()) return false;
-  for (std::size_t index = 0; index < first.size(); ++index) {
-    char a = first[index], b = second[index];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 bool Exists(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
@@ -80,7 +69,7 @@ FileFault HostPath(const std::string& name, std::string& path) {
         int matches = 0;
         if (DIR* directory = ::opendir(base.c_str())) {
           while (const dirent* entry = ::readdir(directory)) {
-            if (SameIgnoringCase(entry->d_name, part)) {
+            if (SameDosName(entry->d_name, part)) {
               match = entry->d_name;
               ++matches;
             }
@@ -107,11 +96,6 @@ FileFault HostPath(const std::string& name, std::string& path) {
 // Matches a name against a DOS pattern: ? is one character, * any run;
 // letters without regard to case.
 bool MatchesPattern(const char* name, const char* pattern) {
-  auto same = [](char a, char b) {
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    return a == b;
-  };
   // One pass with a single way back to the last *: time within the product
   // of the two lengths, however many stars the pattern holds.
   const char* star = nullptr;
@@ -120,7 +104,7 @@ bool MatchesPattern(const char* name, const char* pattern) {
     if (*pattern == '*') {
       star = pattern++;
       afterStar = name;
-    } else if (*pattern && (*pattern == '?' || same(*pattern, *name))) {
+    } else if (*pattern && (*pattern == '?' || SameDosName({pattern, 1}, {name, 1}))) {
       ++pattern;
       ++name;
     } else if (star) {

@@ -10,13 +10,9 @@
 namespace corvanto {
 namespace {
 
-constexpr std::size_t kFlushSize = 64 * 1024;
 // Older consoles refuse a single write much beyond 64 KB.
 constexpr DWORD kLargestConsoleWrite = 32 * 1024;
 constexpr DWORD kPipePollMilliseconds = 10;
-
-std::string pending;
-std::string* capture = nullptr;
 
 bool outputPrepared = false;
 bool outputModeChanged = false;
@@ -128,28 +124,11 @@ void RestoreConsoleMode() {
   ::SetConsoleMode(changedOutput, savedOutputMode);
 }
 
-void WriteStandardOutput(std::string_view bytes) {
-  if (capture) {
-    capture->append(bytes);
-    return;
-  }
-  pending.append(bytes);
-  if (pending.size() >= kFlushSize) FlushStandardOutput();
-}
-
-void FlushStandardOutput() {
-  if (pending.empty()) return;
+void SendToStandardOutput(const char* bytes, std::size_t size) {
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (Usable(output)) {
-    PrepareOutput(output);
-    WriteAll(output, pending.data(), pending.size());
-  }
-  pending.clear();
-}
-
-void UseStandardOutput(std::string* collector) {
-  FlushStandardOutput();
-  capture = collector;
+  if (!Usable(output)) return;
+  PrepareOutput(output);
+  WriteAll(output, bytes, size);
 }
 
 bool StandardStreamsAreTerminals() {

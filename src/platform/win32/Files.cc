@@ -59,17 +59,6 @@ std::string DirectoryPart(const std::string& name) {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("?*") != std::string::npos; }
 
-bool SameIgnoringCase(const std::string& first, const std::string& second) {
-  if (first.size() != second.size()) return false;
-  for (std::size_t index = 0; index < first.size(); ++index) {
-    char a = first[index], b = second[index];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 // The name of an existing file under its own spelling: a bulletin that a
 // sysop named NEWS.ans keeps that name when it is replaced as NEWS.ANS.
 std::string OwnSpelling(const std::string& path) {
@@ -82,7 +71,7 @@ std::string OwnSpelling(const std::string& path) {
   ::FindClose(search);
   // A match through the entry's short 8.3 alias is another spelling, not
   // a case of this one.
-  if (!SameIgnoringCase(entry.cFileName, last)) return path;
+  if (!SameDosName(entry.cFileName, last)) return path;
   return directory + entry.cFileName;
 }
 
