@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo bench clean
+.PHONY: all build test demo bench fuzz clean
 
 all: build
 
@@ -23,6 +23,9 @@ demo: build
 bench:
 	@tools/ensure-packages bench
 	@tools/bench
+
+fuzz:
+	@tools/fuzz
 
 clean:
 	rm -rf $(BUILD) build-*

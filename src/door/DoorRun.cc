@@ -26,7 +26,7 @@ void ShowClosingWord() { ShowLocal(kEscape + "[31mDone" + kEscape + "[0m\r\n"); 
 void RebuildBulletins(DoorState& state) {
   RunSettings& settings = state.settings;
   HoldBulletinLock(BulletinLockName(settings));
-  RemoveLeftoverReplacements(settings.textfilesDir, settings.filePrefix);
+  RemoveLeftoverReplacements(settings.textfilesDir + settings.filePrefix);
 
   if (FilePresent(AnsiBulletinName(settings))) {
     ShowLocal("Comp_Ansi ");

@@ -159,15 +159,19 @@ void ReleaseBulletinLock() {
   (void)CurrentFileServices().Unlock(lockHandle);
 }
 
-void RemoveLeftoverReplacements(const Text& directory, const Text& prefix) {
+void RemoveLeftoverReplacements(const Text& bulletinStem) {
+  // The stem may hold separators of its own (a prefix such as X\NEWS): the
+  // leftovers stand beside the bulletins, in the stem's own directory.
+  const std::string directory = DirectoryPart(bulletinStem.bytes());
+  const std::string prefix = bulletinStem.bytes().substr(directory.size());
   FileServices& files = CurrentFileServices();
   std::vector<std::string> names;
-  const std::string where = directory.empty() ? ".\\" : directory.bytes();
+  const std::string where = directory.empty() ? ".\\" : directory;
   const FileFault fault = files.List(where, names);
   if (fault != FileFault::None) StopRun(FileFaultMessage(fault), StopPlace::ClearLeftovers);
   for (const std::string& name : names) {
-    if (!IsLeftoverName(name, prefix.view())) continue;
-    const FileFault removed = files.Remove(directory.bytes() + name);
+    if (!IsLeftoverName(name, prefix)) continue;
+    const FileFault removed = files.Remove(directory + name);
     if (removed != FileFault::None && removed != FileFault::FileNotFound) {
       StopRun(FileFaultMessage(removed), StopPlace::ClearLeftovers);
     }

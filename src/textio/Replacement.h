@@ -27,7 +27,7 @@ void HoldBulletinLock(const Text& name);
 void ReleaseBulletinLock();
 
 /// Deletes the temporary files that a killed run left beside the bulletins
-/// of `directory` + `prefix`; call it only while holding the lock.
-void RemoveLeftoverReplacements(const Text& directory, const Text& prefix);
+/// `bulletinStem` + ".ANS" and + ".ASC"; call it only while holding the lock.
+void RemoveLeftoverReplacements(const Text& bulletinStem);
 
 }  // namespace corvanto

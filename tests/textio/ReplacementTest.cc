@@ -85,10 +85,16 @@ TEST(Replacement, LeftoversOfAKilledRunAreRemoved) {
                            "NEWS.ANS.00000000FFFFFFFF.OLD"}) {
     dir.Write(name, "x");
   }
-  RemoveLeftoverReplacements(".\\", "NEWS");
+  RemoveLeftoverReplacements(".\\NEWS");
   std::vector<std::string> expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, dir.Listing());
+
+  // A prefix with a directory of its own: the leftovers there go.
+  std::filesystem::create_directory(dir.path() / "SUB");
+  dir.Write("SUB/DAILY.ASC.0123456789ABCDEF.TMP", "x");
+  RemoveLeftoverReplacements("SUB\\DAILY");
+  EXPECT_TRUE(TempDirListing(dir.path() / "SUB").empty());
 }
 
 TEST(BulletinLock, IsExclusiveAndOutlivesOtherCloses) {
