@@ -46,6 +46,20 @@ std::size_t FileCallsOf(const std::string& output) {
   return at == std::string::npos ? 0 : std::stoul(output.substr(at + mark.size()));
 }
 
+// A full run with nothing made to fail: the new bulletins it writes and the
+// number of file calls it makes.
+void RunWithoutFault(const Bulletins& old, const char* fault, Bulletins& fresh,
+                     std::size_t& calls) {
+  TempDir node;
+  PrepareNode(node, old);
+  const ProgramResult run = RunFaulty(node, 0, fault);
+  ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+  calls = FileCallsOf(run.standardOutput);
+  fresh = {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
+  ASSERT_NE(old.ansi, fresh.ansi);
+  ASSERT_FALSE(node.Has("CORVANTO.ASW"));
+}
+
 // A fault at any file call of a full run stops it with the message of that
 // fault; the answer file stays, and the bulletins are either both old or
 // (once both renames are done) both new, with no temporary file left.
@@ -53,16 +67,7 @@ TEST(FaultWalk, NoFileCallLosesAnArticleOrTearsABulletin) {
   const Bulletins old = EarlierNews();
   Bulletins fresh;
   std::size_t calls = 0;
-  {
-    TempDir node;
-    PrepareNode(node, old);
-    const ProgramResult run = RunFaulty(node, 0, "DiskFull");
-    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
-    calls = FileCallsOf(run.standardOutput);
-    fresh = {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
-    ASSERT_NE(old.ansi, fresh.ansi);
-    ASSERT_FALSE(node.Has("CORVANTO.ASW"));
-  }
+  ASSERT_NO_FATAL_FAILURE(RunWithoutFault(old, "DiskFull", fresh, calls));
   ASSERT_GT(calls, 20u);
 
   struct Fault {
@@ -118,14 +123,7 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
   const Bulletins old = EarlierNews();
   Bulletins fresh;
   std::size_t calls = 0;
-  {
-    TempDir node;
-    PrepareNode(node, old);
-    const ProgramResult run = RunFaulty(node, 0, "Kill");
-    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
-    calls = FileCallsOf(run.standardOutput);
-    fresh = {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
-  }
+  ASSERT_NO_FATAL_FAILURE(RunWithoutFault(old, "Kill", fresh, calls));
   std::size_t betweenRenames = 0, posted = 0, waiting = 0;
   for (std::size_t call = 1; call <= calls; ++call) {
     SCOPED_TRACE("killed at file call " + std::to_string(call));
