@@ -1,11 +1,6 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -45,37 +40,9 @@ Bulletins ReadBulletins(const TempDir& node) {
 
 // Starts the door in `directory` without waiting for it, with standard input
 // and output on the null device.
-pid_t StartDoor(const fs::path& directory, const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{CORVANTO_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const std::string workingDirectory = directory.string();
-  const int nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nullDevice < 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(workingDirectory.c_str()) != 0) ::_exit(127);
-    if (::dup2(nullDevice, STDIN_FILENO) < 0 || ::dup2(nullDevice, STDOUT_FILENO) < 0) {
-      ::_exit(127);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(nullDevice);
-  return child;
-}
-
-// The exit status of `child`, or 128 + the signal that ended it.
-int WaitDoor(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+RunningProgram StartDoor(const fs::path& directory, const std::vector<std::string>& arguments) {
+  return StartProgram(CORVANTO_BINARY, directory, arguments, StandardInput::NullDevice,
+                      StandardOutput::NullDevice);
 }
 
 // Where line 3, the first article, begins.
@@ -209,9 +176,7 @@ TEST(Crash, KilledRunsNeverTearABulletinOrLoseTheArticle) {
     node.Write("CORVANTO.ASW", AnswerOf(subject));
     const std::string today = TodayText();
     const auto began = Clock::now();
-    const pid_t child = StartDoor(node.path(), kTail);
-    ASSERT_LT(0, child);
-    ASSERT_EQ(0, WaitDoor(child));
+    ASSERT_EQ(0, StartDoor(node.path(), kTail).Finish().exitStatus);
     runSeconds.push_back(std::chrono::duration<double>(Clock::now() - began).count());
     if (TodayText() != today) GTEST_SKIP() << "the run crossed midnight";
     const Bulletins now = ReadBulletins(node);
@@ -243,12 +208,11 @@ TEST(Crash, KilledRunsNeverTearABulletinOrLoseTheArticle) {
     node.Write("CORVANTO.ASW", answer);
     const std::string dayBefore = TodayText();
     const long delay = delays(random);
-    const pid_t child = StartDoor(node.path(), kTail);
-    ASSERT_LT(0, child);
+    RunningProgram child = StartDoor(node.path(), kTail);
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    ::kill(child, SIGKILL);
-    const int status = WaitDoor(child);
-    const bool killed = status == 128 + SIGKILL;
+    child.Kill();
+    const int status = child.Finish().exitStatus;
+    const bool killed = status == kKilledStatus;
     if (!killed) {
       EXPECT_EQ(0, status) << "a run that ended before the kill";
     }

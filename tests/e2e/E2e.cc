@@ -1,6 +1,7 @@
 #include "e2e/E2e.h"
 
 #include <ctime>
+#include <mutex>
 
 namespace corvanto {
 
@@ -8,8 +9,13 @@ namespace fs = std::filesystem;
 
 std::string TodayText() {
   const std::time_t now = std::time(nullptr);
+  // localtime is not safe across threads; each of its fields is copied at once.
+  static std::mutex guard;
   std::tm local{};
-  localtime_r(&now, &local);
+  {
+    const std::lock_guard<std::mutex> hold(guard);
+    local = *std::localtime(&now);
+  }
   char text[16];
   std::strftime(text, sizeof text, "%m-%d-%Y", &local);
   return text;

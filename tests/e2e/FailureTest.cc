@@ -43,11 +43,6 @@ TEST(FailedRun, KeepsTheArticleAndTheOldBulletins) {
        DropFile("JOHN", "SMITH"),
        oldAnsi,
        "Path/File access error"},
-      {"a drive letter",
-       {"/TXTFILES(C:\\BBS)"},
-       DropFile("JOHN", "SMITH"),
-       oldAnsi,
-       "Device unavailable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -142,7 +143,13 @@ TEST(HostileInput, EachGetsACorrectRunOrAClearStop) {
     node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
     node.Write("NEWS.ANS", kOldAnsi);
     node.Write("NEWS.ASC", kOldAscii);
-    c.prepare(node);
+    try {
+      c.prepare(node);
+    } catch (const fs::filesystem_error&) {
+      if (SymbolicLinksWork()) throw;
+      std::cout << "skipped \"" << c.what << "\": " << kNoSymbolicLinks << "\n";
+      continue;
+    }
     const bool answerIsFile = fs::is_regular_file(node.path() / "CORVANTO.ASW");
     const std::string answer = node.Read("CORVANTO.ASW");
     const Names before = node.Listing();
@@ -196,6 +203,7 @@ TEST(HostileInput, AHugeSubjectIsPostedAndCarriedOverByTheNextRun) {
 }
 
 TEST(HostileInput, ABulletinThatIsALinkIsReplacedWhereItPoints) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   TempDir node;
   CopyFixture(node, "worked-example/before");
   fs::create_directory(node.path() / "SHOWN");

@@ -1,13 +1,11 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "e2e/E2e.h"
+#include "platform/Files.h"
 
 namespace corvanto {
 namespace {
@@ -18,15 +16,15 @@ TEST(BulletinLock, ARunWaitsThirtySecondsForAnotherNodeThenStops) {
   TempDir node;
   CopyFixture(node, "worked-example/before");
   node.Write("NEWS.ANS", "old ansi\r\n");
-  const int other = ::open((node.path() / "NEWS.LCK").c_str(), O_RDWR | O_CREAT, 0666);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(0, ::flock(other, LOCK_EX));
+  // The other node is a door of this build: it takes the lock as a run does.
+  FileHandle other;
+  ASSERT_EQ(FileFault::None, SystemFileServices().Lock("NEWS.LCK", 0, other));
 
   const auto start = std::chrono::steady_clock::now();
   const ProgramResult run = RunDoorIn(node, {});
   const double waited =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ::close(other);
+  ASSERT_EQ(FileFault::None, SystemFileServices().Unlock(other));
 
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_NE(std::string::npos, run.standardOutput.find("Reading \r\nPermission denied in module "))

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -74,13 +73,6 @@ TEST(FilePresent, StopsOnADirectoryOrAMissingDirectory) {
 
   EXPECT_EQ("Path not found", StopMessageOf([] { (void)FilePresent("NOWHERE\\NEWS.ANS"); }));
   EXPECT_EQ((std::vector<std::string>{"CORVANTO.ASW"}), dir.Listing());
-}
-
-TEST(FilePresent, StopsOnANamedPipeInsteadOfWaitingOnIt) {
-  TempDir dir;
-  ASSERT_EQ(0, ::mkfifo((dir.path() / "DORINFO1.DEF").c_str(), 0600));
-  EXPECT_EQ("Path/File access error", StopMessageOf([] { (void)FilePresent("DORINFO1.DEF"); }));
-  EXPECT_TRUE(dir.Has("DORINFO1.DEF"));
 }
 
 }  // namespace

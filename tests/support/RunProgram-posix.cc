@@ -1,19 +1,26 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/RunProgram.h"
 
 namespace corvanto {
 namespace {
 
-constexpr int kNotStarted = 127;
-constexpr int kSignalBase = 128;
+using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error("RunProgram: " + what + ": " + std::strerror(errno));
@@ -23,33 +30,111 @@ void CloseQuietly(int descriptor) {
   if (descriptor >= 0) ::close(descriptor);
 }
 
+int StatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// The words of argv, made before fork: between fork and exec only
+// async-signal-safe calls are allowed (the test process has threads).
+struct Argv {
+  std::vector<std::string> words;
+  std::vector<char*> pointers;
+
+  Argv(const std::string& program, const std::vector<std::string>& arguments) {
+    words.push_back(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+  }
+};
+
 }  // namespace
 
-ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
-                         const std::vector<std::string>& arguments, StandardInput standardInput) {
-  // Everything the child needs is made before fork: between fork and exec
-  // only async-signal-safe calls are allowed (the test process has threads).
-  std::vector<std::string> words;
-  words.push_back(program);
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+RunningProgram::RunningProgram(RunningProgram&& other) noexcept
+    : process_(std::exchange(other.process_, -1)),
+      output_(std::exchange(other.output_, -1)),
+      status_(other.status_),
+      collected_(std::move(other.collected_)) {}
+
+RunningProgram& RunningProgram::operator=(RunningProgram&& other) noexcept {
+  // The program held so far is ended with `taken`, which receives it.
+  RunningProgram taken(std::move(other));
+  std::swap(process_, taken.process_);
+  std::swap(output_, taken.output_);
+  std::swap(status_, taken.status_);
+  std::swap(collected_, taken.collected_);
+  return *this;
+}
+
+RunningProgram::~RunningProgram() {
+  if (process_ > 0 && status_ < 0) {
+    Kill();
+    (void)Finish();
+  }
+  CloseQuietly(static_cast<int>(output_));
+}
+
+void RunningProgram::Kill() {
+  if (process_ > 0 && status_ < 0) ::kill(static_cast<pid_t>(process_), SIGKILL);
+}
+
+int RunningProgram::StatusIfEnded() {
+  if (status_ >= 0 || process_ <= 0) return status_;
+  int status = 0;
+  if (::waitpid(static_cast<pid_t>(process_), &status, WNOHANG) == process_) {
+    status_ = StatusOf(status);
+  }
+  return status_;
+}
+
+void RunningProgram::DrainOutput() {
+  if (output_ < 0) return;
+  // The pipe is read to its end before the wait, so a child that writes
+  // more than the pipe holds is never left blocked.
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(output_), buffer, sizeof buffer);
+    if (got > 0) {
+      collected_.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(static_cast<int>(output_));
+  output_ = -1;
+}
+
+ProgramResult RunningProgram::Finish() {
+  DrainOutput();
+  if (status_ < 0 && process_ > 0) {
+    int status = 0;
+    while (::waitpid(static_cast<pid_t>(process_), &status, 0) < 0) {
+      if (errno != EINTR) Fail("waitpid");
+    }
+    status_ = StatusOf(status);
+  }
+  return ProgramResult{status_, std::move(collected_)};
+}
+
+RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
+                            const std::vector<std::string>& arguments,
+                            StandardInput standardInput, StandardOutput standardOutput) {
+  Argv argv(program, arguments);
   const std::string workingDirectory = directory.string();
 
-  int nullDevice = -1;
-  if (standardInput == StandardInput::NullDevice) {
-    nullDevice = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (nullDevice < 0) Fail("open /dev/null");
-  }
-  int output[2];
+  const int nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nullDevice < 0) Fail("open /dev/null");
+  int output[2] = {-1, -1};
   // Both ends close at exec from the start, so a door that another thread
   // starts meanwhile never holds this pipe open; the child keeps only its
   // copy on 1.
-  if (::pipe2(output, O_CLOEXEC) != 0) {
+  if (standardOutput == StandardOutput::Collected && ::pipe2(output, O_CLOEXEC) != 0) {
     CloseQuietly(nullDevice);
     Fail("pipe");
   }
+  const int outputEnd = output[1] >= 0 ? output[1] : nullDevice;
 
   const pid_t child = ::fork();
   if (child < 0) {
@@ -60,49 +145,96 @@ ProgramResult RunProgram(const std::string& program, const std::filesystem::path
   }
   if (child == 0) {
     // dup2 clears close-on-exec on the copies it makes, and on them alone.
-    if (::chdir(workingDirectory.c_str()) != 0) ::_exit(kNotStarted);
-    if (nullDevice >= 0) {
-      if (::dup2(nullDevice, STDIN_FILENO) < 0) ::_exit(kNotStarted);
+    if (::chdir(workingDirectory.c_str()) != 0) ::_exit(kNotStartedStatus);
+    if (standardInput == StandardInput::NullDevice) {
+      if (::dup2(nullDevice, STDIN_FILENO) < 0) ::_exit(kNotStartedStatus);
     } else {
       ::close(STDIN_FILENO);
     }
-    if (::dup2(output[1], STDOUT_FILENO) < 0) ::_exit(kNotStarted);
-    ::execv(argv[0], argv.data());
-    ::_exit(kNotStarted);
+    if (::dup2(outputEnd, STDOUT_FILENO) < 0) ::_exit(kNotStartedStatus);
+    ::execv(argv.pointers[0], argv.pointers.data());
+    ::_exit(kNotStartedStatus);
   }
-
   CloseQuietly(nullDevice);
-  ::close(output[1]);
-  // The pipe is read to its end before the wait, so a child that writes more
-  // than the pipe holds is never left blocked.
-  ProgramResult result{0, {}};
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(output[0], buffer, sizeof buffer);
-    if (got > 0) {
-      result.standardOutput.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ::close(output[0]);
-      ::waitpid(child, nullptr, 0);
-      Fail("read");
-    }
-  }
-  ::close(output[0]);
+  CloseQuietly(output[1]);
+  return RunningProgram(child, output[0]);
+}
 
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) Fail("waitpid");
+ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
+                         const std::vector<std::string>& arguments, StandardInput standardInput) {
+  return StartProgram(program, directory, arguments, standardInput, StandardOutput::Collected)
+      .Finish();
+}
+
+ProgramOnTerminal::ProgramOnTerminal(const std::string& program,
+                                     const std::filesystem::path& directory,
+                                     const std::vector<std::string>& arguments) {
+  terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0) {
+    Fail("posix_openpt");
   }
-  if (WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.exitStatus = kSignalBase + WTERMSIG(status);
-  } else {
-    result.exitStatus = -1;
+  const std::string slaveName = ::ptsname(terminal_);
+  Argv argv(program, arguments);
+  const std::string workingDirectory = directory.string();
+  const pid_t child = ::fork();
+  if (child < 0) Fail("fork");
+  if (child == 0) {
+    const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0 || ::chdir(workingDirectory.c_str()) != 0) ::_exit(kNotStartedStatus);
+    termios mode{};  // the program's bytes as they are, without CR added
+    ::tcgetattr(slave, &mode);
+    mode.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::close(slave);
+    ::execv(argv.pointers[0], argv.pointers.data());
+    ::_exit(kNotStartedStatus);
   }
-  return result;
+  program_ = RunningProgram(child, -1);
+}
+
+ProgramOnTerminal::~ProgramOnTerminal() {
+  program_.Kill();
+  (void)program_.Finish();
+  CloseTerminal();
+}
+
+bool ProgramOnTerminal::WaitForText(const std::string& text, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (output_.find(text) == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || terminal_ < 0) return false;
+    pollfd terminal{terminal_, POLLIN, 0};
+    if (::poll(&terminal, 1, static_cast<int>(left.count())) <= 0) continue;
+    char bytes[256];
+    const ssize_t got = ::read(terminal_, bytes, sizeof bytes);
+    if (got <= 0) return false;
+    output_.append(bytes, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+bool ProgramOnTerminal::Type(char key) { return ::write(terminal_, &key, 1) == 1; }
+
+void ProgramOnTerminal::CloseTerminal() {
+  CloseQuietly(terminal_);
+  terminal_ = -1;
+}
+
+int ProgramOnTerminal::ExitWithin(double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline) {
+    if (terminal_ >= 0) {
+      WaitForText("\x01never", 0.05);  // keeps the terminal drained
+    } else {
+      ::usleep(50'000);
+    }
+    const int status = program_.StatusIfEnded();
+    if (status >= 0) return status;
+  }
+  return -1;
 }
 
 }  // namespace corvanto

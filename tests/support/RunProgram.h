@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace corvanto {
+
+/// The exit status of a program that Kill ended, on every OS (128 + SIGKILL,
+/// as a POSIX shell shows it).
+constexpr int kKilledStatus = 137;
+/// The exit status of a program that could not be started.
+constexpr int kNotStartedStatus = 127;
 
 struct ProgramResult {
   int exitStatus;              // the exit code, or 128 + the signal that ended it
@@ -14,15 +21,93 @@ struct ProgramResult {
 /// What the program finds on its standard input.
 enum class StandardInput {
   NullDevice,  // reads end at once, so a failure stop never waits for a key
-  Closed,      // descriptor 0 is not open, as for a caller who hung up
+  Closed,      // no standard input at all, as for a caller who hung up
 };
 
-/// Runs `program` (a path, not looked up in PATH) with `arguments` in
-/// `directory` and waits for it to end. Its standard error is this
-/// process's. A program that cannot be started gives exit status 127;
-/// a failure to fork or to read its output throws std::runtime_error.
+/// What becomes of the program's standard output when it runs on its own.
+enum class StandardOutput {
+  NullDevice,  // dropped
+  Collected,   // kept for Finish
+};
+
+/// A program started by StartProgram, running while the test goes on. The
+/// destructor kills it and waits for it when it still runs.
+class RunningProgram {
+ public:
+  RunningProgram() = default;
+  /// For the launchers: takes over a started process and its output pipe,
+  /// or stands for a program that ended before it began (`status`).
+  RunningProgram(std::intptr_t process, std::intptr_t output, int status = -1)
+      : process_(process), output_(output), status_(status) {}
+  RunningProgram(RunningProgram&& other) noexcept;
+  RunningProgram& operator=(RunningProgram&& other) noexcept;
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+  ~RunningProgram();
+
+  /// Ends the program at once, as a crash or a power cut would: SIGKILL,
+  /// TerminateProcess. Nothing happens when it has ended already.
+  void Kill();
+  /// Waits for the end; gives the exit status (kKilledStatus after Kill)
+  /// and the collected output.
+  ProgramResult Finish();
+  /// The exit status once the program has ended, or -1 while it runs.
+  int StatusIfEnded();
+
+ private:
+  void DrainOutput();
+
+  std::intptr_t process_ = -1;  // a pid on POSIX, a process HANDLE on Windows
+  std::intptr_t output_ = -1;   // the read end of the output pipe, or -1
+  int status_ = -1;             // known once it has ended
+  std::string collected_;
+};
+
+/// Starts `program` (a path, not looked up in PATH) with `arguments` in
+/// `directory` without waiting for it. Its standard error is this
+/// process's. POSIX passes `arguments` as argv; Windows hands the program a
+/// raw command line, its path and then the arguments joined with one blank
+/// each, untouched (no quotes are added), as a host starts a door. A failure
+/// to start a process or make a pipe throws std::runtime_error; a program
+/// that cannot be found ends with kNotStartedStatus.
+RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
+                            const std::vector<std::string>& arguments,
+                            StandardInput standardInput = StandardInput::NullDevice,
+                            StandardOutput standardOutput = StandardOutput::Collected);
+
+/// Runs the program as StartProgram does and waits for it to end, with its
+/// whole output however long.
 ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
                          const std::vector<std::string>& arguments,
                          StandardInput standardInput = StandardInput::NullDevice);
+
+/// POSIX only: a program whose standard input and output are a
+/// pseudo-terminal (not its controlling terminal, so closing this side sends
+/// it no signal), with output post-processing off, so its bytes arrive as
+/// written.
+class ProgramOnTerminal {
+ public:
+  ProgramOnTerminal(const std::string& program, const std::filesystem::path& directory,
+                    const std::vector<std::string>& arguments);
+  ~ProgramOnTerminal();
+  ProgramOnTerminal(const ProgramOnTerminal&) = delete;
+  ProgramOnTerminal& operator=(const ProgramOnTerminal&) = delete;
+
+  /// Reads what the program shows until `text` appears or `seconds` pass.
+  bool WaitForText(const std::string& text, double seconds);
+  /// Types one key on the terminal.
+  bool Type(char key);
+  /// Closes this side of the terminal, as a caller who hangs up.
+  void CloseTerminal();
+  /// The exit status once the program has ended, or -1 if it runs on past
+  /// `seconds`; the terminal is kept drained meanwhile.
+  int ExitWithin(double seconds);
+  const std::string& output() const { return output_; }
+
+ private:
+  int terminal_ = -1;
+  RunningProgram program_;
+  std::string output_;
+};
 
 }  // namespace corvanto

@@ -1,12 +1,13 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace corvanto {
 
@@ -16,9 +17,17 @@ TempDir::TempDir() : previous_(fs::current_path()) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "corvanto";
   std::replace(name.begin(), name.end(), '/', '_');
-  std::string pattern = (fs::temp_directory_path() / (name + ".XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A random tail, and a directory that this call itself created: tests
+  // that run at once never share one.
+  static std::random_device device;
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("no fresh temporary directory");
+    std::string tail;
+    for (int digit = 0; digit < 8; ++digit) tail += kDigits[device() % 36];
+    const fs::path candidate = fs::temp_directory_path() / (name + "." + tail);
+    if (fs::create_directory(candidate)) path_ = candidate;
+  }
   fs::current_path(path_);
 }
 
@@ -65,6 +74,19 @@ std::string ReadBytes(const fs::path& file) {
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream output(file, std::ios::binary | std::ios::trunc);
   output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool SymbolicLinksWork() {
+  static const bool work = [] {
+    std::error_code error;
+    const fs::path link = fs::temp_directory_path(error) /
+                          ("corvanto-link-probe." + std::to_string(std::random_device{}()));
+    fs::create_symlink("nowhere", link, error);
+    if (error) return false;
+    fs::remove(link, error);
+    return true;
+  }();
+  return work;
 }
 
 std::string CrLfLines(std::initializer_list<std::string> lines) {

@@ -40,6 +40,12 @@ void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 /// The names of the entries of `directory`, sorted.
 std::vector<std::string> TempDirListing(const std::filesystem::path& directory);
 
+/// False where a test cannot make a symbolic link that the door follows:
+/// on Windows, and under Wine, where a Unix link is not a Windows link.
+bool SymbolicLinksWork();
+inline constexpr const char* kNoSymbolicLinks =
+    "symbolic links cannot be made here (a Unix link is not a Windows link)";
+
 /// Each line followed by 0Dh 0Ah.
 std::string CrLfLines(std::initializer_list<std::string> lines);
 

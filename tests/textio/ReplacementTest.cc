@@ -1,9 +1,7 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,17 +98,14 @@ TEST(Replacement, LeftoversOfAKilledRunAreRemoved) {
 TEST(BulletinLock, IsExclusiveAndOutlivesOtherCloses) {
   TempDir dir;
   HoldBulletinLock("NEWS.LCK");
-  const int other = ::open("NEWS.LCK", O_RDWR);
-  ASSERT_GE(other, 0);
-  EXPECT_NE(0, ::flock(other, LOCK_EX | LOCK_NB));
-  ::close(::open("NEWS.LCK", O_RDONLY));  // a close elsewhere does not let it go
-  EXPECT_NE(0, ::flock(other, LOCK_EX | LOCK_NB));
+  FileHandle other;
+  EXPECT_EQ(FileFault::PermissionDenied, SystemFileServices().Lock("NEWS.LCK", 0, other));
+  std::ifstream(dir.path() / "NEWS.LCK").close();  // a close elsewhere does not let it go
+  EXPECT_EQ(FileFault::PermissionDenied, SystemFileServices().Lock("NEWS.LCK", 1, other));
 
-  FileHandle second;
-  EXPECT_EQ(FileFault::PermissionDenied, SystemFileServices().Lock("NEWS.LCK", 1, second));
   ReleaseBulletinLock();
-  EXPECT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
-  ::close(other);
+  ASSERT_EQ(FileFault::None, SystemFileServices().Lock("NEWS.LCK", 0, other));
+  EXPECT_EQ(FileFault::None, SystemFileServices().Unlock(other));
   EXPECT_TRUE(dir.Has("NEWS.LCK"));
 }
 

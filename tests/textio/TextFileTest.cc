@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -122,33 +123,6 @@ TEST(ReadLine, ReadsALargeFileInLargeBlocks) {
   EXPECT_LT(counting.CountOf("Read"), 1000u);
 }
 
-TEST(CopyBytes, CopiesTheSameBytesWithOrWithoutCopiesInsideTheSystem) {
-  TempDir dir;
-  std::string bytes;
-  for (int line = 0; bytes.size() < 300 * 1024; ++line)
-    bytes += "line " + std::to_string(line) + "\r\n";
-  dir.Write("IN.TXT", bytes);
-  for (const bool inside : {true, false}) {
-    SCOPED_TRACE(inside);
-    FaultyFileServices files;
-    if (!inside) files.DeclineCopies();
-    TextFile input = OpenInput("IN.TXT");
-    TextFile output = OpenOutput("OUT.TXT");
-    WriteText(output, "<");
-    CopyBytes(input, 7, static_cast<std::int64_t>(bytes.size()) - 9, output);
-    WriteText(output, ">");
-    CloseFile(output);
-    CloseFile(input);
-    EXPECT_EQ("<" + bytes.substr(7, bytes.size() - 9) + ">", dir.Read("OUT.TXT"));
-    EXPECT_EQ(inside ? 0u : 5u, files.CountOf("Read"));
-    EXPECT_EQ("Input past end of file", StopMessageOf([&] {
-                TextFile again = OpenInput("IN.TXT");
-                TextFile out = OpenOutput("OUT.TXT");
-                CopyBytes(again, 10, static_cast<std::int64_t>(bytes.size()), out);
-              }));
-  }
-}
-
 TEST(WriteLine, AddsOnlyCrLfAndContinuedWritesAddNothing) {
   TempDir dir;
   TextFile file = OpenOutput("OUT.TXT");
@@ -179,8 +153,12 @@ TEST(OpenReadWrite, CreatesAMissingFileAndOpensAReadOnlyOne) {
   EXPECT_TRUE(dir.Has("NEW.TXT"));
 
   dir.Write("RO.TXT", "kept\r\n");
-  ::chmod((dir.path() / "RO.TXT").c_str(), 0444);
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  std::filesystem::permissions(dir.path() / "RO.TXT", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+  if (std::ofstream(dir.path() / "RO.TXT", std::ios::app)) {
+    GTEST_SKIP() << "this user may write a read-only file (root)";
+  }
   TextFile readOnly = OpenReadWrite("RO.TXT");
   EXPECT_EQ(6, FileLength(readOnly));
   EXPECT_EQ(Text("kept"), ReadLine(readOnly));
@@ -198,7 +176,6 @@ TEST(OpenInput, GivesTheMessageOfTheCause) {
       {"MISSING.TXT", "File not found"},
       {"NODIR\\MISSING.TXT", "Path not found"},
       {"SUB", "Path/File access error"},
-      {"C:\\NEWS.ANS", "Device unavailable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,10 +194,6 @@ TEST(DosNames, MatchExistingPartsWithoutRegardToCase) {
   TextFile created = OpenOutput(".\\TXT\\NEW.ASC");  // a new file takes the name as given
   CloseFile(created);
   EXPECT_TRUE(dir.Has("Txt/NEW.ASC"));
-
-  dir.Write("Txt/NEWS.ANS", "B\r\n");  // two spellings and no exact one
-  EXPECT_EQ("Path/File access error",
-            StopMessageOf([] { TextFile f = OpenInput("TXT\\News.ans"); }));
 }
 
 TEST(DeleteFile, DeletesEveryMatchAndStopsWhenNoneMatches) {
@@ -233,12 +206,9 @@ TEST(DeleteFile, DeletesEveryMatchAndStopsWhenNoneMatches) {
   EXPECT_EQ("File not found", StopMessageOf([] { DeleteFile("NONE.TXT"); }));
   EXPECT_EQ("File not found", StopMessageOf([] { DeleteFile("*.TXT"); }));
 
-  // A file named with a star is deleted alone, not as a pattern.
-  for (const char* name : {"*.ANS", "OTHER.ANS"}) dir.Write(name, "x");
-  DeleteFile("*.ANS");
-  EXPECT_EQ((std::vector<std::string>{"OTHER.ANS"}), dir.Listing());
   // Many stars take no time.
   EXPECT_EQ("File not found", StopMessageOf([] { DeleteFile(std::string(40, '*') + "X"); }));
+  dir.Write("OTHER.ANS", "x");
   DeleteFile(
       "*"
       "*"

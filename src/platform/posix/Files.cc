@@ -131,6 +131,34 @@ std::string RandomTail() {
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle.value); }
 
+#ifdef F_OFD_SETLK
+// An open-file-description lock over the whole file, now and as it grows.
+// It belongs to the open file, as flock does, so closing another descriptor
+// of the same file does not drop it (a classic record lock would go), and
+// unlike flock it meets the record locks that Wine and Samba take for
+// Windows nodes and that NFS clients take, so a Linux node and a Windows
+// node on one shared directory exclude each other.
+bool TryLockWhole(int descriptor) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file
+  return ::fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
+}
+
+void UnlockWhole(int descriptor) {
+  struct flock whole {};
+  whole.l_type = F_UNLCK;
+  whole.l_whence = SEEK_SET;
+  (void)::fcntl(descriptor, F_OFD_SETLK, &whole);
+}
+#else
+// No open-file-description locks on this system: flock, which also belongs
+// to the open file.
+bool TryLockWhole(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+
+void UnlockWhole(int descriptor) { (void)::flock(descriptor, LOCK_UN); }
+#endif
+
 class PosixFileServices final : public FileServices {
  public:
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
@@ -359,10 +387,8 @@ class PosixFileServices final : public FileServices {
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0) return FaultFromErrno(errno, path);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-    // flock belongs to the open file, not the process: closing another
-    // descriptor of the same file does not drop it, as a record lock would.
-    while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
+    while (!TryLockWhole(descriptor)) {
+      if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES && errno != EINTR) {
         const int error = errno;
         ::close(descriptor);
         return FaultFromErrno(error, path);
@@ -378,7 +404,7 @@ class PosixFileServices final : public FileServices {
   }
 
   FileFault Unlock(FileHandle handle) override {
-    ::flock(Descriptor(handle), LOCK_UN);
+    UnlockWhole(Descriptor(handle));
     ::close(Descriptor(handle));
     return FileFault::None;
   }

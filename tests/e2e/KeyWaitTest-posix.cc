@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "e2e/E2e.h"
+
+namespace corvanto {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kPrompt[] = "Hit any key to return to system";
+
+// The door on a pseudo-terminal, stopping on a number it cannot hold.
+class DoorOnTerminal : public ProgramOnTerminal {
+ public:
+  explicit DoorOnTerminal(const TempDir& node)
+      : ProgramOnTerminal(CORVANTO_BINARY, node.path(), {"1E400"}) {}
+};
+
+TEST(KeyWait, TheStopWaitsForOneKeyOnATerminal) {
+  TempDir node;
+  DoorOnTerminal door(node);
+  ASSERT_TRUE(door.WaitForText(kPrompt, 10)) << door.output();
+  EXPECT_EQ(-1, door.ExitWithin(0.5));  // still waiting
+  ASSERT_TRUE(door.Type('x'));
+  EXPECT_EQ(1, door.ExitWithin(5));
+  const std::string after = door.output().substr(door.output().find(kPrompt));
+  EXPECT_EQ(std::string(kPrompt) + "\r\n", after);  // the key is not shown
+  EXPECT_NE(std::string::npos,
+            door.output().find("Overflow in module CORVANTO at address 1200:0010\r\n"));
+}
+
+TEST(KeyWait, EndsAtOnceWhenTheTerminalGoesAway) {
+  TempDir node;
+  DoorOnTerminal door(node);
+  ASSERT_TRUE(door.WaitForText(kPrompt, 10)) << door.output();
+  door.CloseTerminal();
+  EXPECT_EQ(1, door.ExitWithin(5));
+}
+
+TEST(KeyWait, EndsAfterThirtySecondsWhenNobodyIsThere) {
+  TempDir node;
+  DoorOnTerminal door(node);
+  ASSERT_TRUE(door.WaitForText(kPrompt, 10)) << door.output();
+  const auto start = Clock::now();
+  const int status = door.ExitWithin(45);
+  const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_EQ(1, status);
+  EXPECT_GT(waited, 28.0);
+  EXPECT_LT(waited, 40.0);
+}
+
+}  // namespace
+}  // namespace corvanto

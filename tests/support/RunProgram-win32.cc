@@ -1,0 +1,187 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/RunProgram.h"
+
+namespace corvanto {
+namespace {
+
+HANDLE Native(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+std::intptr_t Wrap(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error("RunProgram: " + what + ": error " + std::to_string(::GetLastError()));
+}
+
+void CloseQuietly(HANDLE handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+}
+
+// Handles are made inheritable only while one process is created, and one
+// at a time: a door that another thread starts meanwhile never holds a pipe
+// of this one open.
+std::mutex creation;
+
+// The command line as a host builds it: the program's path (quoted when it
+// holds a blank), then the arguments joined with one blank each, untouched.
+std::string CommandLineOf(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string line = program.find(' ') == std::string::npos ? program : '"' + program + '"';
+  for (const std::string& argument : arguments) line += ' ' + argument;
+  return line;
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(RunningProgram&& other) noexcept
+    : process_(std::exchange(other.process_, -1)),
+      output_(std::exchange(other.output_, -1)),
+      status_(other.status_),
+      collected_(std::move(other.collected_)) {}
+
+RunningProgram& RunningProgram::operator=(RunningProgram&& other) noexcept {
+  // The program held so far is ended with `taken`, which receives it.
+  RunningProgram taken(std::move(other));
+  std::swap(process_, taken.process_);
+  std::swap(output_, taken.output_);
+  std::swap(status_, taken.status_);
+  std::swap(collected_, taken.collected_);
+  return *this;
+}
+
+RunningProgram::~RunningProgram() {
+  if (process_ != -1 && status_ < 0) {
+    Kill();
+    (void)Finish();
+  }
+  if (output_ != -1) CloseQuietly(Native(output_));
+  if (process_ != -1) CloseQuietly(Native(process_));
+}
+
+void RunningProgram::Kill() {
+  if (process_ != -1 && status_ < 0) ::TerminateProcess(Native(process_), kKilledStatus);
+}
+
+int RunningProgram::StatusIfEnded() {
+  if (status_ >= 0 || process_ == -1) return status_;
+  if (::WaitForSingleObject(Native(process_), 0) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    if (::GetExitCodeProcess(Native(process_), &code)) status_ = static_cast<int>(code);
+  }
+  return status_;
+}
+
+void RunningProgram::DrainOutput() {
+  if (output_ == -1) return;
+  // The pipe is read to its end (all writers gone) before the wait, so a
+  // child that writes more than the pipe holds is never left blocked.
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(Native(output_), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    collected_.append(buffer, got);
+  }
+  CloseQuietly(Native(output_));
+  output_ = -1;
+}
+
+ProgramResult RunningProgram::Finish() {
+  DrainOutput();
+  if (status_ < 0 && process_ != -1) {
+    if (::WaitForSingleObject(Native(process_), INFINITE) != WAIT_OBJECT_0) Fail("wait");
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(Native(process_), &code)) Fail("GetExitCodeProcess");
+    status_ = static_cast<int>(code);
+  }
+  return ProgramResult{status_, std::move(collected_)};
+}
+
+RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
+                            const std::vector<std::string>& arguments,
+                            StandardInput standardInput, StandardOutput standardOutput) {
+  std::string commandLine = CommandLineOf(program, arguments);
+  const std::string workingDirectory = directory.string();
+
+  HANDLE input = nullptr;  // StandardInput::Closed: the door finds none
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  const auto closeAll = [&] {
+    CloseQuietly(input);
+    CloseQuietly(readEnd);
+    CloseQuietly(writeEnd);
+  };
+  if (standardInput == StandardInput::NullDevice) {
+    input = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE) Fail("open NUL");
+  }
+  if (standardOutput == StandardOutput::Collected) {
+    if (!::CreatePipe(&readEnd, &writeEnd, nullptr, 0)) {
+      closeAll();
+      Fail("CreatePipe");
+    }
+  } else {
+    writeEnd = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (writeEnd == INVALID_HANDLE_VALUE) {
+      writeEnd = nullptr;
+      closeAll();
+      Fail("open NUL");
+    }
+  }
+  HANDLE error = nullptr;
+  ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_ERROR_HANDLE),
+                    ::GetCurrentProcess(), &error, 0, FALSE, DUPLICATE_SAME_ACCESS);
+
+  PROCESS_INFORMATION started{};
+  BOOL created = FALSE;
+  DWORD createError = 0;
+  {
+    const std::lock_guard<std::mutex> hold(creation);
+    for (HANDLE handle : {input, writeEnd, error}) {
+      if (handle) ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = error;
+    // No console: the door writes to the pipe, as under a host that gives
+    // it none.
+    created = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               DETACHED_PROCESS, nullptr, workingDirectory.c_str(), &startup,
+                               &started);
+    createError = ::GetLastError();
+  }
+  CloseQuietly(error);
+  CloseQuietly(input);
+  input = nullptr;
+  CloseQuietly(writeEnd);
+  writeEnd = nullptr;
+  if (!created) {
+    closeAll();
+    if (createError == ERROR_FILE_NOT_FOUND || createError == ERROR_PATH_NOT_FOUND ||
+        createError == ERROR_DIRECTORY || createError == ERROR_BAD_EXE_FORMAT) {
+      return RunningProgram(-1, -1, kNotStartedStatus);
+    }
+    ::SetLastError(createError);
+    Fail("CreateProcess " + commandLine);
+  }
+  ::CloseHandle(started.hThread);
+  return RunningProgram(Wrap(started.hProcess), readEnd ? Wrap(readEnd) : -1);
+}
+
+ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
+                         const std::vector<std::string>& arguments, StandardInput standardInput) {
+  return StartProgram(program, directory, arguments, standardInput, StandardOutput::Collected)
+      .Finish();
+}
+
+}  // namespace corvanto
