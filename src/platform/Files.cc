@@ -20,6 +20,29 @@ bool SameDosName(std::string_view first, std::string_view second) {
   return true;
 }
 
+bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
+  // One pass with a single way back to the last *.
+  std::size_t at = 0, from = 0;
+  std::size_t star = std::string_view::npos, afterStar = 0;
+  while (at < name.size()) {
+    if (from < pattern.size() && pattern[from] == '*') {
+      star = from++;
+      afterStar = at;
+    } else if (from < pattern.size() &&
+               (pattern[from] == '?' || SameDosName(pattern.substr(from, 1), name.substr(at, 1)))) {
+      ++from;
+      ++at;
+    } else if (star != std::string_view::npos) {
+      from = star + 1;
+      at = ++afterStar;
+    } else {
+      return false;
+    }
+  }
+  while (from < pattern.size() && pattern[from] == '*') ++from;
+  return from == pattern.size();
+}
+
 const char* FileFaultMessage(FileFault fault) {
   switch (fault) {
     case FileFault::None:
@@ -46,6 +69,8 @@ const char* FileFaultMessage(FileFault fault) {
       return "Too many files";
     case FileFault::DiskFull:
       return "Disk full";
+    case FileFault::Interrupted:
+      return "Interrupted";
   }
   return "Device I/O error";
 }

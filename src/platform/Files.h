@@ -30,6 +30,12 @@ enum class FileFault {
   DeviceIoError,
   TooManyFiles,
   DiskFull,
+  /// Windows: the console asked the program to end (Ctrl+C, Ctrl+Break, the
+  /// console closing, log-off). Every later call that starts new work gives
+  /// it too, so the run ends through the failure stop; the calls that a
+  /// commit and the stop's clean-up make (Close, Remove, Rename, KeepCopy,
+  /// FlushToDisk, FlushDirectory, Unlock) never give it.
+  Interrupted,
 };
 
 /// An open file: a descriptor on POSIX, a HANDLE on Windows.
@@ -117,6 +123,11 @@ void UseFileServices(FileServices* services);
 /// True when two names are the same without regard to ASCII case, as DOS
 /// compares names.
 bool SameDosName(std::string_view first, std::string_view second);
+
+/// True when `name` matches the DOS pattern `pattern`: ? is one character,
+/// * any run of them, letters match without regard to ASCII case. Time
+/// stays within the product of the two lengths, however many stars.
+bool MatchesDosPattern(std::string_view name, std::string_view pattern);
 
 /// The message of the failure table for `fault` ("Path not found", ...).
 const char* FileFaultMessage(FileFault fault);

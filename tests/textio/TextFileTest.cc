@@ -226,6 +226,7 @@ TEST(TextFile, FailuresOfTheServicesStopWithTheirMessage) {
       {FileFault::DeviceIoError, "Device I/O error"},
       {FileFault::AccessError, "Path/File access error"},
       {FileFault::PermissionDenied, "Permission denied"},
+      {FileFault::Interrupted, "Interrupted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

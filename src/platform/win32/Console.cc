@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/Interrupt.h"
+
 #include <string>
 
 namespace corvanto {
@@ -13,22 +15,35 @@ namespace {
 // Older consoles refuse a single write much beyond 64 KB.
 constexpr DWORD kLargestConsoleWrite = 32 * 1024;
 constexpr DWORD kPipePollMilliseconds = 10;
+constexpr DWORD kInterruptPollMilliseconds = 50;
+
+// The bulletins and the door's own texts are CP437, as on a DOS console.
+constexpr UINT kDoorCodePage = 437;
 
 bool outputPrepared = false;
 bool outputModeChanged = false;
 HANDLE changedOutput = nullptr;
 DWORD savedOutputMode = 0;
+UINT savedCodePage = 0;  // 0: the console's code page was not changed
 
 bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 // A console shows SGR colours only with virtual terminal processing on, as
 // a DOS console shows them only with its ANSI driver loaded. A file or a
 // pipe takes the bytes as they are.
+// The console shows the box characters as CP437 only in that code page
+// (a console set to 1252 or 65001 shows other glyphs); the console's own
+// page comes back at the end of the run.
 void PrepareOutput(HANDLE output) {
   if (outputPrepared) return;
   outputPrepared = true;
   DWORD mode = 0;
-  if (!::GetConsoleMode(output, &mode) || (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return;
+  if (!::GetConsoleMode(output, &mode)) return;
+  const UINT codePage = ::GetConsoleOutputCP();
+  if (codePage != 0 && codePage != kDoorCodePage && ::SetConsoleOutputCP(kDoorCodePage)) {
+    savedCodePage = codePage;
+  }
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return;
   // A console too old for it shows the sequences as text, like DOS without
   // its driver.
   if (::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
@@ -80,9 +95,13 @@ KeyWaitEnd WaitForConsoleKey(HANDLE input, ULONGLONG deadline) {
   // never echoed, so the console's mode stays as it is.
   ::FlushConsoleInputBuffer(input);
   for (;;) {
+    // Ctrl+C or a closing console ends the wait, as a key would.
+    if (InterruptRequested()) return KeyWaitEnd::KeyPressed;
     const DWORD left = MillisecondsLeft(deadline);
     if (left == 0) return KeyWaitEnd::TimedOut;
-    const DWORD ready = ::WaitForSingleObject(input, left);
+    const DWORD ready =
+        ::WaitForSingleObject(input, left < kInterruptPollMilliseconds ? left
+                                                                       : kInterruptPollMilliseconds);
     if (ready == WAIT_TIMEOUT) continue;
     if (ready != WAIT_OBJECT_0) return KeyWaitEnd::InputClosed;
     INPUT_RECORD record{};
@@ -103,6 +122,7 @@ KeyWaitEnd WaitForByte(HANDLE input, ULONGLONG deadline) {
         return KeyWaitEnd::InputClosed;  // the writer is gone
       }
       if (available > 0) break;
+      if (InterruptRequested()) return KeyWaitEnd::KeyPressed;
       const DWORD left = MillisecondsLeft(deadline);
       if (left == 0) return KeyWaitEnd::TimedOut;
       ::Sleep(left < kPipePollMilliseconds ? left : kPipePollMilliseconds);
@@ -119,9 +139,20 @@ KeyWaitEnd WaitForByte(HANDLE input, ULONGLONG deadline) {
 // Puts the console's output mode back as the run found it; EndProcess calls
 // it last.
 void RestoreConsoleMode() {
+  if (savedCodePage != 0) {
+    ::SetConsoleOutputCP(savedCodePage);
+    savedCodePage = 0;
+  }
   if (!outputModeChanged) return;
   outputModeChanged = false;
   ::SetConsoleMode(changedOutput, savedOutputMode);
+}
+
+// Standard output is prepared at the start of the run, before its first
+// byte: the console's page is the door's for the whole run.
+void PrepareStandardOutput() {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (Usable(output)) PrepareOutput(output);
 }
 
 void SendToStandardOutput(const char* bytes, std::size_t size) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/FaultFromWin32.h"
+#include "platform/win32/Interrupt.h"
 
 namespace corvanto {
 namespace {
@@ -33,6 +34,31 @@ FileHandle Wrap(HANDLE file) { return FileHandle{reinterpret_cast<std::intptr_t>
 
 bool IsSeparator(char byte) { return byte == '\\' || byte == '/'; }
 
+// The code page of the door's names: OEM (as on DOS) once the program has
+// called SetFileApisToOEM at its start, the ANSI one otherwise, just as the
+// system's own -A functions would read them.
+UINT NameCodePage() { return ::AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+
+std::wstring Widened(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int length = ::MultiByteToWideChar(NameCodePage(), 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(NameCodePage(), 0, bytes.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string Narrowed(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      ::WideCharToMultiByte(NameCodePage(), 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(NameCodePage(), 0, wide.data(), size, bytes.data(), length, nullptr,
+                        nullptr);
+  return bytes;
+}
+
 // DOS names are the system's own; "/" is taken as a separator too.
 std::string NativeName(const std::string& name) {
   std::string native = name;
@@ -40,6 +66,28 @@ std::string NativeName(const std::string& name) {
     if (byte == '/') byte = '\\';
   }
   return native;
+}
+
+// The name as the wide functions take it. A path that would pass the
+// system's 260-character limit (248 for a directory, which must leave room
+// for an 8.3 name) is made absolute and given the \\?\ prefix, which lifts
+// the limit: the Linux build has none either.
+constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
+const std::wstring kLongPrefix = L"\\\\?\\";
+const std::wstring kLongSharePrefix = L"\\\\?\\UNC\\";
+
+std::wstring SystemPath(const std::string& name) {
+  std::wstring path = Widened(NativeName(name));
+  if (path.rfind(kLongPrefix, 0) == 0) return path;
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  if (full.size() < kShortPathLimit) return path;  // the short form keeps its own rules
+  if (full.rfind(L"\\\\", 0) == 0) return kLongSharePrefix + full.substr(2);
+  return kLongPrefix + full;
 }
 
 // A directory name ready to have an entry name put after it: "C:" and
@@ -65,14 +113,15 @@ std::string OwnSpelling(const std::string& path) {
   const std::string directory = DirectoryPart(path);
   const std::string last = path.substr(directory.size());
   if (last.empty() || HasWildcard(last)) return path;
-  WIN32_FIND_DATAA entry{};
-  const HANDLE search = ::FindFirstFileA(path.c_str(), &entry);
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = ::FindFirstFileW(SystemPath(path).c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return path;
   ::FindClose(search);
   // A match through the entry's short 8.3 alias is another spelling, not
   // a case of this one.
-  if (!SameDosName(entry.cFileName, last)) return path;
-  return directory + entry.cFileName;
+  const std::string found = Narrowed(entry.cFileName);
+  if (!SameDosName(found, last)) return path;
+  return directory + found;
 }
 
 std::string RandomTail() {
@@ -92,9 +141,88 @@ std::int64_t JoinedSize(DWORD high, DWORD low) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
 }
 
+// While another program has a file open without letting others rename or
+// delete it (a node showing the bulletin to a caller, a viewer), Windows
+// refuses to replace or delete it. Such a reader lets go within moments, so
+// the call is tried again for a few seconds before its failure counts.
+constexpr ULONGLONG kBusyWaitMilliseconds = 5000;
+constexpr DWORD kBusyPollMilliseconds = 50;
+
+bool IsBusy(DWORD error) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:  // the target is open with FILE_SHARE_DELETE
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Calls `attempt` (true on success) until it succeeds, fails for a reason
+// other than a busy file, or the wait is over; gives the last error.
+template <typename Attempt>
+DWORD RetryWhileBusy(Attempt attempt) {
+  const ULONGLONG deadline = ::GetTickCount64() + kBusyWaitMilliseconds;
+  for (;;) {
+    if (attempt()) return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    if (!IsBusy(error) || ::GetTickCount64() >= deadline) return error;
+    ::Sleep(kBusyPollMilliseconds);
+  }
+}
+
+// The attributes that belong to a bulletin rather than to its content: a
+// replaced bulletin keeps them, as the POSIX build keeps permission bits.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+DWORD PlainAttributes(DWORD attributes) {
+  const DWORD kept = attributes & kKeptAttributes;
+  return kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept;
+}
+
+// Deletes one file. A read-only file in a directory the door may write is
+// deleted as the POSIX build deletes one; the flag is cleared only on a
+// file of one name, so no other name of it loses the flag.
+DWORD DeleteOne(const std::wstring& path) {
+  return RetryWhileBusy([&] {
+    if (::DeleteFileW(path.c_str())) return true;
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY) || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ::SetLastError(error);
+      return false;
+    }
+    DWORD links = 0;
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (::GetFileInformationByHandle(file, &information)) links = information.nNumberOfLinks;
+      ::CloseHandle(file);
+    }
+    if (links != 1 || !::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+      ::SetLastError(error);
+      return false;
+    }
+    if (::DeleteFileW(path.c_str())) return true;
+    const DWORD again = ::GetLastError();
+    (void)::SetFileAttributesW(path.c_str(), attributes);
+    ::SetLastError(again);
+    return false;
+  });
+}
+
 class Win32FileServices final : public FileServices {
  public:
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
+    if (InterruptRequested()) return FileFault::Interrupted;
     const DWORD access = mode == FileMode::Read    ? GENERIC_READ
                          : mode == FileMode::Write ? GENERIC_WRITE
                                                    : GENERIC_READ | GENERIC_WRITE;
@@ -103,7 +231,7 @@ class Win32FileServices final : public FileServices {
                                                      : OPEN_ALWAYS;
     // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS: it gives
     // ERROR_ACCESS_DENIED, as the door wants.
-    const HANDLE file = ::CreateFileA(NativeName(name).c_str(), access, kShareAll, nullptr,
+    const HANDLE file = ::CreateFileW(SystemPath(name).c_str(), access, kShareAll, nullptr,
                                       creation, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastFault();
     handle = Wrap(file);
@@ -113,12 +241,14 @@ class Win32FileServices final : public FileServices {
   FileFault CreateUnique(const std::string& directory, const std::string& stem,
                          const std::string& suffix, FileHandle& handle,
                          std::string& name) override {
+    if (InterruptRequested()) return FileFault::Interrupted;
     const std::string path = WithSeparator(NativeName(directory));
     for (int attempt = 0; attempt < kUniqueAttempts; ++attempt) {
       const std::string file = stem + RandomTail() + suffix;
       // CREATE_NEW: a file or link planted under this name is never opened.
-      const HANDLE created = ::CreateFileA((path + file).c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      const HANDLE created = ::CreateFileW(SystemPath(path + file).c_str(), GENERIC_WRITE,
+                                           kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                           nullptr);
       if (created != INVALID_HANDLE_VALUE) {
         handle = Wrap(created);
         name = directory + file;
@@ -133,6 +263,7 @@ class Win32FileServices final : public FileServices {
   }
 
   FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override {
+    if (InterruptRequested()) return FileFault::Interrupted;
     const DWORD wanted =
         capacity > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(capacity);
     DWORD count = 0;
@@ -147,6 +278,7 @@ class Win32FileServices final : public FileServices {
   }
 
   FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override {
+    if (InterruptRequested()) return FileFault::Interrupted;
     while (size > 0) {
       const DWORD wanted = size > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(size);
       DWORD count = 0;
@@ -159,6 +291,7 @@ class Win32FileServices final : public FileServices {
   }
 
   FileFault Length(FileHandle handle, std::int64_t& length) override {
+    if (InterruptRequested()) return FileFault::Interrupted;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(Native(handle), &size)) return LastFault();
     length = size.QuadPart;
@@ -182,9 +315,10 @@ class Win32FileServices final : public FileServices {
   }
 
   FileFault Status(const std::string& name, FileStatus& result) override {
-    const std::string path = NativeName(name);
+    if (InterruptRequested()) return FileFault::Interrupted;
+    const std::wstring path = SystemPath(name);
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
       // ERROR_FILE_NOT_FOUND names a missing file in an existing directory;
       // a missing directory is ERROR_PATH_NOT_FOUND.
       const FileFault fault = LastFault();
@@ -198,7 +332,7 @@ class Win32FileServices final : public FileServices {
       // The attributes above are those of a symbolic link itself (length 0,
       // which would pass for an empty file); the handle sees what it names
       // and tells a device or a pipe from a file on a disk.
-      const HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+      const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
         const DWORD type = ::GetFileType(file);
@@ -235,52 +369,58 @@ class Win32FileServices final : public FileServices {
   FileFault Remove(const std::string& pattern) override {
     const std::string path = NativeName(pattern);
     const std::string directory = DirectoryPart(path);
-    if (!HasWildcard(path.substr(directory.size()))) {
-      if (!::DeleteFileA(path.c_str())) return LastFault();
-      return FileFault::None;
+    const std::string last = path.substr(directory.size());
+    if (!HasWildcard(last)) {
+      const DWORD error = DeleteOne(SystemPath(path));
+      return error == ERROR_SUCCESS ? FileFault::None : FaultFromWin32(error);
     }
-    // The system matches the wildcards as its own DEL does.
-    WIN32_FIND_DATAA entry{};
-    const HANDLE search = ::FindFirstFileA(path.c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return LastFault();
+    // The door matches the wildcards itself, against the long names alone:
+    // the system would also match the short 8.3 aliases (*.ANS would take
+    // NEWS.ANSI through NEWS~1.ANS), and Wine's matcher misses "*?".
+    std::vector<std::string> names;
+    if (const FileFault fault = ListEntries(directory, names); fault != FileFault::None) {
+      return fault;
+    }
     std::vector<std::string> files;
-    do {
-      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        files.push_back(directory + entry.cFileName);  // a pattern deletes files only
+    for (const std::string& name : names) {
+      if (!MatchesDosPattern(name, last)) continue;
+      const DWORD attributes = ::GetFileAttributesW(SystemPath(directory + name).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        continue;  // a pattern deletes files only
       }
-    } while (::FindNextFileA(search, &entry));
-    const DWORD ended = ::GetLastError();
-    ::FindClose(search);
-    if (ended != ERROR_NO_MORE_FILES) return FaultFromWin32(ended);
+      files.push_back(directory + name);
+    }
     if (files.empty()) return FileFault::FileNotFound;
     for (const std::string& file : files) {
-      if (::DeleteFileA(file.c_str())) continue;
-      const DWORD error = ::GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND) return FaultFromWin32(error);  // else gone meanwhile
+      const DWORD error = DeleteOne(SystemPath(file));
+      if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {  // else gone meanwhile
+        return FaultFromWin32(error);
+      }
     }
     return FileFault::None;
   }
 
   FileFault FinalName(const std::string& name, std::string& finalName) override {
-    const std::string path = NativeName(name);
+    if (InterruptRequested()) return FileFault::Interrupted;
+    const std::wstring path = SystemPath(name);
     finalName = name;
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       return FileFault::None;
     }
     // Opened without FILE_FLAG_OPEN_REPARSE_POINT, the handle is that of the
     // file the link names.
-    const HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FileFault::None;  // a dangling link is replaced itself
     constexpr DWORD kNameForm = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    std::string resolved(MAX_PATH, '\0');
-    DWORD length = ::GetFinalPathNameByHandleA(file, resolved.data(),
+    std::wstring resolved(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(file, resolved.data(),
                                                static_cast<DWORD>(resolved.size()), kNameForm);
     if (length >= resolved.size()) {  // too long: the size it needs, with its NUL
       resolved.resize(length);
-      length = ::GetFinalPathNameByHandleA(file, resolved.data(),
+      length = ::GetFinalPathNameByHandleW(file, resolved.data(),
                                            static_cast<DWORD>(resolved.size()), kNameForm);
     }
     ::CloseHandle(file);
@@ -288,51 +428,78 @@ class Win32FileServices final : public FileServices {
     resolved.resize(length);
     // The system gives the name as \\?\C:\... or \\?\UNC\server\...; the
     // plain form serves as long as it is short enough to be one.
-    const std::string kLocal = "\\\\?\\";
-    const std::string kShare = "\\\\?\\UNC\\";
-    std::string plain = resolved;
-    if (resolved.rfind(kShare, 0) == 0) {
-      plain = "\\\\" + resolved.substr(kShare.size());
-    } else if (resolved.rfind(kLocal, 0) == 0) {
-      plain = resolved.substr(kLocal.size());
+    std::wstring plain = resolved;
+    if (resolved.rfind(kLongSharePrefix, 0) == 0) {
+      plain = L"\\\\" + resolved.substr(kLongSharePrefix.size());
+    } else if (resolved.rfind(kLongPrefix, 0) == 0) {
+      plain = resolved.substr(kLongPrefix.size());
     }
-    finalName = plain.size() < MAX_PATH ? plain : resolved;
+    finalName = Narrowed(plain.size() < kShortPathLimit ? plain : resolved);
     return FileFault::None;
   }
 
   FileFault Rename(const std::string& from, const std::string& to) override {
-    // WRITE_THROUGH: the call returns once the new name is on the disk, so
-    // nothing is left for FlushDirectory to do.
-    if (!::MoveFileExA(NativeName(from).c_str(), OwnSpelling(NativeName(to)).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastFault();
-    }
-    return FileFault::None;
+    const std::wstring source = SystemPath(from);
+    const std::wstring target = SystemPath(OwnSpelling(NativeName(to)));
+    const DWORD error = RetryWhileBusy([&] {
+      const DWORD attributes = ::GetFileAttributesW(target.c_str());
+      const bool replacing =
+          attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+      if (replacing) TakeOver(target, source, attributes);
+      // A read-only file cannot be replaced; the new one carries the flag.
+      const bool cleared =
+          replacing && (attributes & FILE_ATTRIBUTE_READONLY) &&
+          ::SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+      // One rename replaces the old file whole, so a run killed at any
+      // moment leaves the old or the new bulletin under the name, never
+      // none. (ReplaceFile would keep the attributes and the security by
+      // itself, but it is two renames with a moment of no file between,
+      // under Wine at least.) WRITE_THROUGH: the call returns once the new
+      // name is on the disk.
+      if (::MoveFileExW(source.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+      }
+      const DWORD failed = ::GetLastError();
+      if (cleared) (void)::SetFileAttributesW(target.c_str(), attributes);
+      ::SetLastError(failed);
+      return false;
+    });
+    return error == ERROR_SUCCESS ? FileFault::None : FaultFromWin32(error);
   }
 
   FileFault KeepCopy(const std::string& from, const std::string& to) override {
-    const std::string fromPath = NativeName(from);
-    const std::string toPath = NativeName(to);
-    if (::CreateHardLinkA(toPath.c_str(), fromPath.c_str(), nullptr)) return FileFault::None;
-    const DWORD error = ::GetLastError();
-    switch (error) {
-      case ERROR_FILE_NOT_FOUND:
-      case ERROR_PATH_NOT_FOUND:
-      case ERROR_FILE_EXISTS:
-      case ERROR_ALREADY_EXISTS:
-        return FaultFromWin32(error);  // a copy would fail the same way
-      default:
-        break;  // FAT, many network shares: no hard links
+    const std::wstring fromPath = SystemPath(from);
+    const std::wstring toPath = SystemPath(to);
+    // A second name shares the file's attributes: a read-only bulletin would
+    // give a read-only working file that the door could not delete, and
+    // clearing the flag there would clear it on the bulletin. Such a file
+    // is copied instead.
+    const DWORD attributes = ::GetFileAttributesW(fromPath.c_str());
+    const bool readOnly =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (!readOnly) {
+      if (::CreateHardLinkW(toPath.c_str(), fromPath.c_str(), nullptr)) return FileFault::None;
+      const DWORD error = ::GetLastError();
+      switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+          return FaultFromWin32(error);  // a copy would fail the same way
+        default:
+          break;  // FAT, many network shares: no hard links
+      }
     }
-    if (!::CopyFileA(fromPath.c_str(), toPath.c_str(), TRUE)) return LastFault();
+    if (!::CopyFileW(fromPath.c_str(), toPath.c_str(), TRUE)) return LastFault();
     // The copy is a working file of the door, which must be able to delete
     // it again, even when the bulletin it copies is read-only.
-    const DWORD attributes = ::GetFileAttributesA(toPath.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      (void)::SetFileAttributesA(toPath.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    const DWORD copied = ::GetFileAttributesW(toPath.c_str());
+    if (copied != INVALID_FILE_ATTRIBUTES && (copied & FILE_ATTRIBUTE_READONLY)) {
+      (void)::SetFileAttributesW(toPath.c_str(), PlainAttributes(copied & ~DWORD{FILE_ATTRIBUTE_READONLY}));
     }
     FileFault fault = FileFault::None;
-    const HANDLE copy = ::CreateFileA(toPath.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+    const HANDLE copy = ::CreateFileW(toPath.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (copy == INVALID_HANDLE_VALUE) {
       fault = LastFault();
@@ -340,27 +507,13 @@ class Win32FileServices final : public FileServices {
       if (!::FlushFileBuffers(copy)) fault = LastFault();
       ::CloseHandle(copy);
     }
-    if (fault != FileFault::None) ::DeleteFileA(toPath.c_str());
+    if (fault != FileFault::None) ::DeleteFileW(toPath.c_str());
     return fault;
   }
 
   FileFault List(const std::string& directory, std::vector<std::string>& names) override {
-    const std::string pattern = WithSeparator(NativeName(directory)) + "*";
-    names.clear();
-    WIN32_FIND_DATAA entry{};
-    const HANDLE search = ::FindFirstFileA(pattern.c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      // The root of an empty drive has no entry at all, not even ".".
-      return error == ERROR_FILE_NOT_FOUND ? FileFault::None : FaultFromWin32(error);
-    }
-    do {
-      const std::string name = entry.cFileName;
-      if (name != "." && name != "..") names.push_back(name);
-    } while (::FindNextFileA(search, &entry));
-    const DWORD ended = ::GetLastError();
-    ::FindClose(search);
-    return ended == ERROR_NO_MORE_FILES ? FileFault::None : FaultFromWin32(ended);
+    if (InterruptRequested()) return FileFault::Interrupted;
+    return ListEntries(directory, names);
   }
 
   FileFault FlushDirectory(const std::string&) override {
@@ -368,8 +521,9 @@ class Win32FileServices final : public FileServices {
   }
 
   FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override {
+    if (InterruptRequested()) return FileFault::Interrupted;
     const HANDLE file =
-        ::CreateFileA(NativeName(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+        ::CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastFault();
     const ULONGLONG deadline =
@@ -387,6 +541,10 @@ class Win32FileServices final : public FileServices {
         ::CloseHandle(file);
         return FaultFromWin32(error);
       }
+      if (InterruptRequested()) {
+        ::CloseHandle(file);
+        return FileFault::Interrupted;
+      }
       if (::GetTickCount64() >= deadline) {
         ::CloseHandle(file);
         return FileFault::PermissionDenied;
@@ -402,6 +560,44 @@ class Win32FileServices final : public FileServices {
     ::UnlockFileEx(Native(handle), 0, MAXDWORD, MAXDWORD, &whole);
     ::CloseHandle(Native(handle));
     return FileFault::None;
+  }
+
+ private:
+  static FileFault ListEntries(const std::string& directory, std::vector<std::string>& names) {
+    const std::wstring pattern = SystemPath(WithSeparator(NativeName(directory)) + "*");
+    names.clear();
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      // The root of an empty drive has no entry at all, not even ".".
+      return error == ERROR_FILE_NOT_FOUND ? FileFault::None : FaultFromWin32(error);
+    }
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") names.push_back(Narrowed(name));
+    } while (::FindNextFileW(search, &entry));
+    const DWORD ended = ::GetLastError();
+    ::FindClose(search);
+    return ended == ERROR_NO_MORE_FILES ? FileFault::None : FaultFromWin32(ended);
+  }
+
+  // Gives the new file `source` what belongs to the bulletin `target`
+  // rather than to its content: its attributes (read-only, hidden, ...) and
+  // its access entries (the DACL a sysop set), as the POSIX build keeps the
+  // permission bits. What the system refuses to copy stays as it was.
+  static void TakeOver(const std::wstring& target, const std::wstring& source,
+                       DWORD attributes) {
+    DWORD needed = 0;
+    (void)::GetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed > 0) {
+      std::vector<unsigned char> descriptor(needed);
+      if (::GetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
+                             &needed)) {
+        (void)::SetFileSecurityW(source.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
+      }
+    }
+    (void)::SetFileAttributesW(source.c_str(), PlainAttributes(attributes));
   }
 };
 
