@@ -102,26 +102,38 @@ ProgramResult RunningProgram::Finish() {
   return ProgramResult{status_, std::move(collected_)};
 }
 
-RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
-                            const std::vector<std::string>& arguments,
-                            StandardInput standardInput, StandardOutput standardOutput) {
+namespace {
+
+RunningProgram Start(const std::string& program, const std::filesystem::path& directory,
+                     const std::vector<std::string>& arguments, StandardInput standardInput,
+                     StandardOutput standardOutput, DWORD consoleFlags) {
   std::string commandLine = CommandLineOf(program, arguments);
   const std::string workingDirectory = directory.string();
 
   HANDLE input = nullptr;  // StandardInput::Closed: the door finds none
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
+  const bool onConsole = standardInput == StandardInput::Console;
   const auto closeAll = [&] {
     CloseQuietly(input);
     CloseQuietly(readEnd);
     CloseQuietly(writeEnd);
   };
-  if (standardInput == StandardInput::NullDevice) {
-    input = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
-    if (input == INVALID_HANDLE_VALUE) Fail("open NUL");
+  if (standardInput != StandardInput::Closed) {
+    input = ::CreateFileA(onConsole ? "CONIN$" : "NUL", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE) Fail("open the standard input");
   }
-  if (standardOutput == StandardOutput::Collected) {
+  if (onConsole) {
+    writeEnd = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+    if (writeEnd == INVALID_HANDLE_VALUE) {
+      writeEnd = nullptr;
+      closeAll();
+      Fail("open CONOUT$");
+    }
+  } else if (standardOutput == StandardOutput::Collected) {
     if (!::CreatePipe(&readEnd, &writeEnd, nullptr, 0)) {
       closeAll();
       Fail("CreatePipe");
@@ -153,10 +165,8 @@ RunningProgram StartProgram(const std::string& program, const std::filesystem::p
     startup.hStdInput = input;
     startup.hStdOutput = writeEnd;
     startup.hStdError = error;
-    // No console: the door writes to the pipe, as under a host that gives
-    // it none.
     created = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                               DETACHED_PROCESS, nullptr, workingDirectory.c_str(), &startup,
+                               consoleFlags, nullptr, workingDirectory.c_str(), &startup,
                                &started);
     createError = ::GetLastError();
   }
@@ -176,6 +186,31 @@ RunningProgram StartProgram(const std::string& program, const std::filesystem::p
   }
   ::CloseHandle(started.hThread);
   return RunningProgram(Wrap(started.hProcess), readEnd ? Wrap(readEnd) : -1);
+}
+
+}  // namespace
+
+RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
+                            const std::vector<std::string>& arguments,
+                            StandardInput standardInput, StandardOutput standardOutput) {
+  // No console: the door writes to the pipe, as under a host that gives it
+  // none.
+  return Start(program, directory, arguments, standardInput, standardOutput, DETACHED_PROCESS);
+}
+
+RunningProgram StartProgramOnConsole(const std::string& program,
+                                     const std::filesystem::path& directory,
+                                     const std::vector<std::string>& arguments) {
+  return Start(program, directory, arguments, StandardInput::Console, StandardOutput::NullDevice,
+               0);
+}
+
+ProgramResult RunProgramWithConsole(const std::string& program,
+                                    const std::filesystem::path& directory,
+                                    const std::vector<std::string>& arguments) {
+  return Start(program, directory, arguments, StandardInput::NullDevice,
+               StandardOutput::Collected, CREATE_NO_WINDOW)
+      .Finish();
 }
 
 ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,

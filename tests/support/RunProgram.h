@@ -22,6 +22,7 @@ struct ProgramResult {
 enum class StandardInput {
   NullDevice,  // reads end at once, so a failure stop never waits for a key
   Closed,      // no standard input at all, as for a caller who hung up
+  Console,     // Windows, StartProgramOnConsole only: the console's input and screen
 };
 
 /// What becomes of the program's standard output when it runs on its own.
@@ -80,6 +81,20 @@ RunningProgram StartProgram(const std::string& program, const std::filesystem::p
 ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
                          const std::vector<std::string>& arguments,
                          StandardInput standardInput = StandardInput::NullDevice);
+
+/// Windows only: runs the program as RunProgram does, but in a console of
+/// its own that has no window, which it may open as CONIN$ and CONOUT$; its
+/// standard output is still collected.
+ProgramResult RunProgramWithConsole(const std::string& program,
+                                    const std::filesystem::path& directory,
+                                    const std::vector<std::string>& arguments);
+
+/// Windows only: starts the program on this process's console, with the
+/// console's input and screen as its standard input and output, without
+/// waiting for it. Ctrl+C and Ctrl+Break of the console reach it.
+RunningProgram StartProgramOnConsole(const std::string& program,
+                                     const std::filesystem::path& directory,
+                                     const std::vector<std::string>& arguments);
 
 /// POSIX only: a program whose standard input and output are a
 /// pseudo-terminal (not its controlling terminal, so closing this side sends
