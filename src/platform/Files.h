@@ -93,7 +93,10 @@ class FileServices {
   /// The name of the file that `name` finally stands for: where `name` is a
   /// symbolic link to an existing file, that file's name; otherwise `name`.
   virtual FileFault FinalName(const std::string& name, std::string& finalName) = 0;
-  /// Replaces `to` with `from` in one step (rename(2), MoveFileEx).
+  /// Replaces `to` with `from` in one step (rename(2), MoveFileEx). The new
+  /// file keeps the old one's permission bits (POSIX) or its attributes and
+  /// access entries (Windows). Windows: while another program's open file
+  /// holds the rename off, it is tried again for some seconds.
   virtual FileFault Rename(const std::string& from, const std::string& to) = 0;
   /// Makes `to`, which must not exist, a second name of `from` (a hard link)
   /// or, where links are not supported, a full copy of it.

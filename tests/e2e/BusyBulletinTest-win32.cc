@@ -1,8 +1,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <string>
@@ -16,8 +15,12 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const std::string kOldAnsi = "\x0C" "old header\r\n\r\n old article\r\n\r\nprompt\r\n";
-const std::string kOldAscii = "\x0C" "old header\r\n\r\n old ascii\r\n\r\nprompt\r\n";
+const std::string kOldAnsi =
+    "\x0C"
+    "old header\r\n\r\n old article\r\n\r\nprompt\r\n";
+const std::string kOldAscii =
+    "\x0C"
+    "old header\r\n\r\n old ascii\r\n\r\nprompt\r\n";
 
 void PrepareNode(const TempDir& node) {
   node.Write("CORVANTO.ASW", "Busy news\r\nBody\r\n");

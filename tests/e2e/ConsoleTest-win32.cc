@@ -1,8 +1,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <iostream>
@@ -36,17 +35,17 @@ void RunInOwnConsole(const std::string& child) {
 
 // What the console shows, row after row, each row cut at its last non-blank.
 std::string ConsoleText() {
-  const HANDLE screen = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+  const HANDLE screen =
+      ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   std::string text;
   if (screen != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(screen, &info)) {
     std::vector<char> row(static_cast<std::size_t>(info.dwSize.X));
     for (SHORT y = 0; y < info.dwSize.Y; ++y) {
       DWORD got = 0;
-      ::ReadConsoleOutputCharacterA(screen, row.data(), static_cast<DWORD>(row.size()),
-                                    COORD{0, y}, &got);
+      ::ReadConsoleOutputCharacterA(screen, row.data(), static_cast<DWORD>(row.size()), COORD{0, y},
+                                    &got);
       std::string line(row.data(), got);
       line.erase(line.find_last_not_of(' ') + 1);
       text += line + "\n";
@@ -66,9 +65,9 @@ bool WaitForConsoleText(const std::string& wanted, double seconds) {
 }
 
 void TypeKey(char key) {
-  const HANDLE input = ::CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     0, nullptr);
+  const HANDLE input =
+      ::CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
   INPUT_RECORD records[2]{};
   for (int index = 0; index < 2; ++index) {
     records[index].EventType = KEY_EVENT;
@@ -93,8 +92,7 @@ TEST(ConsoleChild, DISABLED_CodePage) {
   TempDir node;
   // A number the door cannot hold: the failure stop, and with both
   // standard streams on the console, its key wait.
-  RunningProgram door =
-      StartProgramOnConsole(CORVANTO_BINARY, node.path(), {"1E400"});
+  RunningProgram door = StartProgramOnConsole(CORVANTO_BINARY, node.path(), {"1E400"});
   ASSERT_TRUE(WaitForConsoleText("Hit any key to return to system", 10)) << ConsoleText();
   EXPECT_EQ(437u, ::GetConsoleOutputCP());
   EXPECT_NE(std::string::npos, ConsoleText().find("Overflow in module CORVANTO at address"));
@@ -105,8 +103,7 @@ TEST(ConsoleChild, DISABLED_CodePage) {
 
   // A full run on the console puts the page back as well.
   node.Write("CORVANTO.ASW", "Console news\r\nBody\r\n");
-  RunningProgram full =
-      StartProgramOnConsole(CORVANTO_BINARY, node.path(), {});
+  RunningProgram full = StartProgramOnConsole(CORVANTO_BINARY, node.path(), {});
   EXPECT_EQ(0, full.Finish().exitStatus);
   EXPECT_EQ(1252u, ::GetConsoleOutputCP());
   EXPECT_NE(std::string::npos, node.Read("NEWS.ANS").find("Console news"));

@@ -24,8 +24,12 @@ bool IsReadOnly(const fs::path& file) {
 TEST(ReadOnlyBulletins, AreReplacedAndStayReadOnly) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
-  node.Write("NEWS.ANS", "\x0C" "old header\r\n\r\n old article\r\n\r\nprompt\r\n");
-  node.Write("NEWS.ASC", "\x0C" "old header\r\n\r\n old ascii\r\n\r\nprompt\r\n");
+  node.Write("NEWS.ANS",
+             "\x0C"
+             "old header\r\n\r\n old article\r\n\r\nprompt\r\n");
+  node.Write("NEWS.ASC",
+             "\x0C"
+             "old header\r\n\r\n old ascii\r\n\r\nprompt\r\n");
   for (const char* name : {"NEWS.ANS", "NEWS.ASC"}) fs::permissions(node.path() / name, kReadOnly);
 
   for (const char* subject : {"First news", "Second news"}) {

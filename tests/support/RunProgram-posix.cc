@@ -119,8 +119,8 @@ ProgramResult RunningProgram::Finish() {
 }
 
 RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
-                            const std::vector<std::string>& arguments,
-                            StandardInput standardInput, StandardOutput standardOutput) {
+                            const std::vector<std::string>& arguments, StandardInput standardInput,
+                            StandardOutput standardOutput) {
   Argv argv(program, arguments);
   const std::string workingDirectory = directory.string();
 

@@ -125,9 +125,9 @@ RunningProgram Start(const std::string& program, const std::filesystem::path& di
     if (input == INVALID_HANDLE_VALUE) Fail("open the standard input");
   }
   if (onConsole) {
-    writeEnd = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+    writeEnd =
+        ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
     if (writeEnd == INVALID_HANDLE_VALUE) {
       writeEnd = nullptr;
       closeAll();
@@ -148,8 +148,8 @@ RunningProgram Start(const std::string& program, const std::filesystem::path& di
     }
   }
   HANDLE error = nullptr;
-  ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_ERROR_HANDLE),
-                    ::GetCurrentProcess(), &error, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_ERROR_HANDLE), ::GetCurrentProcess(),
+                    &error, 0, FALSE, DUPLICATE_SAME_ACCESS);
 
   PROCESS_INFORMATION started{};
   BOOL created = FALSE;
@@ -166,8 +166,7 @@ RunningProgram Start(const std::string& program, const std::filesystem::path& di
     startup.hStdOutput = writeEnd;
     startup.hStdError = error;
     created = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                               consoleFlags, nullptr, workingDirectory.c_str(), &startup,
-                               &started);
+                               consoleFlags, nullptr, workingDirectory.c_str(), &startup, &started);
     createError = ::GetLastError();
   }
   CloseQuietly(error);
@@ -191,8 +190,8 @@ RunningProgram Start(const std::string& program, const std::filesystem::path& di
 }  // namespace
 
 RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
-                            const std::vector<std::string>& arguments,
-                            StandardInput standardInput, StandardOutput standardOutput) {
+                            const std::vector<std::string>& arguments, StandardInput standardInput,
+                            StandardOutput standardOutput) {
   // No console: the door writes to the pipe, as under a host that gives it
   // none.
   return Start(program, directory, arguments, standardInput, standardOutput, DETACHED_PROCESS);
@@ -208,8 +207,8 @@ RunningProgram StartProgramOnConsole(const std::string& program,
 ProgramResult RunProgramWithConsole(const std::string& program,
                                     const std::filesystem::path& directory,
                                     const std::vector<std::string>& arguments) {
-  return Start(program, directory, arguments, StandardInput::NullDevice,
-               StandardOutput::Collected, CREATE_NO_WINDOW)
+  return Start(program, directory, arguments, StandardInput::NullDevice, StandardOutput::Collected,
+               CREATE_NO_WINDOW)
       .Finish();
 }
 

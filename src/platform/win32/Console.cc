@@ -5,9 +5,9 @@
 
 #include <windows.h>
 
-#include "platform/win32/Interrupt.h"
-
 #include <string>
+
+#include "platform/win32/Interrupt.h"
 
 namespace corvanto {
 namespace {
@@ -99,9 +99,8 @@ KeyWaitEnd WaitForConsoleKey(HANDLE input, ULONGLONG deadline) {
     if (InterruptRequested()) return KeyWaitEnd::KeyPressed;
     const DWORD left = MillisecondsLeft(deadline);
     if (left == 0) return KeyWaitEnd::TimedOut;
-    const DWORD ready =
-        ::WaitForSingleObject(input, left < kInterruptPollMilliseconds ? left
-                                                                       : kInterruptPollMilliseconds);
+    const DWORD ready = ::WaitForSingleObject(
+        input, left < kInterruptPollMilliseconds ? left : kInterruptPollMilliseconds);
     if (ready == WAIT_TIMEOUT) continue;
     if (ready != WAIT_OBJECT_0) return KeyWaitEnd::InputClosed;
     INPUT_RECORD record{};

@@ -207,7 +207,8 @@ DWORD DeleteOne(const std::wstring& path) {
       if (::GetFileInformationByHandle(file, &information)) links = information.nNumberOfLinks;
       ::CloseHandle(file);
     }
-    if (links != 1 || !::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+    if (links != 1 ||
+        !::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
       ::SetLastError(error);
       return false;
     }
@@ -246,9 +247,9 @@ class Win32FileServices final : public FileServices {
     for (int attempt = 0; attempt < kUniqueAttempts; ++attempt) {
       const std::string file = stem + RandomTail() + suffix;
       // CREATE_NEW: a file or link planted under this name is never opened.
-      const HANDLE created = ::CreateFileW(SystemPath(path + file).c_str(), GENERIC_WRITE,
-                                           kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                           nullptr);
+      const HANDLE created =
+          ::CreateFileW(SystemPath(path + file).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (created != INVALID_HANDLE_VALUE) {
         handle = Wrap(created);
         name = directory + file;
@@ -496,7 +497,8 @@ class Win32FileServices final : public FileServices {
     // it again, even when the bulletin it copies is read-only.
     const DWORD copied = ::GetFileAttributesW(toPath.c_str());
     if (copied != INVALID_FILE_ATTRIBUTES && (copied & FILE_ATTRIBUTE_READONLY)) {
-      (void)::SetFileAttributesW(toPath.c_str(), PlainAttributes(copied & ~DWORD{FILE_ATTRIBUTE_READONLY}));
+      (void)::SetFileAttributesW(toPath.c_str(),
+                                 PlainAttributes(copied & ~DWORD{FILE_ATTRIBUTE_READONLY}));
     }
     FileFault fault = FileFault::None;
     const HANDLE copy = ::CreateFileW(toPath.c_str(), GENERIC_WRITE, kShareAll, nullptr,
@@ -586,8 +588,7 @@ class Win32FileServices final : public FileServices {
   // rather than to its content: its attributes (read-only, hidden, ...) and
   // its access entries (the DACL a sysop set), as the POSIX build keeps the
   // permission bits. What the system refuses to copy stays as it was.
-  static void TakeOver(const std::wstring& target, const std::wstring& source,
-                       DWORD attributes) {
+  static void TakeOver(const std::wstring& target, const std::wstring& source, DWORD attributes) {
     DWORD needed = 0;
     (void)::GetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
     if (needed > 0) {

@@ -1,7 +1,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
-
+// After windows.h, which it needs.
 #include <aclapi.h>
 #include <gtest/gtest.h>
 
@@ -47,8 +47,8 @@ std::string ReadWithServices(const std::string& name) {
 class Reader {
  public:
   Reader(const std::string& name, DWORD share)
-      : file_(::CreateFileA(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0,
-                            nullptr)) {}
+      : file_(
+            ::CreateFileA(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
   ~Reader() { Close(); }
   bool open() const { return file_ != INVALID_HANDLE_VALUE; }
   void Close() {
@@ -139,11 +139,11 @@ TEST(Win32Files, AReplacedFileKeepsItsAttributes) {
     ASSERT_TRUE(::SetFileAttributesA("NEWS.ANS", c.attributes));
     // Wine keeps only the read-only flag (in the permission bits); the
     // others it may drop on its own.
-    const DWORD stored = AttributesOf("NEWS.ANS") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    const DWORD stored =
+        AttributesOf("NEWS.ANS") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(FileFault::None, SystemFileServices().Rename("NEW.TMP", "NEWS.ANS"));
     EXPECT_EQ("new\r\n", dir.Read("NEWS.ANS"));
-    EXPECT_EQ(stored,
-              AttributesOf("NEWS.ANS") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(stored, AttributesOf("NEWS.ANS") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     (void)::SetFileAttributesA("NEWS.ANS", FILE_ATTRIBUTE_NORMAL);
   }
 }
@@ -182,10 +182,9 @@ TEST(Win32Files, AReplacedFileKeepsTheAccessEntriesASysopSet) {
   PACL dacl = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, ::SetEntriesInAclA(1, &entry, nullptr, &dacl));
   char name[] = "NEWS.ANS";
-  const DWORD set = ::SetNamedSecurityInfoA(name, SE_FILE_OBJECT,
-                                            DACL_SECURITY_INFORMATION |
-                                                PROTECTED_DACL_SECURITY_INFORMATION,
-                                            nullptr, nullptr, dacl, nullptr);
+  const DWORD set = ::SetNamedSecurityInfoA(
+      name, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, dacl, nullptr);
   ::LocalFree(dacl);
   const std::string sysops = AccessOf("NEWS.ANS");
   if (set != ERROR_SUCCESS || sysops == AccessOf("NEW.TMP")) {
@@ -225,8 +224,8 @@ TEST(Win32Files, NamesPastTheSystemsPathLimitWork) {
   std::string name;
   for (int level = 0; level < 6; ++level) {
     name += std::string(58, static_cast<char>('A' + level)) + "\\";
-    const std::wstring full = L"\\\\?\\" + dir.path().wstring() + L"\\" +
-                              std::wstring(name.begin(), name.end());
+    const std::wstring full =
+        L"\\\\?\\" + dir.path().wstring() + L"\\" + std::wstring(name.begin(), name.end());
     ASSERT_TRUE(::CreateDirectoryW(full.c_str(), nullptr)) << level;
   }
   ASSERT_GT(dir.path().string().size() + name.size(), 400u);
@@ -260,8 +259,8 @@ TEST(Win32Files, NamesPastTheSystemsPathLimitWork) {
   // TempDir removes the directories through the standard library, which
   // cannot reach so deep on Windows: they go here, deepest first.
   for (std::string level = name; !level.empty();) {
-    const std::wstring full = L"\\\\?\\" + dir.path().wstring() + L"\\" +
-                              std::wstring(level.begin(), level.end());
+    const std::wstring full =
+        L"\\\\?\\" + dir.path().wstring() + L"\\" + std::wstring(level.begin(), level.end());
     EXPECT_TRUE(::RemoveDirectoryW(full.c_str()));
     level.resize(level.size() - 59);
   }
