@@ -266,6 +266,29 @@ TEST(Win32Files, NamesPastTheSystemsPathLimitWork) {
   }
 }
 
+// Once the program has switched the file functions to OEM, as the door does
+// at its start, a name's bytes are CP437, as on DOS and in the bulletins.
+TEST(Win32Files, NamesAreReadInTheOemCodePageOnceTheProgramAsksForIt) {
+  if (::GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page here is " << ::GetOEMCP();
+  TempDir dir;
+  ::SetFileApisToOEM();
+  WriteWithServices(
+      "\x8E"
+      "RGER.TXT",
+      "x");  // 8Eh is A with diaeresis in CP437
+  std::vector<std::string> names;
+  EXPECT_EQ(FileFault::None, SystemFileServices().List(".\\", names));
+  ::SetFileApisToANSI();
+  EXPECT_EQ((std::vector<std::string>{"\x8E"
+                                      "RGER.TXT"}),
+            names);
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = ::FindFirstFileW(L"*.TXT", &entry);
+  ASSERT_NE(INVALID_HANDLE_VALUE, search);
+  ::FindClose(search);
+  EXPECT_EQ(std::wstring(L"\u00C4RGER.TXT"), entry.cFileName);
+}
+
 TEST(Win32Files, AMissingDriveIsAPathNotFound) {
   const DWORD drives = ::GetLogicalDrives();
   char letter = 0;
