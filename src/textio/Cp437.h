@@ -1,6 +1,8 @@
 #pragma once
 
-// CP437 to Unicode, for showing bulletins on a terminal of today.
+// CP437 to Unicode, for showing bulletins on a terminal or a web page of
+// today. Header only and standard library only, so that every program of the
+// project can show CP437 the same way.
 
 #include <string>
 
@@ -26,6 +28,15 @@ inline constexpr char32_t kCp437HighHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F0h
 };
 
+// The glyphs that the PC screen shows for the bytes 00h to 1Fh when they are
+// put on it as characters, not acted on as controls.
+inline constexpr char32_t kCp437LowHalf[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 00h
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 10h
+};
+
 // 7Fh is a character (a small house) on the PC screen, not a delete.
 inline constexpr char32_t kCp437House = 0x2302;
 
@@ -45,6 +56,14 @@ inline void AppendUtf8(std::string& out, char32_t code) {
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
+}
+
+/// The character that a CP437 byte shows as a glyph on the PC screen.
+inline constexpr char32_t Cp437Glyph(unsigned char byte) {
+  if (byte < 0x20) return kCp437LowHalf[byte];
+  if (byte < 0x7F) return byte;
+  if (byte == 0x7F) return kCp437House;
+  return kCp437HighHalf[byte - 0x80];
 }
 
 }  // namespace corvanto

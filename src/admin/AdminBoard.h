@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "admin/ArticleIndex.h"
+#include "admin/BulletinArticles.h"
+
+namespace corvanto {
+
+/// Where the bulletins of a board stand: the textfiles directory and the
+/// file prefix, DOS names as the door's /TXTFILES( and /ALTERNATE( take them.
+struct BoardPlace {
+  std::string textfilesDir = ".\\";  // ends with "\"
+  std::string filePrefix = "NEWS";
+  std::string Stem() const { return textfilesDir + filePrefix; }
+  std::string AnsiName() const { return Stem() + ".ANS"; }
+  std::string AsciiName() const { return Stem() + ".ASC"; }
+};
+
+/// The place as the door would build it from its switch values: upper-cased,
+/// the prefix without blanks at its ends, the directory ending with "\".
+BoardPlace MakeBoardPlace(const std::string& textfilesDir, const std::string& filePrefix);
+
+/// One bulletin file as read.
+struct BulletinFile {
+  std::string name;
+  bool present = false;
+  std::string bytes;
+  BulletinArticles articles;
+};
+
+/// Both bulletins of a board, taken apart, with their articles in one list.
+struct Board {
+  BulletinFile ansi;
+  BulletinFile ascii;
+  std::vector<IndexEntry> index;
+
+  /// The article that stands for entry `entry` (the ANSI one where both hold it).
+  const BulletinArticle& ArticleOf(const IndexEntry& entry) const;
+};
+
+/// Reads both bulletins whole. One of them may be missing; both missing, a
+/// missing directory, a directory or device in a bulletin's place, or a read
+/// that fails stops the tool with the reason.
+Board ReadBoard(const BoardPlace& place);
+
+/// Reads one bulletin whole; a missing one stops the tool.
+std::string ReadBulletinBytes(const std::string& name);
+
+/// The tool's failure stop: writes "corvanto-admin: " and `message` on
+/// standard error and ends with status 1.
+[[noreturn]] void StopAdmin(const std::string& message);
+
+/// Text of a CP437 bulletin for a terminal of today: UTF-8, each control
+/// byte shown as its PC glyph, so nothing reaches the terminal raw.
+std::string ShownText(const std::string& cp437);
+
+}  // namespace corvanto
