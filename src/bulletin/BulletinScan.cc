@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "door/StopRun.h"
+#include "textio/StopRun.h"
+#include "textio/TextFile.h"
 
 namespace corvanto {
-namespace {}  // namespace
 
 void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
                           PreviousBulletin& previous, std::size_t& carryLimit) {
   TextFile file = OpenInput(name);
-  previous = PreviousBulletin{name, FileLength(file)};
+  previous = PreviousBulletin{name, StatusOf(name)};
 
   // The new article takes one place of the retain count. The countdown is
   // tested only right after an article end, so at least one earlier article
@@ -26,18 +26,17 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
   // An article ends with a line that is empty or holds only blanks; every
   // line of a box holds box characters, and a tab or escape byte is text.
   do {
-    const std::int64_t start = FilePosition(file);
-    const bool articleEnd = SkipLine(file);
+    const LineSpan line = PassLine(file);
     ++count;
     // 00h bytes before a line are dropped with it: they stand after the
     // line end of the line before, and are not copied with that one.
     endBeforeLast = endOfLast;
-    endOfLast = FilePosition(file);
+    endOfLast = line.end;
     if (count < 3) continue;
-    if (count == 3) previous.carryStart = start;
+    if (count == 3) previous.carryStart = line.start;
     asWrittenBeforeLast = asWritten;
-    asWritten = asWritten && LastLineAsWritten(file);
-    if (!articleEnd) continue;
+    asWritten = asWritten && line.asWritten;
+    if (!line.blank) continue;
     retainCountdown -= 1;
     if (retainCountdown <= 0) {
       carryLimit = count + 1;
@@ -69,17 +68,19 @@ void WriteCarriedLines(TextFile& file, const PreviousBulletin& previous, std::si
   if (carryLimit <= 3) return;
   TextFile old = OpenInput(previous.name);
   // The lock keeps other runs out, but not a sysop's editor: carry nothing
-  // from a file that is no longer the one that was scanned.
-  if (FileLength(old) != previous.length) {
+  // from a file whose length or time of change is no longer that of the
+  // file that was scanned.
+  const FileStatus now = StatusOf(previous.name);
+  if (now.length != previous.scanned.length || now.modified != previous.scanned.modified) {
     StopRun("Permission denied", StopPlace::ReadPrevious);
   }
   if (previous.carriedAsWritten) {
     CopyBytes(old, previous.carryStart, previous.carryEnd - previous.carryStart, file);
   } else {
-    SkipBytes(old, previous.carryStart);
+    for (std::size_t number = 1; number < 3; ++number) (void)PassLine(old);
     std::string line;
     for (std::size_t number = 3; number < carryLimit; ++number) {
-      ReadLineInto(old, line);
+      ReadLongLine(old, line);
       WriteLine(file, line);
     }
   }

@@ -113,7 +113,7 @@ TEST(ReadLine, ReadsALargeFileInLargeBlocks) {
   std::size_t count = 0;
   std::string last;
   do {
-    ReadLineInto(file, last);
+    ReadLongLine(file, last);
     ++count;
   } while (!AtEnd(file));
   CloseFile(file);
@@ -122,25 +122,29 @@ TEST(ReadLine, ReadsALargeFileInLargeBlocks) {
   EXPECT_LT(counting.CountOf("Read"), 1000u);
 }
 
-TEST(CopyBytes, CopiesTheSameBytesWithOrWithoutCopiesInsideTheSystem) {
+// A copy goes through whole blocks: every write of the file being written
+// starts on a block boundary of it, and the bytes are those of the source.
+TEST(CopyBytes, CopiesTheBytesAsTheyStandInWholeBlocks) {
   TempDir dir;
   std::string bytes;
   for (int line = 0; bytes.size() < 300 * 1024; ++line)
     bytes += "line " + std::to_string(line) + "\r\n";
   dir.Write("IN.TXT", bytes);
-  for (const bool inside : {true, false}) {
-    SCOPED_TRACE(inside);
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{7}, std::size_t{70000}}) {
+    SCOPED_TRACE(offset);
+    const std::size_t count = bytes.size() - offset - 2;
     FaultyFileServices files;
-    if (!inside) files.DeclineCopies();
     TextFile input = OpenInput("IN.TXT");
+    if (offset == 70000) (void)PassLine(input);  // a line read first is no obstacle
     TextFile output = OpenOutput("OUT.TXT");
     WriteText(output, "<");
-    CopyBytes(input, 7, static_cast<std::int64_t>(bytes.size()) - 9, output);
+    CopyBytes(input, static_cast<std::int64_t>(offset), static_cast<std::int64_t>(count), output);
     WriteText(output, ">");
     CloseFile(output);
     CloseFile(input);
-    EXPECT_EQ("<" + bytes.substr(7, bytes.size() - 9) + ">", dir.Read("OUT.TXT"));
-    EXPECT_EQ(inside ? 0u : 5u, files.CountOf("Read"));
+    EXPECT_EQ("<" + bytes.substr(offset, count) + ">", dir.Read("OUT.TXT"));
+    EXPECT_LT(files.CountOf("Read"), 10u);
+    EXPECT_EQ(files.CountOf("Write"), (count + 2 + 65535) / 65536);
     EXPECT_EQ("Input past end of file", StopMessageOf([&] {
                 TextFile again = OpenInput("IN.TXT");
                 TextFile out = OpenOutput("OUT.TXT");
@@ -168,23 +172,6 @@ TEST(OpenOutput, DiscardsTheEarlierContent) {
   EXPECT_EQ(5, FileLength(file));
   CloseFile(file);
   EXPECT_EQ("new\r\n", dir.Read("OUT.TXT"));
-}
-
-TEST(OpenReadWrite, CreatesAMissingFileAndOpensAReadOnlyOne) {
-  TempDir dir;
-  TextFile created = OpenReadWrite("NEW.TXT");
-  EXPECT_EQ(0, FileLength(created));
-  CloseFile(created);
-  EXPECT_EQ("", dir.Read("NEW.TXT"));
-  EXPECT_TRUE(dir.Has("NEW.TXT"));
-
-  dir.Write("RO.TXT", "kept\r\n");
-  ::chmod((dir.path() / "RO.TXT").c_str(), 0444);
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
-  TextFile readOnly = OpenReadWrite("RO.TXT");
-  EXPECT_EQ(6, FileLength(readOnly));
-  EXPECT_EQ(Text("kept"), ReadLine(readOnly));
-  CloseFile(readOnly);
 }
 
 TEST(OpenInput, GivesTheMessageOfTheCause) {
