@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/Files.h"
+#include "textio/StopRun.h"
 #include "textio/Cp437.h"
 
 namespace corvanto {
@@ -96,12 +97,40 @@ std::string ReadBulletinBytes(const std::string& name) {
   return bytes;
 }
 
-void StopAdmin(const std::string& message) {
+namespace {
+
+[[noreturn]] void ReportStop(const Text& message) {
   std::fflush(stdout);
-  const std::string line = "corvanto-admin: " + ShownText(message) + "\n";
+  const std::string line = "corvanto-admin: " + Printable(message.bytes()) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   std::exit(1);
+}
+
+void InterceptStop(const Text& message) { ReportStop(message); }
+
+}  // namespace
+
+void UseAdminStop() { UseStopInterceptor(&InterceptStop); }
+
+void StopAdmin(const std::string& message) {
+  // Through the door's stop, so that a commit in hand is abandoned and the
+  // lock let go before the report.
+  StopRun(Text(message.substr(0, Text::kMaxLength)), StopPlace::AdminCommand);
+}
+
+std::string Printable(const std::string& message) {
+  std::string out;
+  out.reserve(message.size());
+  for (const char byte : message) {
+    const auto code = static_cast<unsigned char>(byte);
+    if ((code < 0x20 && code != '\n') || code == 0x7F) {
+      AppendUtf8(out, Cp437Glyph(code));
+    } else {
+      out += byte;
+    }
+  }
+  return out;
 }
 
 std::string ShownText(const std::string& cp437) {

@@ -49,12 +49,19 @@ Board ReadBoard(const BoardPlace& place);
 /// Reads one bulletin whole; a missing one stops the tool.
 std::string ReadBulletinBytes(const std::string& name);
 
-/// The tool's failure stop: writes "corvanto-admin: " and `message` on
-/// standard error and ends with status 1.
+/// The tool's failure stop: abandons a commit in hand and lets the lock go,
+/// then, once UseAdminStop has been called, writes "corvanto-admin: " and
+/// `message` on standard error and ends with status 1.
 [[noreturn]] void StopAdmin(const std::string& message);
+/// Makes every failure stop, the door's file operations' too, report as the
+/// tool does; the program's main calls it first.
+void UseAdminStop();
 
 /// Text of a CP437 bulletin for a terminal of today: UTF-8, each control
 /// byte shown as its PC glyph, so nothing reaches the terminal raw.
 std::string ShownText(const std::string& cp437);
+/// A message of the tool's own (file names as given, CP437 parts already
+/// shown as text) with its control bytes but LF shown as their PC glyphs.
+std::string Printable(const std::string& message);
 
 }  // namespace corvanto

@@ -105,7 +105,7 @@ std::vector<std::string> LayoutProblems(const Board& board) {
 void WarnAbout(const std::vector<std::string>& problems) {
   std::fflush(stdout);
   for (const std::string& problem : problems) {
-    const std::string line = "corvanto-admin: warning: " + ShownText(problem) + "\n";
+    const std::string line = "corvanto-admin: warning: " + Printable(problem) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
 }
@@ -187,8 +187,10 @@ int ShowCommand(const BoardPlace& place, Arguments& arguments) {
   if (!article.recognised) {
     out = "Article " + std::to_string(number) + " is not one box (" + ShownText(article.problem) +
           "); in " + where + ", its lines:\n\n";
-    std::string lines = article.key;
-    out += ShownText(lines.substr(0, lines.empty() ? 0 : lines.size() - 1)) + "\n";
+    for (std::size_t line = article.firstLine; line < article.lastLine; ++line) {
+      const BulletinFile& file = entry.ansi ? board.ansi : board.ascii;
+      out += ShownText(file.articles.lines[line - 1].plain) + "\n";
+    }
   } else {
     out = "Subject: " + ShownText(article.subject) + "\n";
     if (!article.poster.empty()) out += "Poster:  " + ShownText(article.poster) + "\n";
@@ -214,7 +216,7 @@ int CheckCommand(const BoardPlace& place, Arguments& arguments) {
       if (entry.ansi && entry.ascii) continue;
       const BulletinArticle& article = board.ArticleOf(entry);
       findings.push_back("article " + std::to_string(number) +
-                         (article.recognised ? " (" + article.subject + ")" : std::string()) +
+                         (article.recognised ? " (" + ShownText(article.subject) + ")" : std::string()) +
                          " is only in " + (entry.ansi ? board.ansi.name : board.ascii.name));
     }
   }
@@ -222,7 +224,7 @@ int CheckCommand(const BoardPlace& place, Arguments& arguments) {
     findings.push_back(name + " is left from a run that was killed");
   }
   std::string out;
-  for (const std::string& finding : findings) out += ShownText(finding) + "\n";
+  for (const std::string& finding : findings) out += Printable(finding) + "\n";
   if (findings.empty()) {
     out = "ok: " + std::to_string(board.index.size()) +
           (board.index.size() == 1 ? " article" : " articles") + " in both bulletins\n";

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "bulletin/BulletinBackups.h"
+
 namespace corvanto {
 namespace {
 
@@ -92,6 +94,9 @@ void BulletinCommit::Commit() {
   }
   // Every new bulletin is whole on the disk before any old one goes.
   for (Replacement* replacement : made) CloseFileToDisk(replacement->file);
+  // The sysop's backups: the pair as it stands is kept before anything goes.
+  const int keepBackups = made.empty() ? 0 : BackupKeepCount(names_);
+  if (keepBackups > 0) backupMade_ = KeepBackup(names_, targets_);
   if (made.size() > 1) {
     // Keep the first bulletin's old content at hand until the last rename,
     // so that a failed rename can put it back.
@@ -125,6 +130,8 @@ void BulletinCommit::Commit() {
     if (!seen) directories.push_back(directory);
   }
   for (Replacement& replacement : replacements_) replacement = Replacement{};
+  backupMade_.clear();
+  if (keepBackups > 0) PruneBackups(names_, keepBackups);
   for (const std::string& directory : directories) {
     CheckFileCall(files.FlushDirectory(directory), StopPlace::FlushReplacement);
   }
@@ -146,6 +153,9 @@ void BulletinCommit::Abandon() noexcept {
   }
   if (asideKept_) (void)files.Remove(asideName_);
   asideKept_ = false;
+  // Nothing was committed: the backup of the pair that stays is not needed.
+  for (const std::string& name : backupMade_) (void)files.Remove(name);
+  backupMade_.clear();
   for (Replacement& replacement : replacements_) {
     replacement.file = TextFile();  // closed without writing what is pending
     if (replacement.opened && !replacement.renamed) (void)files.Remove(replacement.temporary);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "bulletin/BulletinNames.h"
 #include "platform/Files.h"
@@ -20,6 +21,10 @@ namespace corvanto {
 /// put on the disk, and only then renamed over it, the ANSI one first; the
 /// old ANSI bulletin is kept aside until the last rename has succeeded, and a
 /// failed rename puts it back; the directory is put on the disk last.
+///
+/// While the sysop has turned backups on (bulletin/BulletinBackups.h), the
+/// pair as it stands is kept as a backup before the first rename, and the
+/// oldest pairs past the count go once the new pair is in place.
 class BulletinCommit final : public StopCleanup {
  public:
   /// Takes the lock `names.lock` (created when missing, never deleted),
@@ -67,6 +72,7 @@ class BulletinCommit final : public StopCleanup {
   bool asideKept_ = false;
   FileHandle lockHandle_;
   bool lockHeld_ = false;
+  std::vector<std::string> backupMade_;  // the pair kept by this commit, until it is done
 };
 
 }  // namespace corvanto

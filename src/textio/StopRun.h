@@ -28,6 +28,8 @@ enum class StopPlace : std::uint32_t {
   CommitReplacement = 0x1600'0030,
   LockBulletins = 0x1600'0050,
   ClearLeftovers = 0x1600'0060,
+  KeepBackup = 0x1600'0070,
+  AdminCommand = 0x1700'0010,  // the admin tool's own checks
 };
 
 /// What the failure stop undoes before it reports: the work in hand that
@@ -54,9 +56,10 @@ void CheckFileCall(FileFault fault, StopPlace place);
 /// Sets the cleanup that a failure stop runs (one at a time; nullptr: none).
 void SetStopCleanup(StopCleanup* cleanup);
 
-/// Tests only: called with the message after the cleanup, instead of the
-/// report, the key wait and the exit. It must not return (it throws);
-/// nullptr restores the real stop.
+/// Called with the message after the cleanup, instead of the report, the key
+/// wait and the exit: by tests (it throws) and by the admin tool (it reports
+/// on standard error and exits). It must not return; nullptr restores the
+/// real stop.
 using StopInterceptor = void (*)(const Text& message);
 void UseStopInterceptor(StopInterceptor interceptor);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/AdminBoard.h"
 #include "admin/AdminCommands.h"
 #include "support/FaultyFileServices.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   static corvanto::FaultyFileServices files(
       failAt, FaultNamed(fault),
       fault == "Kill" ? corvanto::FailureKind::Kill : corvanto::FailureKind::Fault);
+  corvanto::UseAdminStop();
   const std::vector<std::string> arguments(argv + 3, argv + argc);
   const int status = corvanto::RunAdmin(arguments);
   if (status == 0) std::printf("file calls: %zu\n", files.calls());
