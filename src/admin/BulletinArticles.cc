@@ -62,7 +62,7 @@ bool ReadBox(const std::vector<std::string_view>& lines, std::size_t firstLine,
       static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), IsBottomBorder));
   if (borders > 1) {
     article.problem = "lines " + std::to_string(firstLine) + " to " +
-                      std::to_string(firstLine + lines.size()) + " hold " +
+                      std::to_string(firstLine + lines.size() - 1) + " hold " +
                       std::to_string(borders) +
                       " boxes with no empty line between them, so they cannot be told apart";
     return false;

@@ -148,8 +148,14 @@ void CallerScreen::EndSequence(unsigned char finalByte) {
       if (Parameter(0, 0) == 2) Clear();
       break;
     case 'K': {
+      // Erased to the row's end in the current background, as terminals do.
       std::vector<CallerCell>& cells = Row(row_);
-      if (static_cast<int>(cells.size()) > column_) cells.resize(static_cast<std::size_t>(column_));
+      cells.resize(kColumns);
+      CallerCell blank = pen_;
+      if (reverse_) std::swap(blank.foreground, blank.background);
+      for (int column = column_; column < kColumns; ++column) {
+        cells[static_cast<std::size_t>(column)] = blank;
+      }
       break;
     }
     case 's':
@@ -240,9 +246,20 @@ void CallerScreen::Show(std::string_view bytes) {
   }
 }
 
+namespace {
+
+// The rows up to the last one that shows something.
+int ShownRows(const CallerScreen& screen) {
+  int rows = screen.Rows();
+  while (rows > 0 && screen.UsedColumns(rows - 1) == 0) --rows;
+  return rows;
+}
+
+}  // namespace
+
 std::string TerminalText(const CallerScreen& screen) {
   std::string out;
-  for (int row = 0; row < screen.Rows(); ++row) {
+  for (int row = 0; row < ShownRows(screen); ++row) {
     const int used = screen.UsedColumns(row);
     bool coloured = false;
     CallerCell pen;  // the terminal's own colours
@@ -317,7 +334,7 @@ std::string HtmlPage(const CallerScreen& screen, std::string_view title) {
     out += ".b" + std::to_string(index) + " { background: " + kPalette[index] + "; }\n";
   }
   out += "</style>\n</head>\n<body>\n<pre class=\"screen\">";
-  for (int row = 0; row < screen.Rows(); ++row) {
+  for (int row = 0; row < ShownRows(screen); ++row) {
     const int used = screen.UsedColumns(row);
     bool open = false;
     CallerCell pen;
