@@ -202,6 +202,30 @@ BulletinArticles ReadArticles(std::string_view bytes) {
     result.articles.push_back(std::move(article));
     blockStart = index + 1;
   }
+  // A run without a closing prompt ends the file with the last article end,
+  // and the next run with one carries every line but the last: the oldest
+  // article then stands before the closing prompt without its end. It is
+  // still one article when its lines are one box.
+  if (lines.size() > blockStart + 1) {
+    const bool endsWithBox = IsBottomBorder(lines.back().plain);
+    const std::size_t boxEnd = endsWithBox ? lines.size() : lines.size() - 1;
+    BulletinArticle article;
+    std::vector<std::string_view> plain;
+    for (std::size_t line = blockStart; line < boxEnd; ++line) {
+      plain.emplace_back(lines[line].plain);
+      article.key += lines[line].plain;
+      article.key += '\n';
+    }
+    if (ReadBox(plain, blockStart + 1, article)) {
+      article.recognised = true;
+      article.start = lines[blockStart].start;
+      article.end = lines[boxEnd - 1].end;
+      article.firstLine = blockStart + 1;
+      article.lastLine = boxEnd;
+      result.articles.push_back(std::move(article));
+      blockStart = boxEnd;
+    }
+  }
   result.closingStart = blockStart < lines.size() ? lines[blockStart].start
                         : lines.empty()           ? 0
                                                   : lines.back().end;

@@ -86,6 +86,18 @@ TEST(ReadArticles, ReadsTheBoxesOfBulletinsAsTheDoorDrawsThem) {
        {"Paused", "Earlier"},
        {"E", "F"},
        {1, 1}},
+      {"the oldest article without its end, as a run after /NOENTER leaves it",
+       Joined({{kAsciiHeader, ""},
+               AsciiArticle("Newer", {"n"}, "N"),
+               [] {
+                 Lines lines = AsciiArticle("Oldest", {"o"}, "O");
+                 lines.pop_back();
+                 return lines;
+               }(),
+               {kAsciiClosing}}),
+       {"Newer", "Oldest"},
+       {"N", "O"},
+       {1, 1}},
       {"only the header and the closing prompt", Joined({{kAsciiHeader, "", kAsciiClosing}}), {},
        {}, {}},
       {"only the header", Joined({{kAsciiHeader, ""}}), {}, {}, {}},
@@ -122,8 +134,6 @@ TEST(ReadArticles, SaysWhereItCannotTellArticlesApart) {
   merged.pop_back();  // a sysop took out the empty line between two articles
   const Lines second = AsciiArticle("Two", {"b"}, "B");
   merged.insert(merged.end(), second.begin(), second.end());
-  Lines unterminated = AsciiArticle("Cut", {"c"}, "C");
-  unterminated.pop_back();
   struct Case {
     const char* name;
     std::string bytes;
@@ -147,9 +157,9 @@ TEST(ReadArticles, SaysWhereItCannotTellArticlesApart) {
                 Repeat(5, ' ') + "\xB3 edited by hand", Repeat(5, ' ') + "\xC0" + Repeat(67, '\xC4') + "\xD9",
                 ""}}),
        1, "line 6 is not a row of a box"},
-      {"an article with no empty line after it",
-       Joined({{kAsciiHeader, ""}, unterminated, {kAsciiClosing}}), 0,
-       "lines 3 to 9 follow the last article with no empty line to end them"},
+      {"lines with no empty line after them",
+       Joined({{kAsciiHeader, "", "Welcome", "to the board", kAsciiClosing}}), 0,
+       "lines 3 to 4 follow the last article with no empty line to end them"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
