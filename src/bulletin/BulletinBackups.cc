@@ -114,8 +114,8 @@ std::vector<BackupVersion> ListBackups(const BulletinNames& names) {
   return versions;
 }
 
-std::vector<std::string> KeepBackup(const BulletinNames& names,
-                                    const std::array<std::string, 2>& targets) {
+void KeepBackup(const BulletinNames& names, const std::array<std::string, 2>& targets,
+                std::vector<std::string>& made) {
   const std::vector<BackupVersion> kept = ListBackups(names);
   const std::string now = NowVersion();
   std::string version = now;
@@ -127,7 +127,6 @@ std::vector<std::string> KeepBackup(const BulletinNames& names,
     version = now + "." + std::to_string(count);
   }
   const std::string stem = BackupSettingName(names).bytes() + "." + version;
-  std::vector<std::string> made;
   FileServices& files = CurrentFileServices();
   const char* const extensions[2] = {".ANS", ".ASC"};
   for (std::size_t index = 0; index < targets.size(); ++index) {
@@ -135,14 +134,9 @@ std::vector<std::string> KeepBackup(const BulletinNames& names,
     CheckFileCall(files.Status(targets[index], status), StopPlace::KeepBackup);
     if (status.kind != EntryKind::File) continue;
     const std::string name = stem + extensions[index];
-    const FileFault fault = files.KeepCopy(targets[index], name);
-    if (fault != FileFault::None) {
-      for (const std::string& other : made) (void)files.Remove(other);
-      CheckFileCall(fault, StopPlace::KeepBackup);
-    }
+    CheckFileCall(files.KeepCopy(targets[index], name), StopPlace::KeepBackup);
     made.push_back(name);
   }
-  return made;
 }
 
 void PruneBackups(const BulletinNames& names, int keep) {

@@ -39,9 +39,10 @@ std::vector<BackupVersion> ListBackups(const BulletinNames& names);
 
 /// Keeps the bulletins `targets` (ANSI, ASCII: the files that the bulletin
 /// names finally stand for) as they are now as a new version, as second
-/// names of the same files where the system allows. Gives the names made.
-std::vector<std::string> KeepBackup(const BulletinNames& names,
-                                    const std::array<std::string, 2>& targets);
+/// names of the same files where the system allows. Each name made is put
+/// in `made` at once, so that a failure stop part-way can take them back.
+void KeepBackup(const BulletinNames& names, const std::array<std::string, 2>& targets,
+                std::vector<std::string>& made);
 
 /// Deletes the oldest pairs while there are more than `keep`; a pair that
 /// cannot be deleted now stays for the next commit.

@@ -96,7 +96,7 @@ void BulletinCommit::Commit() {
   for (Replacement* replacement : made) CloseFileToDisk(replacement->file);
   // The sysop's backups: the pair as it stands is kept before anything goes.
   const int keepBackups = made.empty() ? 0 : BackupKeepCount(names_);
-  if (keepBackups > 0) backupMade_ = KeepBackup(names_, targets_);
+  if (keepBackups > 0) KeepBackup(names_, targets_, backupMade_);
   if (made.size() > 1) {
     // Keep the first bulletin's old content at hand until the last rename,
     // so that a failed rename can put it back.
