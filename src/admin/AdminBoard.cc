@@ -1,5 +1,7 @@
 #include "admin/AdminBoard.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -77,6 +79,60 @@ BoardPlace MakeBoardPlace(const std::string& textfilesDir, const std::string& fi
 
 const BulletinArticle& Board::ArticleOf(const IndexEntry& entry) const {
   return entry.ansi ? ansi.articles.articles[*entry.ansi] : ascii.articles.articles[*entry.ascii];
+}
+
+std::string ArticleId(const BulletinArticle& article) {
+  std::uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
+  for (const char byte : article.key) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= 0x100000001B3u;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+  return text;
+}
+
+void CheckArticleWord(const std::string& word, const std::string& unchanged) {
+  const bool isId = word.size() == 9 && word[0] == '@' &&
+                    std::all_of(word.begin() + 1, word.end(), [](char c) {
+                      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+                             (c >= 'A' && c <= 'F');
+                    });
+  const bool isNumber = !word.empty() && word.size() <= 9 &&
+                        std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!isId && !isNumber) {
+    StopAdmin("not an article number or @id: " + word + unchanged);
+  }
+}
+
+std::size_t FindArticle(const Board& board, const std::string& word,
+                        const std::string& unchanged) {
+  CheckArticleWord(word, unchanged);
+  const std::size_t count = board.index.size();
+  const std::string held = std::to_string(count) + (count == 1 ? " article" : " articles");
+  if (word[0] != '@') {
+    const std::size_t number = std::stoul(word);
+    if (number < 1 || number > count) {
+      StopAdmin("no article " + word + ": the bulletins hold " + held + unchanged);
+    }
+    return number;
+  }
+  std::string id = word.substr(1);
+  for (char& c : id) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  }
+  std::size_t found = 0, matches = 0;
+  for (std::size_t number = 1; number <= count; ++number) {
+    if (ArticleId(board.ArticleOf(board.index[number - 1])) != id) continue;
+    found = number;
+    ++matches;
+  }
+  if (matches == 0) StopAdmin("no article " + word + " in the bulletins" + unchanged);
+  if (matches > 1) {
+    StopAdmin(word + " names " + std::to_string(matches) +
+              " copies of one article: give its number instead" + unchanged);
+  }
+  return found;
 }
 
 Board ReadBoard(const BoardPlace& place) {

@@ -41,6 +41,19 @@ struct Board {
   const BulletinArticle& ArticleOf(const IndexEntry& entry) const;
 };
 
+/// A short name of an article that stays while others come and go: eight
+/// hex digits of a hash of its text without escape sequences, the same in
+/// both bulletins. Two copies of one article share it.
+std::string ArticleId(const BulletinArticle& article);
+
+/// The 1-based number of the article that `word` names: its number in the
+/// list, or "@" and its id. Stops the tool when there is no such article or
+/// the id names more than one; `unchanged` is added to the message.
+std::size_t FindArticle(const Board& board, const std::string& word, const std::string& unchanged);
+
+/// Stops the tool unless `word` has the form of an article number or "@" id.
+void CheckArticleWord(const std::string& word, const std::string& unchanged);
+
 /// Reads both bulletins whole. One of them may be missing; both missing, a
 /// missing directory, a directory or device in a bulletin's place, or a read
 /// that fails stops the tool with the reason.

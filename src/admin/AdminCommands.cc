@@ -50,19 +50,6 @@ struct Arguments {
   }
 };
 
-std::size_t ArticleNumber(const std::string& word, std::size_t count) {
-  if (word.empty() || word.size() > 9 ||
-      !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    UsageError("not an article number: " + word);
-  }
-  const std::size_t number = std::stoul(word);
-  if (number < 1 || number > count) {
-    StopAdmin("no article " + word + ": the bulletins hold " + std::to_string(count) +
-              (count == 1 ? " article" : " articles"));
-  }
-  return number;
-}
-
 const char* WhereHeld(const IndexEntry& entry) {
   return entry.ansi && entry.ascii ? "both" : entry.ansi ? "ANSI" : "ASCII";
 }
@@ -128,6 +115,7 @@ int ListCommand(const BoardPlace& place, Arguments& arguments) {
       const BulletinArticle& article = board.ArticleOf(entry);
       out += number == 1 ? "\n  " : ",\n  ";
       out += "{\"number\": " + std::to_string(number);
+      out += ", \"id\": \"" + ArticleId(article) + "\"";
       out += ", \"recognised\": " + std::string(article.recognised ? "true" : "false");
       out += ", \"date\": " + JsonString(article.date);
       out += ", \"poster\": " + JsonString(article.poster);
@@ -149,12 +137,12 @@ int ListCommand(const BoardPlace& place, Arguments& arguments) {
     out = "no articles\n";
   } else {
     const std::size_t width = std::to_string(board.index.size()).size();
-    out = RightAligned("#", width) + "  Date        Body  In     " + Padded("Poster", 20) +
+    out = RightAligned("#", width) + "  Id        Date        Body  In     " + Padded("Poster", 20) +
           "  Subject\n";
     for (std::size_t number = 1; number <= board.index.size(); ++number) {
       const IndexEntry& entry = board.index[number - 1];
       const BulletinArticle& article = board.ArticleOf(entry);
-      out += RightAligned(std::to_string(number), width) + "  ";
+      out += RightAligned(std::to_string(number), width) + "  " + ArticleId(article) + "  ";
       if (!article.recognised) {
         out += Padded("?", 10) + "  " + RightAligned("?", 4) + "  " + Padded(WhereHeld(entry), 5) +
                "  " + Padded("?", 20) + "  (not one box: " + ShownText(article.problem) + ")\n";
@@ -173,11 +161,11 @@ int ListCommand(const BoardPlace& place, Arguments& arguments) {
 }
 
 int ShowCommand(const BoardPlace& place, Arguments& arguments) {
-  if (arguments.AtEnd()) UsageError("show: which article? (show N)");
+  if (arguments.AtEnd()) UsageError("show: which article? (show N or show @ID)");
   const std::string word = arguments.Take();
   arguments.ExpectEnd("show");
   const Board board = ReadBoard(place);
-  const std::size_t number = ArticleNumber(word, board.index.size());
+  const std::size_t number = FindArticle(board, word, "");
   const IndexEntry& entry = board.index[number - 1];
   const BulletinArticle& article = board.ArticleOf(entry);
   std::string out;
@@ -193,6 +181,7 @@ int ShowCommand(const BoardPlace& place, Arguments& arguments) {
     }
   } else {
     out = "Subject: " + ShownText(article.subject) + "\n";
+    out += "Id:      @" + ArticleId(article) + "\n";
     if (!article.poster.empty()) out += "Poster:  " + ShownText(article.poster) + "\n";
     if (!article.date.empty()) out += "Date:    " + article.date + "\n";
     out += "In:      " + where + "\n\n";

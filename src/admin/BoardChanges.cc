@@ -54,19 +54,17 @@ void Replace(BulletinCommit& commit, Bulletin bulletin, const std::string& bytes
 
 int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words) {
   RefuseWildcards(place);
-  if (words.empty()) StopAdmin("remove: which articles? (remove N...)");
-  std::set<std::size_t> numbers;
-  for (const std::string& word : words) numbers.insert(NumberOf(word));
+  const std::string unchanged = " (nothing changed)";
+  if (words.empty()) StopAdmin("remove: which articles? (remove N... or @ID...)");
+  for (const std::string& word : words) CheckArticleWord(word, unchanged);
 
   // The numbers count the articles as they stand once no node can post.
   BulletinCommit commit(NamesOfPlace(place));
   const Board board = ReadBoard(place);
+  std::set<std::size_t> numbers;
+  for (const std::string& word : words) numbers.insert(FindArticle(board, word, unchanged));
   std::vector<std::size_t> fromAnsi, fromAscii;
   for (const std::size_t number : numbers) {
-    if (number < 1 || number > board.index.size()) {
-      StopAdmin("no article " + std::to_string(number) + ": the bulletins hold " +
-                std::to_string(board.index.size()) + " (nothing changed)");
-    }
     const IndexEntry& entry = board.index[number - 1];
     for (const auto& [held, file] : {std::pair{entry.ansi, &board.ansi},
                                      std::pair{entry.ascii, &board.ascii}}) {
@@ -74,7 +72,7 @@ int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words
       const BulletinArticle& article = file->articles.articles[*held];
       if (!article.recognised) {
         StopAdmin("article " + std::to_string(number) + " cannot be told apart in " + file->name +
-                  ": " + article.problem + " (nothing changed)");
+                  ": " + article.problem + unchanged);
       }
       (file == &board.ansi ? fromAnsi : fromAscii).push_back(*held);
     }
@@ -95,7 +93,7 @@ int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words
     const std::string where = entry.ansi && entry.ascii
                                   ? board.ansi.name + " and " + board.ascii.name
                                   : entry.ansi ? board.ansi.name : board.ascii.name;
-    out += "removed article " + std::to_string(number) + ", " +
+    out += "removed article " + std::to_string(number) + " (@" + ArticleId(board.ArticleOf(entry)) + "), " +
            Described(board.ArticleOf(entry)) + ", from " + where + "\n";
   }
   Print(Printable(out));

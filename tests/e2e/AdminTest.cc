@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,32 @@ std::string Padded(std::string text, std::size_t width) {
 std::string Row(const std::string& number, const std::string& date, const std::string& body,
                 const std::string& in, const std::string& poster, const std::string& subject,
                 std::size_t numberWidth = 1) {
-  return std::string(numberWidth - number.size(), ' ') + number + "  " + Padded(date, 10) + "  " +
+  return std::string(numberWidth - number.size(), ' ') + number + "  @id       " +
+         Padded(date, 10) + "  " +
          std::string(4 - body.size(), ' ') + body + "  " + Padded(in, 5) + "  " +
          Padded(poster, 20) + "  " + subject + "\n";
 }
 
 std::string ListHeader(std::size_t numberWidth = 1) {
-  return std::string(numberWidth - 1, ' ') + "#  Date        Body  In     Poster                Subject\n";
+  return std::string(numberWidth - 1, ' ') +
+         "#  Id        Date        Body  In     Poster                Subject\n";
 }
 
 // The blocks of a bulletin as a test sees them: the lines from line 3 on,
 // cut after each empty line; the last block is what follows the last one.
+// `text` with each article's id made "@id", as Row writes it.
+std::string WithoutIds(const std::string& text) {
+  static const std::regex id("(^|\n)( *[0-9]+  )[0-9a-f]{8}  ");
+  return std::regex_replace(text, id, "$1$2@id       ");
+}
+
+std::string IdOf(const std::string& listing, std::size_t row) {
+  const std::vector<std::string> rows = SplitLines(ReplaceAll(listing, "\n", "\r\n"));
+  const std::string& line = rows.at(row);
+  const std::size_t at = line.find_first_not_of(' ');
+  return "@" + line.substr(line.find(' ', at) + 2, 8);
+}
+
 std::vector<std::string> Blocks(const std::string& bytes) {
   std::vector<std::string> blocks{""};
   std::size_t lineNumber = 0;
@@ -95,13 +111,13 @@ TEST_F(AdminBoardTest, ListsTheArticlesThatTheDoorWroteWithEverySwitch) {
                 Row("7", today, "1", "both", "John Smith", subject60) +
                 Row("8", "-", "1", "both", "-", "No poster") +
                 Row("9", today, "1", "both", "John Smith", "First"),
-            list.standardOutput);
+            WithoutIds(list.standardOutput));
 
   const AdminResult json = Admin({"list", "--json"});
   EXPECT_EQ(0, json.exitStatus);
   EXPECT_NE(std::string::npos,
             json.standardOutput.find(
-                "{\"number\": 8, \"recognised\": true, \"date\": \"\", \"poster\": \"\", "
+                "\"recognised\": true, \"date\": \"\", \"poster\": \"\", "
                 "\"subject\": \"No poster\", \"bodyLines\": 1, \"inAnsi\": true, "
                 "\"inAscii\": true}"))
       << json.standardOutput;
@@ -115,9 +131,11 @@ TEST_F(AdminBoardTest, ListsTheArticlesThatTheDoorWroteWithEverySwitch) {
 
   const AdminResult show = Admin({"show", "5"});
   EXPECT_EQ(0, show.exitStatus);
-  EXPECT_EQ("Subject: Enter all\nPoster:  John Smith\nDate:    " + today +
+  EXPECT_EQ("Subject: Enter all\nId:      " + IdOf(list.standardOutput, 5) +
+                "\nPoster:  John Smith\nDate:    " + today +
                 "\nIn:      both bulletins\n\ne1\ne2\n",
             show.standardOutput);
+  EXPECT_EQ(show.standardOutput, Admin({"show", IdOf(list.standardOutput, 5)}).standardOutput);
 }
 
 TEST_F(AdminBoardTest, RemovesArticlesFromBothBulletinsAndKeepsEveryOtherByte) {
@@ -132,12 +150,21 @@ TEST_F(AdminBoardTest, RemovesArticlesFromBothBulletinsAndKeepsEveryOtherByte) {
   EXPECT_EQ(0, check.exitStatus);
   EXPECT_EQ("ok: 3 articles in both bulletins\n", check.standardOutput);
 
-  const AdminResult removed = Admin({"remove", "3", "1"});
+  // An id names an article however many are posted after it.
+  const std::string listed = Admin({"list"}).standardOutput;
+  const std::string oldest = IdOf(listed, 3);
+  PostArticle(node_, "Later", {"l"}, {"99"});
+  const std::string later = Admin({"list"}).standardOutput;
+  EXPECT_EQ(oldest, IdOf(later, 4));
+  EXPECT_EQ(0, Admin({"remove", "1"}).exitStatus);
+  EXPECT_EQ(ansi, node_.Read("NEWS.ANS"));
+
+  const AdminResult removed = Admin({"remove", oldest, "1"});
   EXPECT_EQ(0, removed.exitStatus) << removed.standardError;
   const std::string today = TodayText();
-  EXPECT_EQ("removed article 1, \"Newest\" by John Smith on " + today +
+  EXPECT_EQ("removed article 1 (" + IdOf(listed, 1) + "), \"Newest\" by John Smith on " + today +
                 ", from .\\NEWS.ANS and .\\NEWS.ASC\n"
-                "removed article 3, \"Oldest\" by John Smith on " + today +
+                "removed article 3 (" + oldest + "), \"Oldest\" by John Smith on " + today +
                 ", from .\\NEWS.ANS and .\\NEWS.ASC\n",
             removed.standardOutput);
   EXPECT_EQ(Without(Blocks(ansi), {1, 3}), node_.Read("NEWS.ANS"));
@@ -175,8 +202,10 @@ TEST_F(AdminBoardTest, ListsAndRemovesOnABoardOfAThousandArticles) {
   const std::vector<std::string> rows = SplitLines(ReplaceAll(list.standardOutput, "\n", "\r\n"));
   ASSERT_EQ(1001u, rows.size());  // the heading and 1000 rows
   const std::string today = TodayText();
-  EXPECT_EQ(Row("1", today, "1", "both", "John Smith", "Article 1000", 4), rows[1] + "\n");
-  EXPECT_EQ(Row("1000", today, "1", "both", "John Smith", "Article 0001", 4), rows[1000] + "\n");
+  EXPECT_EQ(Row("1", today, "1", "both", "John Smith", "Article 1000", 4),
+            WithoutIds(rows[1] + "\n"));
+  EXPECT_EQ(Row("1000", today, "1", "both", "John Smith", "Article 0001", 4),
+            WithoutIds(rows[1000] + "\n"));
 
   EXPECT_EQ(0, Admin({"remove", "500"}).exitStatus);
   for (auto [name, bytes] : {std::pair{"NEWS.ANS", &ansi}, std::pair{"NEWS.ASC", &ascii}}) {
@@ -201,8 +230,9 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
   };
   const Case cases[] = {
       {{"show", "4"}, "no article 4: the bulletins hold 3 articles"},
-      {{"remove", "0"}, "no article 0: the bulletins hold 3 (nothing changed)"},
-      {{"remove", "two"}, "not an article number: two (nothing changed)"},
+      {{"remove", "0"}, "no article 0: the bulletins hold 3 articles (nothing changed)"},
+      {{"remove", "two"}, "not an article number or @id: two (nothing changed)"},
+      {{"remove", "@00000000"}, "no article @00000000 in the bulletins (nothing changed)"},
       {{"remove", "3"},
        "article 3 cannot be told apart in .\\NEWS.ASC: lines 3 to 16 hold 2 boxes with no empty "
        "line between them, so they cannot be told apart (nothing changed)"},
