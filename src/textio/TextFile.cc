@@ -23,8 +23,6 @@ struct OpenTextFile {
   std::size_t readEnd = 0;
   std::int64_t bufferStart = 0;  // where in the file buffer[0] stood
   bool droppedNull = false;      // a 00h was dropped since the last line began
-  bool bufferLooked = false;     // bufferPlain tells about the bytes buffered now
-  bool bufferPlain = false;      // the buffer holds no 00h and no 1Ah
   bool lastLineAsWritten = false;
   bool physicalEnd = false;   // the last read gave no byte
   bool endMark = false;       // a 1Ah was met: nothing after it is read
@@ -102,7 +100,6 @@ bool Refill(OpenTextFile& file) {
   CheckFileCall(CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
         StopPlace::ReadFile);
   file.bufferStart += static_cast<std::int64_t>(file.readEnd);
-  file.bufferLooked = false;
   file.readAt = 0;
   file.readEnd = got;
   if (got == 0) file.physicalEnd = true;
@@ -202,37 +199,6 @@ void AppendLine(TextFile& textFile, std::string& out, std::size_t limit) {
   });
 }
 
-// The common case of PassLine, for a line that lies whole in a buffer free
-// of 00h and 1Ah: only its CR needs finding. False when the line is not such
-// a one; `blank` then is left alone.
-bool PassPlainLine(OpenTextFile& file, bool& blank) {
-  if (file.lineEnds != LineEnds::CarriageReturn || file.readAt == file.readEnd || file.endMark) {
-    return false;
-  }
-  const char* const data = file.buffer.data();
-  if (!file.bufferLooked) {
-    file.bufferPlain =
-        !std::memchr(data, '\0', file.readEnd) && !std::memchr(data, 0x1A, file.readEnd);
-    file.bufferLooked = true;
-  }
-  if (!file.bufferPlain) return false;
-  const char* const begin = data + file.readAt;
-  const char* const end = data + file.readEnd;
-  const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
-  // A CR right after an LF of the line is one of its bytes.
-  while (lineEnd && lineEnd != begin && lineEnd[-1] == '\n') {
-    lineEnd = static_cast<const char*>(std::memchr(lineEnd + 1, '\r', end - lineEnd - 1));
-  }
-  if (!lineEnd || lineEnd + 1 == end) return false;  // the line goes on past the buffer
-  const bool lineFeed = lineEnd[1] == '\n';
-  file.lastLineAsWritten = lineFeed && !file.droppedNull;
-  file.droppedNull = false;
-  blank = true;
-  for (const char* at = begin; blank && at != lineEnd; ++at) blank = *at == ' ';
-  file.readAt = static_cast<std::size_t>(lineEnd - data) + (lineFeed ? 2 : 1);
-  return true;
-}
-
 // Four facts about 64 bytes, one bit a byte: CR, LF, a byte that a plain
 // line never holds (00h, 1Ah), and text (anything but blank, CR and LF).
 struct ByteMasks {
@@ -240,6 +206,7 @@ struct ByteMasks {
   std::uint64_t lineFeed = 0;
   std::uint64_t special = 0;
   std::uint64_t text = 0;
+  int lineFeeds = 0;  // how many LF bits are set
 };
 
 constexpr std::size_t kMaskedBytes = 64;
@@ -267,6 +234,10 @@ ByteMasks MasksOf(const char* bytes) {
     masks.lineFeed |= bits(isLf) << shift;
     masks.special |= bits(isSpecial) << shift;
     masks.text |= (~bits(_mm_or_si128(_mm_or_si128(isCr, isLf), isBlank)) & 0xFFFFu) << shift;
+    // Counted here, where a count costs two instructions: a bit count of
+    // the mask would be a call without a special instruction set.
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(isLf, _mm_set1_epi8(1)), nul);
+    masks.lineFeeds += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
   }
 #else
   for (std::size_t index = 0; index < kMaskedBytes; ++index) {
@@ -277,6 +248,7 @@ ByteMasks MasksOf(const char* bytes) {
     if (byte == 0x00 || byte == 0x1A) masks.special |= bit;
     if (byte != '\r' && byte != '\n' && byte != ' ') masks.text |= bit;
   }
+  masks.lineFeeds = std::popcount(masks.lineFeed);
 #endif
   return masks;
 }
@@ -318,7 +290,7 @@ void PassPlainLines(OpenTextFile& file, LinesPassed& passed) {
       }
       const int last = 63 - std::countl_zero(masks.lineFeed);
       const std::uint64_t others = masks.lineFeed & ~(std::uint64_t{1} << last);
-      count += std::popcount(masks.lineFeed);
+      count += masks.lineFeeds;
       endBeforeLast =
           others != 0 ? block + static_cast<std::size_t>(64 - std::countl_zero(others)) : lastEnd;
       lastEnd = block + static_cast<std::size_t>(last) + 1;
@@ -440,13 +412,11 @@ LineSpan PassLine(TextFile& file) {
   LineSpan span;
   span.start = PositionOf(open);
   span.blank = true;
-  if (!PassPlainLine(open, span.blank)) {
-    ReadLineWith(file, [&](const char* bytes, std::size_t size) {
-      for (std::size_t index = 0; span.blank && index < size; ++index) {
-        span.blank = bytes[index] == ' ';
-      }
-    });
-  }
+  ReadLineWith(file, [&](const char* bytes, std::size_t size) {
+    for (std::size_t index = 0; span.blank && index < size; ++index) {
+      span.blank = bytes[index] == ' ';
+    }
+  });
   span.end = PositionOf(open);
   span.asWritten = open.lastLineAsWritten;
   return span;
@@ -500,7 +470,6 @@ void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile
     // The source's next byte is the one after the copy; its buffer is spent.
     source.bufferStart += static_cast<std::int64_t>(source.readEnd) + direct;
     source.readAt = source.readEnd = 0;
-    source.bufferLooked = false;
   }
 }
 
