@@ -24,12 +24,16 @@ void WriteNew(BulletinCommit& commit, Bulletin bulletin, const std::string& line
   commit.Finish(bulletin);
 }
 
+void WriteBothNew(BulletinCommit& commit) {
+  WriteNew(commit, Bulletin::Ansi, "new ansi");
+  WriteNew(commit, Bulletin::Ascii, "new ascii");
+}
+
 TEST(BulletinCommit, ReplacesNothingUntilTheCommit) {
   TempDir dir;
   dir.Write("NEWS.ANS", "old ansi\r\n");
   BulletinCommit commit(kNews);
-  WriteNew(commit, Bulletin::Ansi, "new ansi");
-  WriteNew(commit, Bulletin::Ascii, "new ascii");
+  WriteBothNew(commit);
   EXPECT_EQ("old ansi\r\n", dir.Read("NEWS.ANS"));
   EXPECT_EQ(4u, dir.Listing().size());  // the old bulletin, the lock and two temporary files
   commit.Commit();
@@ -54,8 +58,7 @@ TEST(BulletinCommit, AFailedSecondRenamePutsTheFirstFileBack) {
   dir.Write("NEWS.ASC", "old ascii\r\n");
   {
     BulletinCommit commit(kNews);
-    WriteNew(commit, Bulletin::Ansi, "new ansi");
-    WriteNew(commit, Bulletin::Ascii, "new ascii");
+    WriteBothNew(commit);
     FaultyFileServices counting;
     commit.Commit();
     const std::vector<std::string>& calls = counting.callNames();
@@ -64,12 +67,10 @@ TEST(BulletinCommit, AFailedSecondRenamePutsTheFirstFileBack) {
     });
     ASSERT_NE(calls.end(), second);
     const auto failAt = static_cast<std::size_t>(second - calls.begin()) + 1;
-    dir.Write("NEWS.ANS", "old ansi\r\n");
+    dir.Write("NEWS.ANS", "old ansi\r\n");  // the first commit went through
     dir.Write("NEWS.ASC", "old ascii\r\n");
-
     BulletinCommit again(kNews);
-    WriteNew(again, Bulletin::Ansi, "new ansi");
-    WriteNew(again, Bulletin::Ascii, "new ascii");
+    WriteBothNew(again);
     FaultyFileServices faulty(failAt, FileFault::DeviceIoError);
     EXPECT_EQ("Device I/O error", StopMessageOf([&] { again.Commit(); }));
   }
