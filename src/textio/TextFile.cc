@@ -97,8 +97,9 @@ bool Refill(OpenTextFile& file) {
   if (file.physicalEnd) return false;
   if (file.buffer.size() != kTransferSize) file.buffer.resize(kTransferSize);
   std::size_t got = 0;
-  CheckFileCall(CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
-        StopPlace::ReadFile);
+  CheckFileCall(
+      CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
+      StopPlace::ReadFile);
   file.bufferStart += static_cast<std::int64_t>(file.readEnd);
   file.readAt = 0;
   file.readEnd = got;
@@ -354,8 +355,7 @@ void SkipBytes(OpenTextFile& file, std::int64_t count) {
 TextFile OpenWith(const Text& name, FileMode mode, LineEnds lineEnds) {
   auto open = std::make_unique<OpenTextFile>();
   open->lineEnds = lineEnds;
-  CheckFileCall(CurrentFileServices().Open(name.bytes(), mode, open->handle),
-                StopPlace::OpenFile);
+  CheckFileCall(CurrentFileServices().Open(name.bytes(), mode, open->handle), StopPlace::OpenFile);
   return TextFile(std::move(open));
 }
 
@@ -499,8 +499,7 @@ void CloseFile(TextFile& file) {
 
 void CloseFileToDisk(TextFile& file) {
   SendPending(file.open());
-  CheckFileCall(CurrentFileServices().FlushToDisk(file.open().handle),
-                StopPlace::FlushReplacement);
+  CheckFileCall(CurrentFileServices().FlushToDisk(file.open().handle), StopPlace::FlushReplacement);
   CloseFile(file);
 }
 

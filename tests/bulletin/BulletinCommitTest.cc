@@ -1,5 +1,3 @@
-#include "bulletin/BulletinCommit.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/BulletinCommit.h"
 #include "platform/Files.h"
 #include "support/FaultyFileServices.h"
 #include "support/StopCapture.h"
@@ -95,8 +94,11 @@ TEST(BulletinCommit, TheStopDiscardsUnfinishedReplacements) {
 
 TEST(BulletinCommit, ClearsWhatAKilledRunLeftAndNothingElse) {
   TempDir dir;
-  const Names kept = {"NEWS.ANS", "NEWS.ANS.0123456789ABCDEF.BAK", "NEWS.ANS.0123456789ABCDE.TMP",
-                      "OTHER.ANS.0123456789ABCDEF.TMP", "NEWS.TXT.0123456789ABCDEF.TMP",
+  const Names kept = {"NEWS.ANS",
+                      "NEWS.ANS.0123456789ABCDEF.BAK",
+                      "NEWS.ANS.0123456789ABCDE.TMP",
+                      "OTHER.ANS.0123456789ABCDEF.TMP",
+                      "NEWS.TXT.0123456789ABCDEF.TMP",
                       "NEWS.ANS.0123456789abcdef.TMP"};
   for (const std::string& name : kept) dir.Write(name, "x");
   for (const char* name : {"NEWS.ANS.0123456789ABCDEF.TMP", "news.asc.FEDCBA9876543210.tmp",

@@ -156,9 +156,21 @@ TEST(CopyBytes, CopiesTheBytesAsTheyStandInWholeBlocks) {
 // PassToBlankLine takes runs of plain lines 64 bytes at a time; whatever
 // the bytes, it must tell the lines exactly as PassLine does one by one.
 TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
-  const std::string pieces[] = {"\r\n", "\r\n", "\r\n", " ",  "  ", "A",    "\xB3",
-                                "\x1B[0m", "\r",   "\n",   "\n\r", "\t", std::string(1, '\0'),
-                                std::string(70, 'x'), std::string(130, ' ')};
+  const std::string pieces[] = {"\r\n",
+                                "\r\n",
+                                "\r\n",
+                                " ",
+                                "  ",
+                                "A",
+                                "\xB3",
+                                "\x1B[0m",
+                                "\r",
+                                "\n",
+                                "\n\r",
+                                "\t",
+                                std::string(1, '\0'),
+                                std::string(70, 'x'),
+                                std::string(130, ' ')};
   std::uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
   for (int round = 0; round < 300; ++round) {
@@ -171,7 +183,10 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
       if (!oddBytes && (piece == 8 || piece == 9 || piece == 10 || piece == 12)) piece = 5;
       bytes += pieces[piece];
     }
-    if (round % 7 == 0) bytes += "\x1A" "after the end mark\r\n";
+    if (round % 7 == 0)
+      bytes +=
+          "\x1A"
+          "after the end mark\r\n";
     TempDir dir;
     dir.Write("LINES.TXT", bytes);
     TextFile byRuns = OpenInput("LINES.TXT");
