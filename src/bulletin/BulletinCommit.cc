@@ -23,9 +23,9 @@ BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {
   // A bulletin that is a link to a file elsewhere is replaced there, so the
   // link goes on showing the news.
   for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
-    CheckFileCall(CurrentFileServices().FinalName(names_.Of(bulletin).bytes(),
-                                                  targets_[IndexOf(bulletin)]),
-                  StopPlace::CreateReplacement);
+    CheckFileCall(
+        CurrentFileServices().FinalName(names_.Of(bulletin).bytes(), targets_[IndexOf(bulletin)]),
+        StopPlace::CreateReplacement);
   }
   ClearLeftovers();
 }

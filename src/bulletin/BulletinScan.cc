@@ -23,20 +23,27 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
   std::int64_t endOfLast = 0;       // just after the line end of line count
   std::int64_t endBeforeLast = 0;   // just after the line end of line count - 1
   bool fixed = false;
-  // An article ends with a line that is empty or holds only blanks; every
-  // line of a box holds box characters, and a tab or escape byte is text.
+  // Lines 1 and 2, the header, are never looked into.
   do {
     const LineSpan line = PassLine(file);
     ++count;
-    // 00h bytes before a line are dropped with it: they stand after the
-    // line end of the line before, and are not copied with that one.
     endBeforeLast = endOfLast;
     endOfLast = line.end;
-    if (count < 3) continue;
-    if (count == 3) previous.carryStart = line.start;
-    asWrittenBeforeLast = asWritten;
-    asWritten = asWritten && line.asWritten;
-    if (!line.blank) continue;
+  } while (count < 2 && !AtEnd(file));
+  // 00h bytes before line 3 are dropped with it: they stand after the line
+  // end of line 2, and are not copied with that one.
+  previous.carryStart = endOfLast;
+  // From line 3 on, an article ends with a line that is empty or holds only
+  // blanks; every line of a box holds box characters, and a tab or escape
+  // byte is text.
+  while (!fixed && !AtEnd(file)) {
+    const LinesPassed lines = PassToBlankLine(file);
+    count += static_cast<std::size_t>(lines.count);
+    endBeforeLast = lines.count > 1 ? lines.endBeforeLast : endOfLast;
+    endOfLast = lines.lastEnd;
+    asWrittenBeforeLast = asWritten && lines.asWrittenBeforeLast;
+    asWritten = asWritten && lines.asWritten;
+    if (!lines.endedAtBlank) continue;
     retainCountdown -= 1;
     if (retainCountdown <= 0) {
       carryLimit = count + 1;
@@ -44,7 +51,7 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
       previous.carriedAsWritten = asWritten;
       fixed = true;
     }
-  } while (!fixed && !AtEnd(file));
+  }
 
   if (!fixed) {
     // Everything but the last line is carried: the last line is the old

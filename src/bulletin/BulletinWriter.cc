@@ -28,9 +28,9 @@ BulletinColours AnsiColours(const Text& background, const Text& border, const Te
   return colours;
 }
 
-void WriteBulletin(TextFile& file, const BulletinControls& controls,
-                   const BulletinColours& colours, const NewArticle& article,
-                   const PreviousBulletin& previous, std::size_t carryLimit) {
+void WriteBulletin(TextFile& file, const BulletinControls& controls, const BulletinColours& colours,
+                   const NewArticle& article, const PreviousBulletin& previous,
+                   std::size_t carryLimit) {
   const Text& subject = article.subject;
   const int subjectFill = SubjectFill(subject.size());
   const Text subjectLine = RepeatByte(static_cast<int>(subject.size()), kLine);

@@ -17,9 +17,9 @@ struct EntryLines {
 
 /// Reads the new article from the answer file: the first 100 lines kept
 /// (later ones read and ignored), a lone LF ending a line too, each byte
-/// below 20h made a blank, the empty lines at the end dropped. A file of empty lines only gives a count of 0:
-/// no article. Deletes nothing: the run removes the file once the bulletins
-/// are committed.
+/// below 20h made a blank, the empty lines at the end dropped. A file of empty lines only gives a
+/// count of 0: no article. Deletes nothing: the run removes the file once the bulletins are
+/// committed.
 EntryLines ReadAnswerFile();
 
 }  // namespace corvanto

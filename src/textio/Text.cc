@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "textio/StopRun.h"
 #include "platform/Clock.h"
+#include "textio/StopRun.h"
 
 namespace corvanto {
 namespace {

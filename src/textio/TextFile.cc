@@ -1,8 +1,13 @@
 #include "textio/TextFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "textio/StopRun.h"
 
@@ -18,8 +23,6 @@ struct OpenTextFile {
   std::size_t readEnd = 0;
   std::int64_t bufferStart = 0;  // where in the file buffer[0] stood
   bool droppedNull = false;      // a 00h was dropped since the last line began
-  bool bufferLooked = false;     // bufferPlain tells about the bytes buffered now
-  bool bufferPlain = false;      // the buffer holds no 00h and no 1Ah
   bool lastLineAsWritten = false;
   bool physicalEnd = false;   // the last read gave no byte
   bool endMark = false;       // a 1Ah was met: nothing after it is read
@@ -94,10 +97,10 @@ bool Refill(OpenTextFile& file) {
   if (file.physicalEnd) return false;
   if (file.buffer.size() != kTransferSize) file.buffer.resize(kTransferSize);
   std::size_t got = 0;
-  CheckFileCall(CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
-        StopPlace::ReadFile);
+  CheckFileCall(
+      CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
+      StopPlace::ReadFile);
   file.bufferStart += static_cast<std::int64_t>(file.readEnd);
-  file.bufferLooked = false;
   file.readAt = 0;
   file.readEnd = got;
   if (got == 0) file.physicalEnd = true;
@@ -197,35 +200,140 @@ void AppendLine(TextFile& textFile, std::string& out, std::size_t limit) {
   });
 }
 
-// The common case of PassLine, for a line that lies whole in a buffer free
-// of 00h and 1Ah: only its CR needs finding. False when the line is not such
-// a one; `blank` then is left alone.
-bool PassPlainLine(OpenTextFile& file, bool& blank) {
-  if (file.lineEnds != LineEnds::CarriageReturn || file.readAt == file.readEnd || file.endMark) {
-    return false;
+// Four facts about 64 bytes, one bit a byte: CR, LF, a byte that a plain
+// line never holds (00h, 1Ah), and text (anything but blank, CR and LF).
+struct ByteMasks {
+  std::uint64_t carriageReturn = 0;
+  std::uint64_t lineFeed = 0;
+  std::uint64_t special = 0;
+  std::uint64_t text = 0;
+  int lineFeeds = 0;  // how many LF bits are set
+};
+
+constexpr std::size_t kMaskedBytes = 64;
+
+ByteMasks MasksOf(const char* bytes) {
+  ByteMasks masks;
+#if defined(__SSE2__)
+  // Sixteen bytes a step: this runs over every byte of a previous bulletin.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i mark = _mm_set1_epi8(0x1A);
+  for (int step = 0; step < 4; ++step) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * step));
+    const __m128i isCr = _mm_cmpeq_epi8(chunk, cr);
+    const __m128i isLf = _mm_cmpeq_epi8(chunk, lf);
+    const __m128i isBlank = _mm_cmpeq_epi8(chunk, blank);
+    const __m128i isSpecial = _mm_or_si128(_mm_cmpeq_epi8(chunk, nul), _mm_cmpeq_epi8(chunk, mark));
+    const auto bits = [](__m128i set) {
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(set)));
+    };
+    const int shift = 16 * step;
+    masks.carriageReturn |= bits(isCr) << shift;
+    masks.lineFeed |= bits(isLf) << shift;
+    masks.special |= bits(isSpecial) << shift;
+    masks.text |= (~bits(_mm_or_si128(_mm_or_si128(isCr, isLf), isBlank)) & 0xFFFFu) << shift;
+    // Counted here, where a count costs two instructions: a bit count of
+    // the mask would be a call without a special instruction set.
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(isLf, _mm_set1_epi8(1)), nul);
+    masks.lineFeeds += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
   }
+#else
+  for (std::size_t index = 0; index < kMaskedBytes; ++index) {
+    const auto byte = static_cast<unsigned char>(bytes[index]);
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    if (byte == '\r') masks.carriageReturn |= bit;
+    if (byte == '\n') masks.lineFeed |= bit;
+    if (byte == 0x00 || byte == 0x1A) masks.special |= bit;
+    if (byte != '\r' && byte != '\n' && byte != ' ') masks.text |= bit;
+  }
+  masks.lineFeeds = std::popcount(masks.lineFeed);
+#endif
+  return masks;
+}
+
+// The common case of PassToBlankLine: lines that lie whole in the buffer,
+// each ending in CR LF, with no 00h, 1Ah, lone CR or lone LF among them; a
+// line of that kind is as written. Goes past such lines, 64 bytes at a time,
+// up to and with the first blank one, and stops at the first line that is
+// not of that kind or not whole in the buffer, for PassLine to take.
+void PassPlainLines(OpenTextFile& file, LinesPassed& passed) {
+  if (file.lineEnds != LineEnds::CarriageReturn || file.endMark || file.droppedNull) return;
   const char* const data = file.buffer.data();
-  if (!file.bufferLooked) {
-    file.bufferPlain =
-        !std::memchr(data, '\0', file.readEnd) && !std::memchr(data, 0x1A, file.readEnd);
-    file.bufferLooked = true;
+  std::size_t lineStart = file.readAt;  // of the line not yet passed
+  bool lineHasText = false;             // in the blocks before the one in hand
+  std::uint64_t carriedCr = 0;          // the last block ended with a CR
+  std::uint64_t carriedText = 0;        // its last two bytes that are text
+  // Kept here, not in `passed`, while the lines go by.
+  std::int64_t count = passed.count;
+  std::size_t lastEnd = 0, endBeforeLast = 0;  // in the buffer; 0: none passed here yet
+  bool blankFound = false;
+  for (std::size_t block = file.readAt; file.readEnd - block >= kMaskedBytes;
+       block += kMaskedBytes) {
+    const ByteMasks masks = MasksOf(data + block);
+    // Every LF right after a CR and every CR right before an LF; no 00h or
+    // 1Ah. A block with an odd byte goes to PassLine from the start of the
+    // line in hand, one line at a time, until the odd byte is behind.
+    if (masks.special != 0 || masks.lineFeed != ((masks.carriageReturn << 1) | carriedCr)) break;
+    carriedCr = masks.carriageReturn >> 63;
+    // A blank line ends in LF with no text two bytes before it (at the byte
+    // before its CR); a line that ends otherwise holds text.
+    const std::uint64_t twoBefore = (masks.text << 2) | carriedText;
+    carriedText = masks.text >> 62;
+    const std::size_t firstBit = lineStart > block ? lineStart - block : 0;
+    if ((masks.lineFeed & ~twoBefore) == 0) {
+      // No blank line ends here: the lines that end here are only counted.
+      if (masks.lineFeed == 0) {
+        lineHasText = lineHasText || (masks.text >> firstBit) != 0;
+        continue;
+      }
+      const int last = 63 - std::countl_zero(masks.lineFeed);
+      const std::uint64_t others = masks.lineFeed & ~(std::uint64_t{1} << last);
+      count += masks.lineFeeds;
+      endBeforeLast =
+          others != 0 ? block + static_cast<std::size_t>(64 - std::countl_zero(others)) : lastEnd;
+      lastEnd = block + static_cast<std::size_t>(last) + 1;
+      lineStart = lastEnd;
+      lineHasText = last != 63 && (masks.text >> (last + 1)) != 0;
+      continue;
+    }
+    std::uint64_t lineFeeds = masks.lineFeed;
+    std::size_t lineBit = firstBit;
+    while (lineFeeds != 0) {
+      const int bit = std::countr_zero(lineFeeds);
+      const std::uint64_t lineBits =
+          (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1) &
+          (~std::uint64_t{0} << lineBit);
+      ++count;
+      endBeforeLast = lastEnd;
+      lastEnd = block + static_cast<std::size_t>(bit) + 1;
+      lineStart = lastEnd;
+      lineBit = static_cast<std::size_t>(bit) + 1;
+      lineFeeds &= lineFeeds - 1;
+      if (!lineHasText && (masks.text & lineBits) == 0) {
+        blankFound = true;
+        break;
+      }
+      lineHasText = false;
+    }
+    if (blankFound) break;
+    if (lineBit < 64) lineHasText = lineHasText || (masks.text >> lineBit) != 0;
   }
-  if (!file.bufferPlain) return false;
-  const char* const begin = data + file.readAt;
-  const char* const end = data + file.readEnd;
-  const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
-  // A CR right after an LF of the line is one of its bytes.
-  while (lineEnd && lineEnd != begin && lineEnd[-1] == '\n') {
-    lineEnd = static_cast<const char*>(std::memchr(lineEnd + 1, '\r', end - lineEnd - 1));
+  if (count == passed.count) return;
+  // What the lines passed here leave for the caller, as PassLine would.
+  if (count - passed.count > 1) {
+    passed.endBeforeLast = file.bufferStart + static_cast<std::int64_t>(endBeforeLast);
+  } else {
+    passed.endBeforeLast = passed.lastEnd;
   }
-  if (!lineEnd || lineEnd + 1 == end) return false;  // the line goes on past the buffer
-  const bool lineFeed = lineEnd[1] == '\n';
-  file.lastLineAsWritten = lineFeed && !file.droppedNull;
-  file.droppedNull = false;
-  blank = true;
-  for (const char* at = begin; blank && at != lineEnd; ++at) blank = *at == ' ';
-  file.readAt = static_cast<std::size_t>(lineEnd - data) + (lineFeed ? 2 : 1);
-  return true;
+  passed.lastEnd = file.bufferStart + static_cast<std::int64_t>(lastEnd);
+  passed.asWrittenBeforeLast = passed.asWritten;  // plain lines are as written
+  passed.count = count;
+  passed.endedAtBlank = blankFound;
+  file.lastLineAsWritten = true;
+  file.readAt = lineStart;
 }
 
 std::int64_t PositionOf(const OpenTextFile& file) {
@@ -247,8 +355,7 @@ void SkipBytes(OpenTextFile& file, std::int64_t count) {
 TextFile OpenWith(const Text& name, FileMode mode, LineEnds lineEnds) {
   auto open = std::make_unique<OpenTextFile>();
   open->lineEnds = lineEnds;
-  CheckFileCall(CurrentFileServices().Open(name.bytes(), mode, open->handle),
-                StopPlace::OpenFile);
+  CheckFileCall(CurrentFileServices().Open(name.bytes(), mode, open->handle), StopPlace::OpenFile);
   return TextFile(std::move(open));
 }
 
@@ -305,16 +412,32 @@ LineSpan PassLine(TextFile& file) {
   LineSpan span;
   span.start = PositionOf(open);
   span.blank = true;
-  if (!PassPlainLine(open, span.blank)) {
-    ReadLineWith(file, [&](const char* bytes, std::size_t size) {
-      for (std::size_t index = 0; span.blank && index < size; ++index) {
-        span.blank = bytes[index] == ' ';
-      }
-    });
-  }
+  ReadLineWith(file, [&](const char* bytes, std::size_t size) {
+    for (std::size_t index = 0; span.blank && index < size; ++index) {
+      span.blank = bytes[index] == ' ';
+    }
+  });
   span.end = PositionOf(open);
   span.asWritten = open.lastLineAsWritten;
   return span;
+}
+
+LinesPassed PassToBlankLine(TextFile& file) {
+  OpenTextFile& open = file.open();
+  LinesPassed passed;
+  passed.lastEnd = PositionOf(open);
+  do {
+    PassPlainLines(open, passed);
+    if (passed.endedAtBlank) break;
+    const LineSpan line = PassLine(file);
+    ++passed.count;
+    passed.endBeforeLast = passed.lastEnd;
+    passed.lastEnd = line.end;
+    passed.asWrittenBeforeLast = passed.asWritten;
+    passed.asWritten = passed.asWritten && line.asWritten;
+    passed.endedAtBlank = line.blank;
+  } while (!passed.endedAtBlank && !AtEnd(file));
+  return passed;
 }
 
 bool AtEnd(TextFile& file) { return PeekByte(file.open()) < 0; }
@@ -347,7 +470,6 @@ void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile
     // The source's next byte is the one after the copy; its buffer is spent.
     source.bufferStart += static_cast<std::int64_t>(source.readEnd) + direct;
     source.readAt = source.readEnd = 0;
-    source.bufferLooked = false;
   }
 }
 
@@ -377,8 +499,7 @@ void CloseFile(TextFile& file) {
 
 void CloseFileToDisk(TextFile& file) {
   SendPending(file.open());
-  CheckFileCall(CurrentFileServices().FlushToDisk(file.open().handle),
-                StopPlace::FlushReplacement);
+  CheckFileCall(CurrentFileServices().FlushToDisk(file.open().handle), StopPlace::FlushReplacement);
   CloseFile(file);
 }
 

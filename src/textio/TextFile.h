@@ -74,6 +74,20 @@ struct LineSpan {
 /// and tells where it stood. Nothing left: "Input past end of file".
 LineSpan PassLine(TextFile& file);
 
+/// What PassToBlankLine went past.
+struct LinesPassed {
+  std::int64_t count = 0;           // lines passed
+  bool endedAtBlank = false;        // the last of them is blank
+  std::int64_t lastEnd = 0;         // just after the line end of the last line passed
+  std::int64_t endBeforeLast = 0;   // of the line before it (where the first began, for one)
+  bool asWritten = true;            // every line passed as PassLine tells it
+  bool asWrittenBeforeLast = true;  // every one but the last
+};
+/// Goes past lines as PassLine would, one after the other, up to and with
+/// the first blank one, or to the end of the file; at least one line.
+/// Nothing left: "Input past end of file".
+LinesPassed PassToBlankLine(TextFile& file);
+
 /// True when no byte is left before the end of the file or a 1Ah.
 bool AtEnd(TextFile& file);
 

@@ -1,5 +1,3 @@
-#include "bulletin/BulletinCommit.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/BulletinCommit.h"
 #include "platform/Files.h"
 #include "support/FaultyFileServices.h"
 #include "support/StopCapture.h"
@@ -24,12 +23,16 @@ void WriteNew(BulletinCommit& commit, Bulletin bulletin, const std::string& line
   commit.Finish(bulletin);
 }
 
+void WriteBothNew(BulletinCommit& commit) {
+  WriteNew(commit, Bulletin::Ansi, "new ansi");
+  WriteNew(commit, Bulletin::Ascii, "new ascii");
+}
+
 TEST(BulletinCommit, ReplacesNothingUntilTheCommit) {
   TempDir dir;
   dir.Write("NEWS.ANS", "old ansi\r\n");
   BulletinCommit commit(kNews);
-  WriteNew(commit, Bulletin::Ansi, "new ansi");
-  WriteNew(commit, Bulletin::Ascii, "new ascii");
+  WriteBothNew(commit);
   EXPECT_EQ("old ansi\r\n", dir.Read("NEWS.ANS"));
   EXPECT_EQ(4u, dir.Listing().size());  // the old bulletin, the lock and two temporary files
   commit.Commit();
@@ -54,8 +57,7 @@ TEST(BulletinCommit, AFailedSecondRenamePutsTheFirstFileBack) {
   dir.Write("NEWS.ASC", "old ascii\r\n");
   {
     BulletinCommit commit(kNews);
-    WriteNew(commit, Bulletin::Ansi, "new ansi");
-    WriteNew(commit, Bulletin::Ascii, "new ascii");
+    WriteBothNew(commit);
     FaultyFileServices counting;
     commit.Commit();
     const std::vector<std::string>& calls = counting.callNames();
@@ -64,12 +66,10 @@ TEST(BulletinCommit, AFailedSecondRenamePutsTheFirstFileBack) {
     });
     ASSERT_NE(calls.end(), second);
     const auto failAt = static_cast<std::size_t>(second - calls.begin()) + 1;
-    dir.Write("NEWS.ANS", "old ansi\r\n");
+    dir.Write("NEWS.ANS", "old ansi\r\n");  // the first commit went through
     dir.Write("NEWS.ASC", "old ascii\r\n");
-
     BulletinCommit again(kNews);
-    WriteNew(again, Bulletin::Ansi, "new ansi");
-    WriteNew(again, Bulletin::Ascii, "new ascii");
+    WriteBothNew(again);
     FaultyFileServices faulty(failAt, FileFault::DeviceIoError);
     EXPECT_EQ("Device I/O error", StopMessageOf([&] { again.Commit(); }));
   }
@@ -94,8 +94,11 @@ TEST(BulletinCommit, TheStopDiscardsUnfinishedReplacements) {
 
 TEST(BulletinCommit, ClearsWhatAKilledRunLeftAndNothingElse) {
   TempDir dir;
-  const Names kept = {"NEWS.ANS", "NEWS.ANS.0123456789ABCDEF.BAK", "NEWS.ANS.0123456789ABCDE.TMP",
-                      "OTHER.ANS.0123456789ABCDEF.TMP", "NEWS.TXT.0123456789ABCDEF.TMP",
+  const Names kept = {"NEWS.ANS",
+                      "NEWS.ANS.0123456789ABCDEF.BAK",
+                      "NEWS.ANS.0123456789ABCDE.TMP",
+                      "OTHER.ANS.0123456789ABCDEF.TMP",
+                      "NEWS.TXT.0123456789ABCDEF.TMP",
                       "NEWS.ANS.0123456789abcdef.TMP"};
   for (const std::string& name : kept) dir.Write(name, "x");
   for (const char* name : {"NEWS.ANS.0123456789ABCDEF.TMP", "news.asc.FEDCBA9876543210.tmp",

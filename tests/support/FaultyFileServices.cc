@@ -100,7 +100,7 @@ FileFault FaultyFileServices::FinalName(const std::string& name, std::string& fi
 }
 
 FileFault FaultyFileServices::Rename(const std::string& from, const std::string& to) {
-  if (Fails("Rename " + to)) return fault_;
+  if (Fails("Rename " + from + " " + to)) return fault_;
   return system_.Rename(from, to);
 }
 

@@ -28,7 +28,7 @@ class FaultyFileServices final : public FileServices {
 
   std::size_t calls() const { return calls_.size(); }
   /// One line per call, in order: the operation and the name it concerns
-  /// ("Open CORVANTO.ASW", "Read CORVANTO.ASW", "Rename NEWS.ANS", ...); a
+  /// ("Open CORVANTO.ASW", "Read CORVANTO.ASW", "Rename FROM TO", ...); a
   /// call on an open file names the file as it was opened or created.
   const std::vector<std::string>& callNames() const { return calls_; }
   std::size_t CountOf(const std::string& operation) const;

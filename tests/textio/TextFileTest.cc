@@ -153,6 +153,77 @@ TEST(CopyBytes, CopiesTheBytesAsTheyStandInWholeBlocks) {
   }
 }
 
+// PassToBlankLine takes runs of plain lines 64 bytes at a time; whatever
+// the bytes, it must tell the lines exactly as PassLine does one by one.
+TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
+  const std::string pieces[] = {"\r\n",
+                                "\r\n",
+                                "\r\n",
+                                " ",
+                                "  ",
+                                "A",
+                                "\xB3",
+                                "\x1B[0m",
+                                "\r",
+                                "\n",
+                                "\n\r",
+                                "\t",
+                                std::string(1, '\0'),
+                                std::string(70, 'x'),
+                                std::string(130, ' ')};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    const std::size_t size = 50 + next() % 600;
+    const bool oddBytes = round % 3 == 0;
+    while (bytes.size() < size) {
+      std::size_t piece = (next() >> 8) % std::size(pieces);
+      if (!oddBytes && (piece == 8 || piece == 9 || piece == 10 || piece == 12)) piece = 5;
+      bytes += pieces[piece];
+    }
+    if (round % 7 == 0)
+      bytes +=
+          "\x1A"
+          "after the end mark\r\n";
+    TempDir dir;
+    dir.Write("LINES.TXT", bytes);
+    TextFile byRuns = OpenInput("LINES.TXT");
+    TextFile oneByOne = OpenInput("LINES.TXT");
+    while (!AtEnd(byRuns)) {
+      const LinesPassed run = PassToBlankLine(byRuns);
+      ASSERT_GE(run.count, 1);
+      LinesPassed expected;
+      expected.lastEnd = -1;
+      for (std::int64_t line = 0; line < run.count; ++line) {
+        ASSERT_FALSE(AtEnd(oneByOne));
+        const LineSpan span = PassLine(oneByOne);
+        expected.endBeforeLast = expected.lastEnd;
+        expected.lastEnd = span.end;
+        expected.asWrittenBeforeLast = expected.asWritten;
+        expected.asWritten = expected.asWritten && span.asWritten;
+        expected.endedAtBlank = span.blank;
+        // Only the last line of a run may be blank.
+        if (line + 1 < run.count) {
+          ASSERT_FALSE(span.blank);
+        }
+      }
+      EXPECT_EQ(expected.lastEnd, run.lastEnd);
+      if (run.count > 1) {
+        EXPECT_EQ(expected.endBeforeLast, run.endBeforeLast);
+      }
+      EXPECT_EQ(expected.asWritten, run.asWritten);
+      EXPECT_EQ(expected.asWrittenBeforeLast, run.asWrittenBeforeLast);
+      EXPECT_EQ(expected.endedAtBlank, run.endedAtBlank);
+      if (!run.endedAtBlank) {
+        EXPECT_TRUE(AtEnd(oneByOne));
+      }
+    }
+    EXPECT_TRUE(AtEnd(oneByOne));
+  }
+}
+
 TEST(WriteLine, AddsOnlyCrLfAndContinuedWritesAddNothing) {
   TempDir dir;
   TextFile file = OpenOutput("OUT.TXT");

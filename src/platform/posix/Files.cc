@@ -242,8 +242,8 @@ class PosixFileServices final : public FileServices {
                   : S_ISDIR(status.st_mode) ? EntryKind::Directory
                                             : EntryKind::Other;
     result.length = status.st_size;
-    result.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
-                      status.st_mtim.tv_nsec;
+    result.modified =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
     return FileFault::None;
   }
 

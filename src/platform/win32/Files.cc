@@ -225,9 +225,9 @@ class Win32FileServices final : public FileServices {
     } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
       result = FileStatus{EntryKind::Other, 0};
     } else {
-      result = FileStatus{EntryKind::File, length,
-                          JoinedSize(data.ftLastWriteTime.dwHighDateTime,
-                                     data.ftLastWriteTime.dwLowDateTime)};
+      result = FileStatus{
+          EntryKind::File, length,
+          JoinedSize(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
     }
     return FileFault::None;
   }
