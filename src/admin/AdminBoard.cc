@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "platform/Files.h"
-#include "textio/StopRun.h"
 #include "textio/Cp437.h"
+#include "textio/StopRun.h"
 
 namespace corvanto {
 namespace {
@@ -93,20 +93,19 @@ std::string ArticleId(const BulletinArticle& article) {
 }
 
 void CheckArticleWord(const std::string& word, const std::string& unchanged) {
-  const bool isId = word.size() == 9 && word[0] == '@' &&
-                    std::all_of(word.begin() + 1, word.end(), [](char c) {
-                      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-                             (c >= 'A' && c <= 'F');
-                    });
-  const bool isNumber = !word.empty() && word.size() <= 9 &&
-                        std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool isId =
+      word.size() == 9 && word[0] == '@' && std::all_of(word.begin() + 1, word.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      });
+  const bool isNumber =
+      !word.empty() && word.size() <= 9 &&
+      std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!isId && !isNumber) {
     StopAdmin("not an article number or @id: " + word + unchanged);
   }
 }
 
-std::size_t FindArticle(const Board& board, const std::string& word,
-                        const std::string& unchanged) {
+std::size_t FindArticle(const Board& board, const std::string& word, const std::string& unchanged) {
   CheckArticleWord(word, unchanged);
   const std::size_t count = board.index.size();
   const std::string held = std::to_string(count) + (count == 1 ? " article" : " articles");

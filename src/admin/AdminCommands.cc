@@ -137,8 +137,8 @@ int ListCommand(const BoardPlace& place, Arguments& arguments) {
     out = "no articles\n";
   } else {
     const std::size_t width = std::to_string(board.index.size()).size();
-    out = RightAligned("#", width) + "  Id        Date        Body  In     " + Padded("Poster", 20) +
-          "  Subject\n";
+    out = RightAligned("#", width) + "  Id        Date        Body  In     " +
+          Padded("Poster", 20) + "  Subject\n";
     for (std::size_t number = 1; number <= board.index.size(); ++number) {
       const IndexEntry& entry = board.index[number - 1];
       const BulletinArticle& article = board.ArticleOf(entry);
@@ -204,9 +204,10 @@ int CheckCommand(const BoardPlace& place, Arguments& arguments) {
       const IndexEntry& entry = board.index[number - 1];
       if (entry.ansi && entry.ascii) continue;
       const BulletinArticle& article = board.ArticleOf(entry);
-      findings.push_back("article " + std::to_string(number) +
-                         (article.recognised ? " (" + ShownText(article.subject) + ")" : std::string()) +
-                         " is only in " + (entry.ansi ? board.ansi.name : board.ascii.name));
+      findings.push_back(
+          "article " + std::to_string(number) +
+          (article.recognised ? " (" + ShownText(article.subject) + ")" : std::string()) +
+          " is only in " + (entry.ansi ? board.ansi.name : board.ascii.name));
     }
   }
   for (const std::string& name : LeftoversOf(place)) {
@@ -322,7 +323,8 @@ int RunAdmin(const std::vector<std::string>& words) {
   } else if (command == "remove" || command == "restore" || command == "backups") {
     status = RunChangeCommand(
         place, command,
-        std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(arguments.next), words.end()));
+        std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(arguments.next),
+                                 words.end()));
   } else if (command == "help") {
     Print(kUsage);
   } else {

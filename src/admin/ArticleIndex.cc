@@ -68,8 +68,7 @@ Pairs MatchMiddle(const std::vector<BulletinArticle>& ansi, std::size_t ansiFrom
 
 }  // namespace
 
-std::vector<IndexEntry> IndexArticles(const BulletinArticles& ansi,
-                                      const BulletinArticles& ascii) {
+std::vector<IndexEntry> IndexArticles(const BulletinArticles& ansi, const BulletinArticles& ascii) {
   const std::vector<BulletinArticle>& left = ansi.articles;
   const std::vector<BulletinArticle>& right = ascii.articles;
   // Bulletins mostly agree: the common beginning and end are matched first.

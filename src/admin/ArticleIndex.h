@@ -19,7 +19,6 @@ struct IndexEntry {
 /// both hold (the same text once escape sequences are left out) is one
 /// entry, in the order both agree on; the rest stand where their own
 /// bulletin has them. Each article of either bulletin is in exactly one entry.
-std::vector<IndexEntry> IndexArticles(const BulletinArticles& ansi,
-                                      const BulletinArticles& ascii);
+std::vector<IndexEntry> IndexArticles(const BulletinArticles& ansi, const BulletinArticles& ascii);
 
 }  // namespace corvanto

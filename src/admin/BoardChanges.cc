@@ -66,8 +66,8 @@ int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words
   std::vector<std::size_t> fromAnsi, fromAscii;
   for (const std::size_t number : numbers) {
     const IndexEntry& entry = board.index[number - 1];
-    for (const auto& [held, file] : {std::pair{entry.ansi, &board.ansi},
-                                     std::pair{entry.ascii, &board.ascii}}) {
+    for (const auto& [held, file] :
+         {std::pair{entry.ansi, &board.ansi}, std::pair{entry.ascii, &board.ascii}}) {
       if (!held) continue;
       const BulletinArticle& article = file->articles.articles[*held];
       if (!article.recognised) {
@@ -92,9 +92,10 @@ int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words
     const IndexEntry& entry = board.index[number - 1];
     const std::string where = entry.ansi && entry.ascii
                                   ? board.ansi.name + " and " + board.ascii.name
-                                  : entry.ansi ? board.ansi.name : board.ascii.name;
-    out += "removed article " + std::to_string(number) + " (@" + ArticleId(board.ArticleOf(entry)) + "), " +
-           Described(board.ArticleOf(entry)) + ", from " + where + "\n";
+                              : entry.ansi ? board.ansi.name
+                                           : board.ascii.name;
+    out += "removed article " + std::to_string(number) + " (@" + ArticleId(board.ArticleOf(entry)) +
+           "), " + Described(board.ArticleOf(entry)) + ", from " + where + "\n";
   }
   Print(Printable(out));
   return 0;
@@ -114,16 +115,16 @@ int RestoreCommand(const BoardPlace& place, const std::vector<std::string>& word
   if (words.empty()) {
     const std::vector<BackupVersion> versions = ListBackups(names);
     if (versions.empty()) {
-      Print(BackupKeepCount(names) > 0 ? "no backups kept yet\n"
-                                       : "no backups kept (corvanto-admin backups on keeps them)\n");
+      Print(BackupKeepCount(names) > 0
+                ? "no backups kept yet\n"
+                : "no backups kept (corvanto-admin backups on keeps them)\n");
       return 0;
     }
     std::string out = "Version              Time                 Articles  Files\n";
     for (auto kept = versions.rbegin(); kept != versions.rend(); ++kept) {
       const std::string& v = kept->version;
-      const std::string time = v.substr(4, 2) + "-" + v.substr(6, 2) + "-" + v.substr(0, 4) +
-                               " " + v.substr(9, 2) + ":" + v.substr(11, 2) + ":" +
-                               v.substr(13, 2);
+      const std::string time = v.substr(4, 2) + "-" + v.substr(6, 2) + "-" + v.substr(0, 4) + " " +
+                               v.substr(9, 2) + ":" + v.substr(11, 2) + ":" + v.substr(13, 2);
       std::string line = v + std::string(v.size() < 21 ? 21 - v.size() : 1, ' ') + time + "  ";
       const std::string count = std::to_string(ArticlesIn(*kept));
       line += std::string(count.size() < 8 ? 8 - count.size() : 0, ' ') + count + "  ";
@@ -187,8 +188,8 @@ int BackupsCommand(const BoardPlace& place, const std::vector<std::string>& word
   // door never reads half a setting.
   const std::string directory = DirectoryPart(setting.bytes());
   std::string temporary;
-  TextFile file = CreateUniqueFile(WhereOf(directory), setting.bytes().substr(directory.size()) + ".",
-                                   ".TMP", temporary);
+  TextFile file = CreateUniqueFile(
+      WhereOf(directory), setting.bytes().substr(directory.size()) + ".", ".TMP", temporary);
   WriteLine(file, "keep " + std::to_string(keep));
   CloseFileToDisk(file);
   const FileFault renamed = CurrentFileServices().Rename(temporary, setting.bytes());

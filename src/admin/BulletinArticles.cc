@@ -74,8 +74,7 @@ bool ReadBox(const std::vector<std::string_view>& lines, std::size_t firstLine,
   if (!tabTop.starts_with(std::string(kTabIndent) + std::string(kTabTopLeft)) ||
       !tabTop.ends_with(kTabTopRight) ||
       tabTop.size() < kTabIndent.size() + kTabTopLeft.size() + kTabTopRight.size() ||
-      !AllOf(tabTop.substr(kTabIndent.size() + 3, tabTop.size() - kTabIndent.size() - 6),
-             kLine)) {
+      !AllOf(tabTop.substr(kTabIndent.size() + 3, tabTop.size() - kTabIndent.size() - 6), kLine)) {
     return fail(0, "is not the top of a subject tab");
   }
   const std::size_t subjectLength = tabTop.size() - kTabIndent.size() - 6;
@@ -127,8 +126,8 @@ bool ReadBox(const std::vector<std::string_view>& lines, std::size_t firstLine,
         last.substr(last.size() - kDateLength - kOn.size(), kOn.size()) == kOn &&
         IsDate(last.substr(last.size() - kDateLength))) {
       article.date = std::string(last.substr(last.size() - kDateLength));
-      article.poster = std::string(last.substr(
-          kPostedBy.size(), last.size() - kPostedBy.size() - kOn.size() - kDateLength));
+      article.poster = std::string(
+          last.substr(kPostedBy.size(), last.size() - kPostedBy.size() - kOn.size() - kDateLength));
       rows.resize(rows.size() - 2);
     }
   }

@@ -32,8 +32,8 @@ struct BulletinArticle {
   bool recognised = false;
   std::string problem;
   std::string subject;
-  std::string poster;  // empty when the box has no posted-by row
-  std::string date;    // MM-DD-YYYY of the posted-by row
+  std::string poster;             // empty when the box has no posted-by row
+  std::string date;               // MM-DD-YYYY of the posted-by row
   std::vector<std::string> body;  // the body rows' texts, blanks at their ends dropped
 };
 

@@ -67,7 +67,8 @@ void CallerScreen::Put(unsigned char character) {
     LineFeed();
   }
   std::vector<CallerCell>& cells = Row(row_);
-  if (static_cast<int>(cells.size()) <= column_) cells.resize(static_cast<std::size_t>(column_) + 1);
+  if (static_cast<int>(cells.size()) <= column_)
+    cells.resize(static_cast<std::size_t>(column_) + 1);
   CallerCell cell = pen_;
   if (reverse_) std::swap(cell.foreground, cell.background);
   cell.character = character;
@@ -317,8 +318,7 @@ void AppendHtmlText(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string HtmlPage(const CallerScreen& screen, std::string_view title) {
-  std::string out =
-      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
   AppendHtmlText(out, title);
   out +=
       "</title>\n<style>\n"

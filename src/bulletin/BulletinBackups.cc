@@ -34,8 +34,7 @@ std::string VersionIn(std::string_view entry, std::string_view settingFile,
     return "";
   }
   if (!SameDosName(entry.substr(entry.size() - extension.size()), extension)) return "";
-  const std::string_view version =
-      entry.substr(front, entry.size() - front - extension.size());
+  const std::string_view version = entry.substr(front, entry.size() - front - extension.size());
   if (version.size() < kTimeLength || !AllDigits(version.substr(0, 8)) || version[8] != '-' ||
       !AllDigits(version.substr(9, 6))) {
     return "";

@@ -1,11 +1,10 @@
-#include "admin/BulletinArticles.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "admin/AdminSamples.h"
 #include "admin/ArticleIndex.h"
+#include "admin/BulletinArticles.h"
 #include "support/TempDir.h"
 
 namespace corvanto {
@@ -16,8 +15,7 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 std::string WorkedExample(const char* name) {
-  std::string bytes =
-      ReadBytes(fs::path(CORVANTO_FIXTURES) / "worked-example" / "after" / name);
+  std::string bytes = ReadBytes(fs::path(CORVANTO_FIXTURES) / "worked-example" / "after" / name);
   const std::size_t at = bytes.find("@DATE@");
   if (at != std::string::npos) bytes.replace(at, 6, "01-02-1993");
   return bytes;
@@ -98,8 +96,11 @@ TEST(ReadArticles, ReadsTheBoxesOfBulletinsAsTheDoorDrawsThem) {
        {"Newer", "Oldest"},
        {"N", "O"},
        {1, 1}},
-      {"only the header and the closing prompt", Joined({{kAsciiHeader, "", kAsciiClosing}}), {},
-       {}, {}},
+      {"only the header and the closing prompt",
+       Joined({{kAsciiHeader, "", kAsciiClosing}}),
+       {},
+       {},
+       {}},
       {"only the header", Joined({{kAsciiHeader, ""}}), {}, {}, {}},
       {"an empty file", "", {}, {}, {}},
   };
@@ -154,8 +155,8 @@ TEST(ReadArticles, SaysWhereItCannotTellArticlesApart) {
                     "\xBF",
                 Repeat(5, ' ') + "\xB3" + Repeat(9, ' ') + "\xC0\xC4\xC4\xC4\xC4\xC4\xD9" +
                     Repeat(51, ' ') + "\xB3",
-                Repeat(5, ' ') + "\xB3 edited by hand", Repeat(5, ' ') + "\xC0" + Repeat(67, '\xC4') + "\xD9",
-                ""}}),
+                Repeat(5, ' ') + "\xB3 edited by hand",
+                Repeat(5, ' ') + "\xC0" + Repeat(67, '\xC4') + "\xD9", ""}}),
        1, "line 6 is not a row of a box"},
       {"lines with no empty line after them",
        Joined({{kAsciiHeader, "", "Welcome", "to the board", kAsciiClosing}}), 0,
@@ -198,8 +199,7 @@ TEST(WithoutArticles, LeavesOutTheRemovedArticlesAndKeepsEveryOtherByte) {
   const Lines third = AsciiArticle("Third", {"3"}, "C");
   const std::string header = Joined({{kAsciiHeader, ""}});
   const std::string closing = Joined({{kAsciiClosing}}) + "\x1A" + "tail";
-  const std::string bytes =
-      header + Joined({first}) + Joined({second}) + Joined({third}) + closing;
+  const std::string bytes = header + Joined({first}) + Joined({second}) + Joined({third}) + closing;
   const BulletinArticles read = ReadArticles(bytes);
   struct Case {
     std::vector<std::size_t> removed;
@@ -234,7 +234,9 @@ TEST(IndexArticles, PairsTheArticlesThatBothBulletinsHoldAndKeepsTheRest) {
       {"the same", {"c", "b", "a"}, {"c", "b", "a"}, {"c B", "b B", "a B"}},
       {"a run with /ANSI", {"d", "c", "b"}, {"c", "b", "a"}, {"d A", "c B", "b B", "a S"}},
       {"a run with /ASCII", {"c", "b"}, {"d", "c", "b"}, {"d S", "c B", "b B"}},
-      {"an article edited in one", {"c", "b2", "a"}, {"c", "b", "a"},
+      {"an article edited in one",
+       {"c", "b2", "a"},
+       {"c", "b", "a"},
        {"c B", "b2 A", "b S", "a B"}},
       {"the same article twice", {"x", "x", "y"}, {"x", "y"}, {"x B", "x A", "y B"}},
       {"one bulletin empty", {}, {"b", "a"}, {"b S", "a S"}},
@@ -247,7 +249,9 @@ TEST(IndexArticles, PairsTheArticlesThatBothBulletinsHoldAndKeepsTheRest) {
     for (const IndexEntry& entry : IndexArticles(ansi, ascii)) {
       const BulletinArticle& article =
           entry.ansi ? ansi.articles[*entry.ansi] : ascii.articles[*entry.ascii];
-      got.push_back(article.subject + (entry.ansi && entry.ascii ? " B" : entry.ansi ? " A" : " S"));
+      got.push_back(article.subject + (entry.ansi && entry.ascii ? " B"
+                                       : entry.ansi              ? " A"
+                                                                 : " S"));
     }
     EXPECT_EQ(c.expected, got);
   }

@@ -1,10 +1,9 @@
-#include "admin/CallerScreen.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "admin/AdminSamples.h"
+#include "admin/CallerScreen.h"
 #include "support/TempDir.h"
 #include "support/TerminalView.h"
 #include "textio/Cp437.h"
@@ -36,14 +35,13 @@ TEST(AdminScreen, ShowsWhatATerminalShows) {
       {"rows longer than the screen", box60},
       {"the pause that rubs itself out",
        Esc("1;44;33m") + "border" + Esc("0;1;37m") + kEnterPause + "after\r\n"},
-      {"cursor moves and erasing",
-       "abc\r\ndef" + Esc("5;10H") + "X" + Esc("2A") + "Y" + Esc("3D") + "Z" + Esc("C") + "W" +
-           "\r\n\r\n" + Esc("44m") + "tail" + Esc("K") + "U" + Esc("0m")},
-      {"tabs, resets inside a sequence",
-       "a\tb\tc\r\n" + Esc("31m") + "red" + Esc("0m") + "n" + Esc("1;;34m") + "x" + Esc("22m") +
-           "y" + Esc("39;49m") + "z\r\n"},
-      {"exactly 80 columns, then a line end",
-       std::string(80, '=') + "\r\n" + "next\r\n"},
+      {"cursor moves and erasing", "abc\r\ndef" + Esc("5;10H") + "X" + Esc("2A") + "Y" + Esc("3D") +
+                                       "Z" + Esc("C") + "W" + "\r\n\r\n" + Esc("44m") + "tail" +
+                                       Esc("K") + "U" + Esc("0m")},
+      {"tabs, resets inside a sequence", "a\tb\tc\r\n" + Esc("31m") + "red" + Esc("0m") + "n" +
+                                             Esc("1;;34m") + "x" + Esc("22m") + "y" +
+                                             Esc("39;49m") + "z\r\n"},
+      {"exactly 80 columns, then a line end", std::string(80, '=') + "\r\n" + "next\r\n"},
       {"CP437 glyphs and a lone LF", "\xB0\xB1\xB2\xDB\x7F\xE1\nbelow\r\n"},
   };
   for (const Case& c : cases) {
@@ -61,10 +59,8 @@ TEST(AdminScreen, ShowsWhatATerminalShows) {
         ASSERT_EQ(static_cast<std::uint32_t>(expected.character),
                   static_cast<std::uint32_t>(Cp437Glyph(cell.character)));
         if (expected.character == U' ' && expected.background == kDefaultColour) continue;
-        ASSERT_EQ(expected.foreground == kDefaultColour ? 7 : expected.foreground,
-                  cell.foreground);
-        ASSERT_EQ(expected.background == kDefaultColour ? 0 : expected.background,
-                  cell.background);
+        ASSERT_EQ(expected.foreground == kDefaultColour ? 7 : expected.foreground, cell.foreground);
+        ASSERT_EQ(expected.background == kDefaultColour ? 0 : expected.background, cell.background);
         ASSERT_EQ(expected.bold, cell.bold);
       }
     }
@@ -77,7 +73,9 @@ TEST(AdminScreen, KeepsEveryRowAndActsOnTheHostsControlBytes) {
   for (int row = 1; row <= 40; ++row) bytes += "row " + std::to_string(row) + "\r\n";
   // ESC [s and ESC [u save and restore the cursor, as the PC's ANSI driver has them.
   bytes += "ab" + Esc("s") + "\r\n" + Esc("u") + "c\r\n";
-  bytes += "Press [Enter] to Continue: \x01\x02\x05\x1A" "after the end mark";
+  bytes +=
+      "Press [Enter] to Continue: \x01\x02\x05\x1A"
+      "after the end mark";
   screen.Show(bytes);
   EXPECT_EQ(42, screen.Rows());
   EXPECT_EQ("row 1", screen.RowText(0));
@@ -89,7 +87,8 @@ TEST(AdminScreen, KeepsEveryRowAndActsOnTheHostsControlBytes) {
 
 TEST(TerminalText, ColoursEachRunAndResetsAtTheRowsEnd) {
   CallerScreen screen;
-  screen.Show("  " + Esc("1;44;33m") + "\xDA\xC4" + Esc("36m") + "ab" + Esc("0m") + "  \r\nplain\r\n");
+  screen.Show("  " + Esc("1;44;33m") + "\xDA\xC4" + Esc("36m") + "ab" + Esc("0m") +
+              "  \r\nplain\r\n");
   EXPECT_EQ(
       "  \x1B[0;1;33;44m\xE2\x94\x8C\xE2\x94\x80\x1B[0;1;36;44mab\x1B[0m\n"
       "plain\n",

@@ -94,12 +94,12 @@ TEST(AdminBrowser, TheHtmlPageShowsTheBoxInItsColumnsAndColours) {
   ASSERT_NE(std::string::npos, end);
   node.Write("probe.html", page.substr(0, end) + kProbe + page.substr(end));
 
-  const AdminResult run = RunAdminIn(
-      node.path(),
-      {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
-       "--user-data-dir=" + (node.path() / "profile").string(), "--dump-dom",
-       "file://" + (node.path() / "probe.html").string()},
-      browser);
+  const AdminResult run =
+      RunAdminIn(node.path(),
+                 {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                  "--disable-extensions", "--user-data-dir=" + (node.path() / "profile").string(),
+                  "--dump-dom", "file://" + (node.path() / "probe.html").string()},
+                 browser);
   ASSERT_EQ(0, run.exitStatus) << run.standardError;
   const std::size_t begin = run.standardOutput.find("<pre id=\"probe\">");
   ASSERT_NE(std::string::npos, begin) << run.standardOutput;
@@ -134,9 +134,13 @@ TEST(AdminBrowser, TheHtmlPageShowsTheBoxInItsColumnsAndColours) {
     const bool bottom = row == kBottomRow;
     const Cell& left = cells[{row, kLeftEdge}];
     const Cell& right = cells[{row, kRightEdge}];
-    EXPECT_EQ(static_cast<std::uint32_t>(top ? U'┌' : bottom ? U'└' : U'│'),
+    EXPECT_EQ(static_cast<std::uint32_t>(top      ? U'┌'
+                                         : bottom ? U'└'
+                                                  : U'│'),
               static_cast<std::uint32_t>(left.character));
-    EXPECT_EQ(static_cast<std::uint32_t>(top ? U'┐' : bottom ? U'┘' : U'│'),
+    EXPECT_EQ(static_cast<std::uint32_t>(top      ? U'┐'
+                                         : bottom ? U'┘'
+                                                  : U'│'),
               static_cast<std::uint32_t>(right.character));
     for (const Cell* edge : {&left, &right}) {
       EXPECT_EQ(kBrightYellow, edge->foreground);

@@ -35,7 +35,8 @@ std::vector<std::string> SubjectsOf(const fs::path& node) {
   for (std::size_t at = list.standardOutput.find(mark); at != std::string::npos;
        at = list.standardOutput.find(mark, at + 1)) {
     const std::size_t start = at + mark.size();
-    subjects.push_back(list.standardOutput.substr(start, list.standardOutput.find('"', start) - start));
+    subjects.push_back(
+        list.standardOutput.substr(start, list.standardOutput.find('"', start) - start));
     const std::size_t row = list.standardOutput.find('}', at);
     EXPECT_NE(std::string::npos,
               list.standardOutput.substr(at, row - at).find("\"inAnsi\": true, \"inAscii\": true"))
@@ -75,7 +76,8 @@ TEST(AdminConcurrency, NodesPostWhileTheSysopRemoves) {
   std::vector<std::string> ids;
   for (const std::string& subject : removed) ids.push_back(IdOf(sysop, subject));
   for (int node = 1; node <= kNodes; ++node) {
-    WriteBytes(nodes[node - 1] / "CORVANTO.ASW", "News from node " + TwoDigits(node) + "\r\nnew\r\n");
+    WriteBytes(nodes[node - 1] / "CORVANTO.ASW",
+               "News from node " + TwoDigits(node) + "\r\nnew\r\n");
   }
 
   std::vector<int> statuses(kNodes + ids.size(), -1);
@@ -90,8 +92,8 @@ TEST(AdminConcurrency, NodesPostWhileTheSysopRemoves) {
           statuses[index] =
               RunProgram(CORVANTO_BINARY, nodes[index], {"99", "/TXTFILES(..\\shared)"}).exitStatus;
         } else {
-          const AdminResult run = RunAdminIn(
-              sysop, {"--textfiles", "..\\shared", "remove", ids[index - kNodes]});
+          const AdminResult run =
+              RunAdminIn(sysop, {"--textfiles", "..\\shared", "remove", ids[index - kNodes]});
           statuses[index] = run.exitStatus;
           errors[index] = run.standardError;
         }
@@ -117,10 +119,11 @@ TEST(AdminConcurrency, NodesPostWhileTheSysopRemoves) {
   std::vector<std::string> kept;
   for (int earlier = kEarlier; earlier >= 1; --earlier) {
     const std::string subject = "Earlier " + TwoDigits(earlier);
-    if (std::find(removed.begin(), removed.end(), subject) == removed.end()) kept.push_back(subject);
+    if (std::find(removed.begin(), removed.end(), subject) == removed.end())
+      kept.push_back(subject);
   }
-  EXPECT_EQ(kept, std::vector<std::string>(subjects.end() - static_cast<std::ptrdiff_t>(kept.size()),
-                                           subjects.end()));
+  EXPECT_EQ(kept, std::vector<std::string>(
+                      subjects.end() - static_cast<std::ptrdiff_t>(kept.size()), subjects.end()));
   EXPECT_EQ(0, RunAdminIn(sysop, {"--textfiles", "..\\shared", "check"}).exitStatus);
   EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), TempDirListing(shared));
 }

@@ -25,9 +25,8 @@ std::string Row(const std::string& number, const std::string& date, const std::s
                 const std::string& in, const std::string& poster, const std::string& subject,
                 std::size_t numberWidth = 1) {
   return std::string(numberWidth - number.size(), ' ') + number + "  @id       " +
-         Padded(date, 10) + "  " +
-         std::string(4 - body.size(), ' ') + body + "  " + Padded(in, 5) + "  " +
-         Padded(poster, 20) + "  " + subject + "\n";
+         Padded(date, 10) + "  " + std::string(4 - body.size(), ' ') + body + "  " + Padded(in, 5) +
+         "  " + Padded(poster, 20) + "  " + subject + "\n";
 }
 
 std::string ListHeader(std::size_t numberWidth = 1) {
@@ -115,11 +114,11 @@ TEST_F(AdminBoardTest, ListsTheArticlesThatTheDoorWroteWithEverySwitch) {
 
   const AdminResult json = Admin({"list", "--json"});
   EXPECT_EQ(0, json.exitStatus);
-  EXPECT_NE(std::string::npos,
-            json.standardOutput.find(
-                "\"recognised\": true, \"date\": \"\", \"poster\": \"\", "
-                "\"subject\": \"No poster\", \"bodyLines\": 1, \"inAnsi\": true, "
-                "\"inAscii\": true}"))
+  EXPECT_NE(
+      std::string::npos,
+      json.standardOutput.find("\"recognised\": true, \"date\": \"\", \"poster\": \"\", "
+                               "\"subject\": \"No poster\", \"bodyLines\": 1, \"inAnsi\": true, "
+                               "\"inAscii\": true}"))
       << json.standardOutput;
 
   const AdminResult check = Admin({"check"});
@@ -164,7 +163,8 @@ TEST_F(AdminBoardTest, RemovesArticlesFromBothBulletinsAndKeepsEveryOtherByte) {
   const std::string today = TodayText();
   EXPECT_EQ("removed article 1 (" + IdOf(listed, 1) + "), \"Newest\" by John Smith on " + today +
                 ", from .\\NEWS.ANS and .\\NEWS.ASC\n"
-                "removed article 3 (" + oldest + "), \"Oldest\" by John Smith on " + today +
+                "removed article 3 (" +
+                oldest + "), \"Oldest\" by John Smith on " + today +
                 ", from .\\NEWS.ANS and .\\NEWS.ASC\n",
             removed.standardOutput);
   EXPECT_EQ(Without(Blocks(ansi), {1, 3}), node_.Read("NEWS.ANS"));
@@ -220,8 +220,8 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
   // A sysop took the empty line out between the two articles of the ASCII bulletin.
   const std::string ascii = node_.Read("NEWS.ASC");
   const std::vector<std::string> blocks = Blocks(ascii);
-  node_.Write("NEWS.ASC", blocks[0] + blocks[1].substr(0, blocks[1].size() - 2) + blocks[2] +
-                              blocks[3]);
+  node_.Write("NEWS.ASC",
+              blocks[0] + blocks[1].substr(0, blocks[1].size() - 2) + blocks[2] + blocks[3]);
   const std::string ansiBefore = node_.Read("NEWS.ANS");
   const std::string asciiBefore = node_.Read("NEWS.ASC");
   struct Case {
@@ -241,7 +241,8 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
        "changed"},
       {{"--prefix", "OTHER", "list"}, "no bulletins: neither .\\OTHER.ANS nor .\\OTHER.ASC exists"},
       {{"--textfiles", "missing", "list"}, "MISSING\\NEWS.ANS: Path not found"},
-      {{"restore", "20000101-000000"}, "no backup 20000101-000000 (restore without a version lists them)"},
+      {{"restore", "20000101-000000"},
+       "no backup 20000101-000000 (restore without a version lists them)"},
       {{"frobnicate"}, "unknown command frobnicate (corvanto-admin --help shows the commands)"},
       {{}, "no command given (corvanto-admin --help shows the commands)"},
   };
@@ -289,8 +290,8 @@ TEST_F(AdminBoardTest, KeepsRotatedBackupsOnceTurnedOnAndRestoresThem) {
             on.standardOutput);
   EXPECT_EQ("keep 2\r\n", node_.Read("NEWS.BAK"));
 
-  PostArticle(node_, "Two", {"2"}, {"99"});  // keeps the pair of One
-  PostArticle(node_, "Three", {"3"}, {"99"});  // keeps the pair of One and Two
+  PostArticle(node_, "Two", {"2"}, {"99"});         // keeps the pair of One
+  PostArticle(node_, "Three", {"3"}, {"99"});       // keeps the pair of One and Two
   EXPECT_EQ(0, Admin({"remove", "1"}).exitStatus);  // keeps the pair of One to Three; One goes
   Names backups;
   for (const std::string& name : node_.Listing()) {
@@ -338,16 +339,19 @@ TEST_F(AdminBoardTest, PreviewsAndDrawsTheBulletinAsACallerSeesIt) {
   for (int count = 0; count < 67; ++count) rule += line;
   EXPECT_EQ(
       "Corvanto by Marbelthorn                       Press [S] to Stop or [P] to Pause\n\n"
-      "               \xE2\x94\x8C" + line + line + line + line + line + line + line + line + line +
+      "               \xE2\x94\x8C" +
+          line + line + line + line + line + line + line + line + line +
           "\xE2\x94\x90\n"
-          "     \xE2\x94\x8C" + line + line + line + line + line + line + line + line + line +
+          "     \xE2\x94\x8C" +
+          line + line + line + line + line + line + line + line + line +
           "\xE2\x94\xA4  Hello  \xE2\x94\x9C" + rule.substr(0, 47 * 3) + "\xE2\x94\x90\n     ",
       ascii.standardOutput.substr(0, ascii.standardOutput.find("\xE2\x94\x82")));
   EXPECT_EQ(std::string::npos, ascii.standardOutput.find('\x01'));
   EXPECT_EQ(std::string::npos, ascii.standardOutput.find('\x0C'));
 
   const AdminResult ansi = Admin({"preview"});
-  EXPECT_NE(std::string::npos, ansi.standardOutput.find("\x1B[0;1;33;44m\xE2\x94\x82 \x1B[0;1;36;44mWorld"));
+  EXPECT_NE(std::string::npos,
+            ansi.standardOutput.find("\x1B[0;1;33;44m\xE2\x94\x82 \x1B[0;1;36;44mWorld"));
   const AdminResult html = Admin({"html", "-o", "page.html"});
   EXPECT_EQ(0, html.exitStatus) << html.standardError;
   EXPECT_EQ(Admin({"html"}).standardOutput, node_.Read("page.html"));
