@@ -39,6 +39,7 @@ bool ReadWhole(const std::string& name, std::string& bytes) {
     StopOnFault(name, fault);
   }
   bytes.clear();
+  bytes.reserve(static_cast<std::size_t>(status.length) + kReadBlock);
   for (;;) {
     const std::size_t had = bytes.size();
     bytes.resize(had + kReadBlock);

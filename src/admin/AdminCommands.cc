@@ -175,9 +175,10 @@ int ShowCommand(const BoardPlace& place, Arguments& arguments) {
   if (!article.recognised) {
     out = "Article " + std::to_string(number) + " is not one box (" + ShownText(article.problem) +
           "); in " + where + ", its lines:\n\n";
-    for (std::size_t line = article.firstLine; line < article.lastLine; ++line) {
-      const BulletinFile& file = entry.ansi ? board.ansi : board.ascii;
-      out += ShownText(file.articles.lines[line - 1].plain) + "\n";
+    // Its lines, each ended by an LF in the key.
+    for (std::size_t at = 0, end; at < article.key.size(); at = end + 1) {
+      end = article.key.find('\n', at);
+      out += ShownText(article.key.substr(at, end - at)) + "\n";
     }
   } else {
     out = "Subject: " + ShownText(article.subject) + "\n";

@@ -158,12 +158,36 @@ std::string WithoutEscapes(std::string_view line) {
 
 BulletinArticles ReadArticles(std::string_view bytes) {
   BulletinArticles result;
+  std::vector<BulletinLine>& lines = result.lines;
+  // The lines of the block being read, without escape sequences; only one
+  // block is held at a time, so a large bulletin takes little more memory
+  // than its bytes.
+  std::vector<std::string> block;
+  std::size_t blockStart = 0;  // 0-based index of the block's first line
+  const auto makeArticle = [&](std::size_t lineCount, std::size_t end) {
+    BulletinArticle article;
+    article.start = lines[blockStart].start;
+    article.end = end;
+    article.firstLine = blockStart + 1;
+    article.lastLine = blockStart + lineCount;
+    std::vector<std::string_view> plain;
+    for (const std::string& line : block) {
+      plain.emplace_back(line);
+      article.key += line;
+      article.key += '\n';
+    }
+    article.recognised = ReadBox(plain, blockStart + 1, article);
+    return article;
+  };
+
   // The lines as the door reads them; 1Ah ends the file, and what follows it
   // stays with the closing part.
   std::size_t at = 0;
+  std::string text;
   while (at < bytes.size() && bytes[at] != '\x1A') {
     BulletinLine line;
     line.start = at;
+    text.clear();
     bool afterLineFeed = false;
     for (;;) {
       if (at == bytes.size() || bytes[at] == '\x1A') break;
@@ -173,56 +197,35 @@ BulletinArticles ReadArticles(std::string_view bytes) {
         break;
       }
       afterLineFeed = byte == '\n';
-      if (byte != '\0') line.text += byte;
+      if (byte != '\0') text += byte;
     }
     line.end = at;
-    line.plain = std::string(TrimmedRight(WithoutEscapes(line.text)));
-    result.lines.push_back(std::move(line));
-  }
-
-  const std::vector<BulletinLine>& lines = result.lines;
-  const std::size_t headerLines = std::min<std::size_t>(2, lines.size());
-  result.headerEnd = headerLines == 0 ? 0 : lines[headerLines - 1].end;
-  std::size_t blockStart = headerLines;  // 0-based index of the block's first line
-  for (std::size_t index = headerLines; index < lines.size(); ++index) {
-    if (!AllBlanks(lines[index].text)) continue;
-    BulletinArticle article;
-    article.start = blockStart < lines.size() ? lines[blockStart].start : 0;
-    article.end = lines[index].end;
-    article.firstLine = blockStart + 1;
-    article.lastLine = index + 1;
-    std::vector<std::string_view> plain;
-    for (std::size_t line = blockStart; line < index; ++line) {
-      plain.emplace_back(lines[line].plain);
-      article.key += lines[line].plain;
-      article.key += '\n';
+    lines.push_back(line);
+    const std::size_t index = lines.size() - 1;
+    if (index < 2) {
+      result.headerEnd = line.end;
+      blockStart = index + 1;
+      continue;
     }
-    article.recognised = ReadBox(plain, blockStart + 1, article);
-    result.articles.push_back(std::move(article));
+    if (!AllBlanks(text)) {
+      block.emplace_back(TrimmedRight(WithoutEscapes(text)));
+      continue;
+    }
+    result.articles.push_back(makeArticle(index - blockStart + 1, line.end));
+    block.clear();
     blockStart = index + 1;
   }
+
   // A run without a closing prompt ends the file with the last article end,
   // and the next run with one carries every line but the last: the oldest
   // article then stands before the closing prompt without its end. It is
   // still one article when its lines are one box.
-  if (lines.size() > blockStart + 1) {
-    const bool endsWithBox = IsBottomBorder(lines.back().plain);
-    const std::size_t boxEnd = endsWithBox ? lines.size() : lines.size() - 1;
-    BulletinArticle article;
-    std::vector<std::string_view> plain;
-    for (std::size_t line = blockStart; line < boxEnd; ++line) {
-      plain.emplace_back(lines[line].plain);
-      article.key += lines[line].plain;
-      article.key += '\n';
-    }
-    if (ReadBox(plain, blockStart + 1, article)) {
-      article.recognised = true;
-      article.start = lines[blockStart].start;
-      article.end = lines[boxEnd - 1].end;
-      article.firstLine = blockStart + 1;
-      article.lastLine = boxEnd;
+  if (block.size() > 1) {
+    if (!IsBottomBorder(block.back())) block.pop_back();  // the closing prompt
+    BulletinArticle article = makeArticle(block.size(), lines[blockStart + block.size() - 1].end);
+    if (article.recognised) {
       result.articles.push_back(std::move(article));
-      blockStart = boxEnd;
+      blockStart += block.size();
     }
   }
   result.closingStart = blockStart < lines.size() ? lines[blockStart].start

@@ -7,14 +7,12 @@
 
 namespace corvanto {
 
-/// One line of a bulletin as the door reads it back: a CR ends it (an LF
-/// right after the CR is part of its end), a lone LF is one of its bytes, 1Ah
-/// ends the file.
+/// Where one line of a bulletin stands, as the door reads it back: a CR ends
+/// it (an LF right after the CR is part of its end), a lone LF is one of its
+/// bytes, 1Ah ends the file.
 struct BulletinLine {
   std::size_t start = 0;  // its first byte in the file
   std::size_t end = 0;    // just past its line end
-  std::string text;       // its bytes without the line end and 00h, as the door reads them
-  std::string plain;      // `text` without escape sequences and without blanks at its end
 };
 
 /// One article of a bulletin: the lines from the end of the one before to
