@@ -10,11 +10,15 @@
 #include "admin/AdminBoard.h"
 #include "admin/BoardChanges.h"
 #include "admin/CallerScreen.h"
+#include "platform/Console.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"
 
 namespace corvanto {
 namespace {
+
+// How long the preview waits at most where the host waits for Enter.
+constexpr int kPreviewWaitSeconds = 3600;
 
 constexpr std::string_view kUsage =
     "usage: corvanto-admin [--textfiles DIR] [--prefix NAME] COMMAND ...\n"
@@ -236,9 +240,42 @@ int PreviewCommand(const BoardPlace& place, Arguments& arguments) {
     if (word != "--ascii") UsageError("preview: unexpected " + word);
     ascii = true;
   }
+  const std::string bytes = ShownBulletin(place, ascii);
   CallerScreen screen;
-  screen.Show(ShownBulletin(place, ascii));
-  Print(TerminalText(screen));
+  if (!StandardStreamsAreTerminals()) {
+    screen.Show(bytes);
+    Print(TerminalText(screen));
+    return 0;
+  }
+  // On the sysop's terminal the preview waits where the host waits for the
+  // caller's Enter (01h): the rows so far are shown, a key goes on, and the
+  // row of the wait is drawn again with what follows it.
+  int printed = 0;  // rows shown whole
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t wait = bytes.find('\x01', at);
+    const std::size_t end = wait == std::string::npos ? bytes.size() : wait + 1;
+    screen.Show(std::string_view(bytes).substr(at, end - at));
+    at = end;
+    if (wait == std::string::npos) break;
+    printed = std::min(printed, screen.CursorRow());  // a clear starts the rows again
+    std::string out;
+    for (; printed < screen.CursorRow(); ++printed)
+      out += TerminalRow(screen, printed) + "\x1B[K\n";
+    out += TerminalRow(screen, printed) + "\x1B[K";
+    Print(out);
+    std::fflush(stdout);
+    const KeyWaitEnd waited = WaitForKey(kPreviewWaitSeconds);
+    Print("\r");
+    if (waited == KeyWaitEnd::InputClosed) {
+      screen.Show(std::string_view(bytes).substr(at));  // no more waits
+      break;
+    }
+  }
+  std::string out;
+  for (printed = std::min(printed, ShownRows(screen)); printed < ShownRows(screen); ++printed) {
+    out += TerminalRow(screen, printed) + "\x1B[K\n";
+  }
+  Print(out);
   return 0;
 }
 

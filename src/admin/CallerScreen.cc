@@ -247,43 +247,41 @@ void CallerScreen::Show(std::string_view bytes) {
   }
 }
 
-namespace {
-
-// The rows up to the last one that shows something.
 int ShownRows(const CallerScreen& screen) {
   int rows = screen.Rows();
   while (rows > 0 && screen.UsedColumns(rows - 1) == 0) --rows;
   return rows;
 }
 
-}  // namespace
+std::string TerminalRow(const CallerScreen& screen, int row) {
+  std::string out;
+  const int used = screen.UsedColumns(row);
+  bool coloured = false;
+  CallerCell pen;  // the terminal's own colours
+  for (int column = 0; column < used; ++column) {
+    const CallerCell cell = screen.Cell(row, column);
+    CallerCell colours = cell;
+    colours.character = ' ';
+    // A blank on the terminal's own background looks the same in any pen.
+    if (colours != pen && !IsBlank(cell)) {
+      out += "\x1B[0";
+      if (cell.bold) out += ";1";
+      if (cell.blink) out += ";5";
+      if (cell.foreground != 7) out += ";3" + std::to_string(cell.foreground);
+      if (cell.background != 0) out += ";4" + std::to_string(cell.background);
+      out += 'm';
+      pen = colours;
+      coloured = true;
+    }
+    AppendUtf8(out, Cp437Glyph(cell.character));
+  }
+  if (coloured) out += "\x1B[0m";
+  return out;
+}
 
 std::string TerminalText(const CallerScreen& screen) {
   std::string out;
-  for (int row = 0; row < ShownRows(screen); ++row) {
-    const int used = screen.UsedColumns(row);
-    bool coloured = false;
-    CallerCell pen;  // the terminal's own colours
-    for (int column = 0; column < used; ++column) {
-      const CallerCell cell = screen.Cell(row, column);
-      CallerCell colours = cell;
-      colours.character = ' ';
-      // A blank on the terminal's own background looks the same in any pen.
-      if (colours != pen && !IsBlank(cell)) {
-        out += "\x1B[0";
-        if (cell.bold) out += ";1";
-        if (cell.blink) out += ";5";
-        if (cell.foreground != 7) out += ";3" + std::to_string(cell.foreground);
-        if (cell.background != 0) out += ";4" + std::to_string(cell.background);
-        out += 'm';
-        pen = colours;
-        coloured = true;
-      }
-      AppendUtf8(out, Cp437Glyph(cell.character));
-    }
-    if (coloured) out += "\x1B[0m";
-    out += '\n';
-  }
+  for (int row = 0; row < ShownRows(screen); ++row) out += TerminalRow(screen, row) + "\n";
   return out;
 }
 

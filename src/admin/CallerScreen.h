@@ -46,6 +46,8 @@ class CallerScreen {
   std::string RowText(int row) const;
   /// How often the host waits for Enter (01h) while showing the file.
   int Waits() const { return waits_; }
+  /// The 0-based row of the cursor.
+  int CursorRow() const { return row_; }
 
  private:
   enum class Parse { Text, Escape, Sequence, Ended };
@@ -77,6 +79,10 @@ class CallerScreen {
 /// `screen` for a terminal of today: UTF-8 characters, SGR colours, one
 /// line per row, the colours reset at each row's end.
 std::string TerminalText(const CallerScreen& screen);
+/// One row of `screen` as TerminalText gives it, without its line end.
+std::string TerminalRow(const CallerScreen& screen, int row);
+/// The rows up to the last one that shows something.
+int ShownRows(const CallerScreen& screen);
 
 /// `screen` as one standalone HTML page: a monospace grid of 80 columns in
 /// the 16 colours of the PC screen, bold shown bright, CP437 as Unicode.
