@@ -87,13 +87,20 @@ int BackupKeepCount(const BulletinNames& names) {
   return keep > 0 ? keep : kDefaultBackupCount;
 }
 
-std::vector<BackupVersion> ListBackups(const BulletinNames& names) {
+namespace {
+
+// The kept pairs, oldest first, or the fault that kept the directory from
+// being listed.
+FileFault ListKept(const BulletinNames& names, std::vector<BackupVersion>& versions) {
   const std::string setting = BackupSettingName(names).bytes();
   const std::string directory = DirectoryPart(setting);
   const std::string settingFile = setting.substr(directory.size());
   std::vector<std::string> entries;
-  CheckFileCall(CurrentFileServices().List(WhereOf(directory), entries), StopPlace::KeepBackup);
-  std::vector<BackupVersion> versions;
+  if (const FileFault fault = CurrentFileServices().List(WhereOf(directory), entries);
+      fault != FileFault::None) {
+    return fault;
+  }
+  versions.clear();
   for (const std::string& entry : entries) {
     for (const std::string_view extension : {std::string_view(".ANS"), std::string_view(".ASC")}) {
       const std::string version = VersionIn(entry, settingFile, extension);
@@ -110,6 +117,14 @@ std::vector<BackupVersion> ListBackups(const BulletinNames& names) {
   std::sort(versions.begin(), versions.end(), [](const BackupVersion& a, const BackupVersion& b) {
     return Earlier(a.version, b.version);
   });
+  return FileFault::None;
+}
+
+}  // namespace
+
+std::vector<BackupVersion> ListBackups(const BulletinNames& names) {
+  std::vector<BackupVersion> versions;
+  CheckFileCall(ListKept(names, versions), StopPlace::KeepBackup);
   return versions;
 }
 
@@ -139,7 +154,9 @@ void KeepBackup(const BulletinNames& names, const std::array<std::string, 2>& ta
 }
 
 void PruneBackups(const BulletinNames& names, int keep) {
-  std::vector<BackupVersion> kept = ListBackups(names);
+  // The new pair is in place by now: nothing here may fail the commit.
+  std::vector<BackupVersion> kept;
+  if (ListKept(names, kept) != FileFault::None) return;
   FileServices& files = CurrentFileServices();
   for (std::size_t index = 0; index + static_cast<std::size_t>(keep) < kept.size(); ++index) {
     for (const std::string* name : {&kept[index].ansi, &kept[index].ascii}) {

@@ -44,8 +44,8 @@ std::vector<BackupVersion> ListBackups(const BulletinNames& names);
 void KeepBackup(const BulletinNames& names, const std::array<std::string, 2>& targets,
                 std::vector<std::string>& made);
 
-/// Deletes the oldest pairs while there are more than `keep`; a pair that
-/// cannot be deleted now stays for the next commit.
+/// Deletes the oldest pairs while there are more than `keep`; never stops
+/// the run: a pair that cannot be deleted now stays for the next commit.
 void PruneBackups(const BulletinNames& names, int keep);
 
 }  // namespace corvanto
