@@ -185,8 +185,15 @@ int BackupsCommand(const BoardPlace& place, const std::vector<std::string>& word
   }
   BulletinCommit commit(names);
   // Written beside its place and renamed over it, so that a commit of the
-  // door never reads half a setting.
+  // door never reads half a setting; what a killed run of this left goes first.
   const std::string directory = DirectoryPart(setting.bytes());
+  std::vector<std::string> entries;
+  CheckFileCall(CurrentFileServices().List(WhereOf(directory), entries), StopPlace::AdminCommand);
+  for (const std::string& entry : entries) {
+    if (IsLeftoverOf(entry, setting.bytes().substr(directory.size()))) {
+      (void)CurrentFileServices().Remove(directory + entry);
+    }
+  }
   std::string temporary;
   TextFile file = CreateUniqueFile(
       WhereOf(directory), setting.bytes().substr(directory.size()) + ".", ".TMP", temporary);
@@ -213,7 +220,8 @@ std::vector<std::string> LeftoversOf(const BoardPlace& place) {
   if (fault != FileFault::None) StopAdmin(WhereOf(directory) + ": " + FileFaultMessage(fault));
   std::vector<std::string> leftovers;
   for (const std::string& name : names) {
-    for (const std::string& bulletin : {place.AnsiName(), place.AsciiName()}) {
+    for (const std::string& bulletin :
+         {place.AnsiName(), place.AsciiName(), place.Stem() + ".BAK"}) {
       if (IsLeftoverOf(name, std::string_view(bulletin).substr(directory.size()))) {
         leftovers.push_back(directory + name);
       }
