@@ -13,7 +13,6 @@ constexpr std::string_view kTabTopRight = "\xC4\xC4\xBF";
 constexpr std::string_view kFrameTopLeft = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4  ";
 constexpr std::string_view kTabRight = "  \xC3";
 constexpr std::string_view kTabBottomLeft = "\xB3         \xC0\xC4\xC4";
-constexpr std::string_view kTabBottomRight = "\xC4\xC4\xD9";
 constexpr char kEdge = '\xB3';
 constexpr char kLine = '\xC4';
 constexpr int kInnerWidth = 67;
@@ -69,7 +68,8 @@ bool ReadBox(const std::vector<std::string_view>& lines, std::size_t firstLine,
   }
   if (lines.size() < 4) return fail(0, "begins a block too short to be a box");
 
-  // The tab's top gives the subject's length: it spans the subject and four more.
+  // The tab's edges are not measured against the subject: an older version
+  // kept a caller's escape sequences in it, which take bytes but no column.
   const std::string_view tabTop = lines[0];
   if (!tabTop.starts_with(std::string(kTabIndent) + std::string(kTabTopLeft)) ||
       !tabTop.ends_with(kTabTopRight) ||
@@ -77,30 +77,27 @@ bool ReadBox(const std::vector<std::string_view>& lines, std::size_t firstLine,
       !AllOf(tabTop.substr(kTabIndent.size() + 3, tabTop.size() - kTabIndent.size() - 6), kLine)) {
     return fail(0, "is not the top of a subject tab");
   }
-  const std::size_t subjectLength = tabTop.size() - kTabIndent.size() - 6;
 
+  // The subject ends at the last "  ├": only ─ and ┐ follow that one.
   const std::string_view frameTop = lines[1];
   const std::size_t subjectAt = kBoxIndent.size() + kFrameTopLeft.size();
+  const std::size_t tabRightAt = frameTop.rfind(kTabRight);
   if (!frameTop.starts_with(std::string(kBoxIndent) + std::string(kFrameTopLeft)) ||
-      frameTop.size() < subjectAt + subjectLength + kTabRight.size() + 1 ||
-      frameTop.substr(subjectAt + subjectLength, kTabRight.size()) != kTabRight ||
-      frameTop.back() != '\xBF' ||
-      !AllOf(frameTop.substr(subjectAt + subjectLength + kTabRight.size(),
-                             frameTop.size() - subjectAt - subjectLength - kTabRight.size() - 1),
+      tabRightAt == std::string_view::npos || tabRightAt < subjectAt || frameTop.back() != '\xBF' ||
+      !AllOf(frameTop.substr(tabRightAt + kTabRight.size(),
+                             frameTop.size() - tabRightAt - kTabRight.size() - 1),
              kLine)) {
     return fail(1, "is not the top of a box with its subject");
   }
-  article.subject = std::string(frameTop.substr(subjectAt, subjectLength));
+  article.subject = std::string(frameTop.substr(subjectAt, tabRightAt - subjectAt));
 
   const std::string_view tabBottom = lines[2];
-  const std::size_t fillAt =
-      kBoxIndent.size() + kTabBottomLeft.size() + subjectLength + kTabBottomRight.size();
+  const std::size_t lineAt = kBoxIndent.size() + kTabBottomLeft.size();
+  const std::size_t cornerAt = tabBottom.find_first_not_of(kLine, lineAt);
   if (!tabBottom.starts_with(std::string(kBoxIndent) + std::string(kTabBottomLeft)) ||
-      tabBottom.size() < fillAt + 1 ||
-      !AllOf(tabBottom.substr(kBoxIndent.size() + kTabBottomLeft.size(), subjectLength), kLine) ||
-      tabBottom.substr(fillAt - kTabBottomRight.size(), kTabBottomRight.size()) !=
-          kTabBottomRight ||
-      !AllBlanks(tabBottom.substr(fillAt, tabBottom.size() - fillAt - 1)) ||
+      cornerAt == std::string_view::npos || cornerAt < lineAt + 2 ||
+      tabBottom[cornerAt] != '\xD9' || tabBottom.size() < cornerAt + 2 ||
+      !AllBlanks(tabBottom.substr(cornerAt + 1, tabBottom.size() - cornerAt - 2)) ||
       tabBottom.back() != kEdge) {
     return fail(2, "is not the bottom of a subject tab");
   }
