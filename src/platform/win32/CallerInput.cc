@@ -5,10 +5,10 @@
 
 #include <windows.h>
 
+#include <deque>
+
 namespace corvanto {
 namespace {
-
-constexpr DWORD kPipePollMilliseconds = 10;
 
 bool modeChanged = false;
 DWORD savedMode = 0;
@@ -37,22 +37,64 @@ CallerRead ReadConsoleByte(HANDLE input, int milliseconds, char& byte) {
   }
 }
 
-// A pipe cannot be waited on; it is looked at until a byte is there.
-CallerRead ReadPipeByte(HANDLE input, int milliseconds, char& byte) {
-  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+// A pipe or a file cannot be waited on with a time limit everywhere (Wine
+// has no PeekNamedPipe), so a thread of its own reads it, one byte at a
+// time, and the reads below wait for what it got. CloseCallerInput cancels
+// its pending read, so a program started later gets the input to itself.
+struct PipeReader {
+  CRITICAL_SECTION lock;
+  CONDITION_VARIABLE arrived;
+  HANDLE thread = nullptr;
+  std::deque<char> bytes;
+  bool closed = false;
+};
+PipeReader* reader = nullptr;
+
+DWORD WINAPI ReadPipe(void*) {
   for (;;) {
-    DWORD available = 0;
-    if (!::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
-      return CallerRead::Closed;
+    char byte = 0;
+    DWORD got = 0;
+    const bool read = ::ReadFile(Input(), &byte, 1, &got, nullptr) && got == 1;
+    ::EnterCriticalSection(&reader->lock);
+    if (read) {
+      reader->bytes.push_back(byte);
+    } else {
+      reader->closed = true;
     }
-    if (available > 0) {
-      DWORD got = 0;
-      if (!::ReadFile(input, &byte, 1, &got, nullptr) || got != 1) return CallerRead::Closed;
-      return CallerRead::Byte;
-    }
-    if (::GetTickCount64() >= deadline) return CallerRead::TimedOut;
-    ::Sleep(kPipePollMilliseconds);
+    ::LeaveCriticalSection(&reader->lock);
+    ::WakeAllConditionVariable(&reader->arrived);
+    if (!read) return 0;
   }
+}
+
+CallerRead ReadPipeByte(int milliseconds, char& byte) {
+  if (!reader) {
+    reader = new PipeReader;  // lives as long as the process
+    ::InitializeCriticalSection(&reader->lock);
+    ::InitializeConditionVariable(&reader->arrived);
+    reader->thread = ::CreateThread(nullptr, 0, ReadPipe, nullptr, 0, nullptr);
+    if (!reader->thread) reader->closed = true;
+  }
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  ::EnterCriticalSection(&reader->lock);
+  CallerRead result = CallerRead::TimedOut;
+  for (;;) {
+    if (!reader->bytes.empty()) {
+      byte = reader->bytes.front();
+      reader->bytes.pop_front();
+      result = CallerRead::Byte;
+      break;
+    }
+    if (reader->closed) {
+      result = CallerRead::Closed;
+      break;
+    }
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) break;
+    ::SleepConditionVariableCS(&reader->arrived, &reader->lock, static_cast<DWORD>(deadline - now));
+  }
+  ::LeaveCriticalSection(&reader->lock);
+  return result;
 }
 
 }  // namespace
@@ -68,6 +110,10 @@ void OpenCallerInput() {
 }
 
 void CloseCallerInput() {
+  if (reader && reader->thread) {
+    ::CancelSynchronousIo(reader->thread);
+    ::WaitForSingleObject(reader->thread, 1000);
+  }
   if (!modeChanged) return;
   ::SetConsoleMode(Input(), savedMode);
   modeChanged = false;
@@ -78,10 +124,7 @@ CallerRead ReadCallerByte(int milliseconds, char& byte) {
   if (input == nullptr || input == INVALID_HANDLE_VALUE) return CallerRead::Closed;
   DWORD mode = 0;
   if (::GetConsoleMode(input, &mode)) return ReadConsoleByte(input, milliseconds, byte);
-  if (::GetFileType(input) == FILE_TYPE_PIPE) return ReadPipeByte(input, milliseconds, byte);
-  DWORD got = 0;
-  if (!::ReadFile(input, &byte, 1, &got, nullptr) || got != 1) return CallerRead::Closed;
-  return CallerRead::Byte;
+  return ReadPipeByte(milliseconds, byte);
 }
 
 }  // namespace corvanto
