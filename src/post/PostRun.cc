@@ -26,8 +26,8 @@ const char kDoorStem[] = "corvanto";
 const std::string kLineEnd = "\r\n";
 
 const char kUsage[] =
-    "Usage: corvanto-post [--dropfile FILE] [--poster real|handle] [--door PATH]\r\n"
-    "                     [--idle SECONDS] [--] [door arguments...]\r\n"
+    "Usage: corvanto-post [--dropfile FILE] [--poster real|handle] [--textfiles DIR]\r\n"
+    "                     [--door PATH] [--idle SECONDS] [--] [door arguments...]\r\n"
     "Asks the caller for a news article and posts it with the door corvanto.\r\n";
 
 void Send(const std::string& bytes) {
@@ -84,6 +84,19 @@ std::optional<fs::path> EntryNamed(const fs::path& directory, const std::string&
     if (SameDosName(entry->path().filename().string(), name)) return entry->path();
   }
   return std::nullopt;
+}
+
+// The drop file that --dropfile names: a directory is searched; a file
+// missing under its spelling is looked for without regard to case.
+std::optional<fs::path> NamedDropFile(const fs::path& named) {
+  std::error_code error;
+  if (fs::is_directory(named, error)) return FindDropFile(named);
+  if (fs::exists(named, error)) return named;
+  const fs::path directory = named.has_parent_path() ? named.parent_path() : fs::path(".");
+  if (const std::optional<fs::path> found = EntryNamed(directory, named.filename().string())) {
+    return found;
+  }
+  return named;
 }
 
 bool SameDirectory(const fs::path& first, const fs::path& second) {
@@ -200,6 +213,13 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
     } else if (argument == "--dropfile") {
       if (!valueOf(argument, value)) return std::nullopt;
       options.dropFile = value;
+    } else if (argument == "--textfiles") {
+      if (!valueOf(argument, value)) return std::nullopt;
+      if (value.find(')') != std::string::npos) {
+        error = "--textfiles takes a directory without \")\"";
+        return std::nullopt;
+      }
+      options.textfiles = value;
     } else if (argument == "--door") {
       if (!valueOf(argument, value)) return std::nullopt;
       options.door = value;
@@ -237,6 +257,7 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
   }
   options.doorArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                arguments.end());
+  if (options.textfiles) options.doorArguments.push_back("/TXTFILES(" + *options.textfiles + ")");
   return options;
 }
 
@@ -268,7 +289,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
 
   std::optional<fs::path> dropPath;
   if (options.dropFile) {
-    dropPath = fs::path(*options.dropFile);
+    dropPath = NamedDropFile(*options.dropFile);
   } else {
     dropPath = FindDropFile(startDirectory);
   }

@@ -9,21 +9,25 @@
 namespace corvanto {
 
 /// corvanto-post's command line:
-///   [--dropfile FILE] [--poster real|handle] [--door PATH] [--idle SECONDS]
-///   [--] [door arguments...]
+///   [--dropfile FILE] [--poster real|handle] [--textfiles DIR] [--door PATH]
+///   [--idle SECONDS] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
   std::optional<std::string> dropFile;
   PosterChoice poster = PosterChoice::RealName;
   std::optional<std::string> door;
+  std::optional<std::string> textfiles;  // given to the door as /TXTFILES(DIR)
   int idleSeconds = 300;
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;
 };
 
-/// Reads the options; nothing, with `error` set, on a usage error.
+/// Reads the options; nothing, with `error` set, on a usage error. A
+/// --textfiles directory is added to the door's arguments as its last
+/// /TXTFILES(DIR), so a host that runs the command through a shell needs
+/// no quotes around parentheses; a directory holding ")" is refused.
 std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
                                             std::string& error);
 

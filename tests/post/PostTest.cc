@@ -110,6 +110,10 @@ TEST(Post, EachHostsDropFileGivesTheRightPoster) {
       {"CHAIN.TXT", "CHAIN.TXT", ChainTxt(), {}, "John Smith"},
       {"CHAIN.TXT, handle", "temp/chain.txt", ChainTxt("\n"),
        {"--dropfile", "temp/chain.txt", "--poster", "handle"}, "Sparky"},
+      {"--dropfile naming the node directory", "node1/DOOR32.SYS", Door32Sys(),
+       {"--dropfile", "node1"}, "John Smith"},
+      {"--dropfile in another case", "node1/door32.sys", Door32Sys(),
+       {"--dropfile", "node1/DOOR32.SYS"}, "John Smith"},
       {"no drop file", "", "", {}, "SysOp"},
       {"a drop file that is not there", "", "", {"--dropfile", "drop/DOOR32.SYS"}, "SysOp"},
   };
