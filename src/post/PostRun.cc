@@ -10,6 +10,7 @@
 #include "platform/WorkDirectory.h"
 #include "post/ArticleEditor.h"
 #include "post/DoorTail.h"
+#include "post/TelnetInput.h"
 
 #ifndef CORVANTO_VERSION
 #error "CORVANTO_VERSION is set by the build"
@@ -27,7 +28,7 @@ const std::string kLineEnd = "\r\n";
 
 const char kUsage[] =
     "Usage: corvanto-post [--dropfile FILE] [--poster real|handle] [--textfiles DIR]\r\n"
-    "                     [--door PATH] [--idle SECONDS] [--] [door arguments...]\r\n"
+    "                     [--door PATH] [--idle SECONDS] [--telnet] [--] [door arguments...]\r\n"
     "Asks the caller for a news article and posts it with the door corvanto.\r\n";
 
 void Send(const std::string& bytes) {
@@ -149,9 +150,10 @@ std::string IdleText(int seconds) {
 
 // Asks the caller for the article; false when nothing is to be posted,
 // after telling the caller why.
-bool AskForArticle(ArticleEditor& editor, int idleSeconds) {
+bool AskForArticle(ArticleEditor& editor, int idleSeconds, bool telnet) {
   OpenCallerInput();
-  Send(editor.Start());
+  TelnetInput connection;
+  Send((telnet ? TelnetInput::Greeting() : std::string()) + editor.Start());
   std::string ending;
   while (editor.outcome() == EditorOutcome::Editing) {
     char byte = 0;
@@ -163,6 +165,11 @@ bool AskForArticle(ArticleEditor& editor, int idleSeconds) {
     if (read == CallerRead::TimedOut) {
       ending = "No key for " + IdleText(idleSeconds) + ": nothing was posted.";
       break;
+    }
+    if (telnet) {
+      const std::optional<char> key = connection.Take(byte);
+      if (!key) continue;
+      byte = *key;
     }
     Send(editor.Take(byte));
   }
@@ -210,6 +217,8 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
       options.version = true;
     } else if (argument == "--help") {
       options.help = true;
+    } else if (argument == "--telnet") {
+      options.telnet = true;
     } else if (argument == "--dropfile") {
       if (!valueOf(argument, value)) return std::nullopt;
       options.dropFile = value;
@@ -316,7 +325,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   }
 
   ArticleEditor editor;
-  if (!AskForArticle(editor, options.idleSeconds)) return 0;
+  if (!AskForArticle(editor, options.idleSeconds, options.telnet)) return 0;
   Send(kLineEnd + "Posting the article..." + kLineEnd);
 
   Placement placement;

@@ -10,7 +10,7 @@ namespace corvanto {
 
 /// corvanto-post's command line:
 ///   [--dropfile FILE] [--poster real|handle] [--textfiles DIR] [--door PATH]
-///   [--idle SECONDS] [--] [door arguments...]
+///   [--idle SECONDS] [--telnet] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -19,6 +19,7 @@ struct PostOptions {
   std::optional<std::string> door;
   std::optional<std::string> textfiles;  // given to the door as /TXTFILES(DIR)
   int idleSeconds = 300;
+  bool telnet = false;  // the caller is on a bare telnet connection
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;
