@@ -224,8 +224,20 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
       options.dropFile = value;
     } else if (argument == "--textfiles") {
       if (!valueOf(argument, value)) return std::nullopt;
-      if (value.find(')') != std::string::npos) {
-        error = "--textfiles takes a directory without \")\"";
+      // The door finds its switches anywhere in its upper-cased tail, so a
+      // directory such as /srv/bbs/ansis would also read as /ANSI; written
+      // with backslashes, which the door takes as separators, it holds no
+      // switch.
+      for (char& byte : value) {
+        if (byte == '/') byte = '\\';
+      }
+      std::string upper = value;
+      for (char& byte : upper) {
+        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+      }
+      if (upper.find_first_of(")?") != std::string::npos ||
+          upper.find("HELP") != std::string::npos) {
+        error = "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name";
         return std::nullopt;
       }
       options.textfiles = value;

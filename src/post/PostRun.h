@@ -27,8 +27,10 @@ struct PostOptions {
 
 /// Reads the options; nothing, with `error` set, on a usage error. A
 /// --textfiles directory is added to the door's arguments as its last
-/// /TXTFILES(DIR), so a host that runs the command through a shell needs
-/// no quotes around parentheses; a directory holding ")" is refused.
+/// /TXTFILES(DIR), with each "/" written "\" (so no part of it reads as a
+/// switch such as /ANSI), and a host that runs the command through a shell
+/// needs no quotes around parentheses; a directory holding ")", "?" or
+/// "HELP" is refused.
 std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
                                             std::string& error);
 

@@ -18,9 +18,10 @@ TEST(PostOptions, SplitsItsOwnOptionsFromTheDoorsArguments) {
       {{"--dropfile", "D", "5", "/NOKILL"}, {"5", "/NOKILL"}},
       {{"--", "--dropfile", "D"}, {"--dropfile", "D"}},
       {{"5", "--dropfile", "D"}, {"5", "--dropfile", "D"}},
-      {{"--textfiles", "/srv/bbs/text/", "5"}, {"5", "/TXTFILES(/srv/bbs/text/)"}},
-      {{"--textfiles", "text", "--", "5", "/TXTFILES(OLD)"}, {"5", "/TXTFILES(OLD)",
-                                                               "/TXTFILES(text)"}},
+      {{"--textfiles", "/srv/bbs/ansis/", "5"}, {"5", "/TXTFILES(\\srv\\bbs\\ansis\\)"}},
+      {{"--textfiles", "C:\\BBS\\TEXT", "5"}, {"5", "/TXTFILES(C:\\BBS\\TEXT)"}},
+      {{"--textfiles", "text/news", "--", "5", "/TXTFILES(OLD)"},
+       {"5", "/TXTFILES(OLD)", "/TXTFILES(text\\news)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -37,7 +38,10 @@ TEST(PostOptions, RefusesWhatItCannotPassOn) {
     const char* error;
   };
   const Case cases[] = {
-      {{"--textfiles", "C:\\BBS (OLD)\\"}, "--textfiles takes a directory without \")\""},
+      {{"--textfiles", "C:\\BBS (OLD)\\"},
+       "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name"},
+      {{"--textfiles", "/home/helpdesk/bbs"},
+       "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name"},
       {{"--dropfile"}, "--dropfile needs a value"},
       {{"--idle", "5m"}, "--idle takes a number of seconds from 1 to 86400"},
       {{"--idle", "99999999999"}, "--idle takes a number of seconds from 1 to 86400"},
