@@ -173,8 +173,9 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
                                 std::string(130, ' ')};
   std::uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
     SCOPED_TRACE(round);
+    UseWidestScan(round % 2 == 0);
     std::string bytes;
     const std::size_t size = 50 + next() % 600;
     const bool oddBytes = round % 3 == 0;
@@ -222,6 +223,7 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
     }
     EXPECT_TRUE(AtEnd(oneByOne));
   }
+  UseWidestScan(true);
 }
 
 TEST(WriteLine, AddsOnlyCrLfAndContinuedWritesAddNothing) {
