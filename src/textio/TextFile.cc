@@ -488,8 +488,11 @@ LinesPassed PassToBlankLine(TextFile& file) {
   LinesPassed passed;
   passed.lastEnd = PositionOf(open);
   do {
+    const std::int64_t before = passed.count;
     PassPlainLines(open, passed);
     if (passed.endedAtBlank) break;
+    // The plain lines may have been the last ones.
+    if (passed.count != before && AtEnd(file)) break;
     const LineSpan line = PassLine(file);
     ++passed.count;
     passed.endBeforeLast = passed.lastEnd;

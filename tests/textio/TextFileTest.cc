@@ -184,6 +184,10 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
       if (!oddBytes && (piece == 8 || piece == 9 || piece == 10 || piece == 12)) piece = 5;
       bytes += pieces[piece];
     }
+    if (round % 5 == 1) {
+      bytes.resize(bytes.size() - bytes.size() % 64);  // the last block ends the file
+      if (bytes.size() >= 2) bytes.replace(bytes.size() - 2, 2, "\r\n");
+    }
     if (round % 7 == 0)
       bytes +=
           "\x1A"
