@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "door/StopRun.h"
+#include "textio/StopRun.h"
 #include "textio/Text.h"
 
 namespace corvanto {

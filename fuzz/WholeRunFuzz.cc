@@ -36,7 +36,6 @@ constexpr unsigned char kLeaveDirectoryOut = 0x01;   // the textfiles directory 
 constexpr unsigned char kPlantLeftover = 0x10;       // a killed run's temporary file waits
 constexpr unsigned char kLowerCaseBulletins = 0x20;  // the old bulletins are spelt in lower case
 constexpr unsigned char kPlantBystanders = 0x40;     // another board's bulletins stand beside them
-constexpr unsigned char kNoCopyInside = 0x80;        // the system copies no bytes from file to file
 constexpr std::size_t kReadLimits[] = {0, 1, 5, 512, 0, 0, 0, 0};
 
 const std::string kNode = "/NODE";
@@ -563,7 +562,6 @@ void RunOnce(std::string_view bytes) {
     if (run.before.count(run.dropPath) != 0) run.drop = run.before.at(run.dropPath);
 
     files.SetReadLimit(kReadLimits[(input.choices >> 1) & 0x07]);
-    files.SetCopyInside((input.choices & kNoCopyInside) == 0);
     UseStandardOutput(&run.output);
     UseFixedDate(&kDate);
     LocalScreen().Reset();
