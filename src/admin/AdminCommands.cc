@@ -14,6 +14,10 @@
 #include "platform/Files.h"
 #include "textio/Cp437.h"
 
+#ifndef CORVANTO_VERSION
+#define CORVANTO_VERSION "1.0"
+#endif
+
 namespace corvanto {
 namespace {
 
@@ -335,6 +339,10 @@ int RunAdmin(const std::vector<std::string>& words) {
     const std::string option = arguments.Take();
     if (option == "--help" || option == "-h") {
       Print(kUsage);
+      return 0;
+    }
+    if (option == "--version") {
+      Print("corvanto-admin " CORVANTO_VERSION "\n");
       return 0;
     }
     std::string* value = option == "--textfiles" ? &textfilesDir
