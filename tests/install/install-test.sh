@@ -34,7 +34,7 @@ if command -v man >/dev/null 2>&1; then
     case "$page" in *"$part"*) ;; *) echo "man corvanto lacks $part"; exit 1 ;; esac
   done
   page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/corvanto-admin.1" 2>&1)
-  for part in "EXIT STATUS" "backups on" "NEWS.LCK" "EXAMPLES"; do
+  for part in "EXIT STATUS" "backups on" "restore" "EXAMPLES"; do
     case "$page" in *"$part"*) ;; *) echo "man corvanto-admin lacks $part"; exit 1 ;; esac
   done
 else
