@@ -56,6 +56,7 @@ void BulletinCommit::ClearLeftovers() {
     if (target != names_.Of(bulletin).bytes()) add(target);
   }
   FileServices& files = CurrentFileServices();
+  std::vector<std::string> leftovers;
   for (const Place& place : places) {
     std::vector<std::string> entries;
     CheckFileCall(files.List(WhereOf(place.directory), entries), StopPlace::ClearLeftovers);
@@ -64,10 +65,36 @@ void BulletinCommit::ClearLeftovers() {
       for (const std::string& fileName : place.fileNames) {
         leftover = leftover || IsLeftoverOf(entry, fileName);
       }
-      if (!leftover) continue;
-      const FileFault removed = files.Remove(place.directory + entry);
-      if (removed != FileFault::FileNotFound) CheckFileCall(removed, StopPlace::ClearLeftovers);
+      if (leftover) leftovers.push_back(place.directory + entry);
     }
+  }
+  // A run killed between its two renames left the ANSI bulletin new and the
+  // ASCII one old: its old ANSI bulletin kept aside and its new ASCII one not
+  // yet renamed. Its article is still waiting, so the pair goes back to the
+  // old one, which the article is then posted into once.
+  const auto leftoverOf = [&](Bulletin bulletin, std::string_view suffix) -> const std::string* {
+    const std::string& target = targets_[IndexOf(bulletin)];
+    const std::string directory = DirectoryPart(target);
+    for (const std::string& leftover : leftovers) {
+      if (DirectoryPart(leftover) != directory) continue;
+      const std::string_view entry = std::string_view(leftover).substr(directory.size());
+      if (IsLeftoverOf(entry, target.substr(directory.size())) &&
+          SameDosName(entry.substr(entry.size() - suffix.size()), suffix)) {
+        return &leftover;
+      }
+    }
+    return nullptr;
+  };
+  if (const std::string* found = leftoverOf(Bulletin::Ansi, kAsideSuffix);
+      found && leftoverOf(Bulletin::Ascii, kReplacementSuffix)) {
+    // Where the aside is still a second name of the bulletin (the kill came
+    // before the first rename), the rename leaves both: the aside goes below.
+    CheckFileCall(files.Rename(*found, targets_[IndexOf(Bulletin::Ansi)]),
+                  StopPlace::ClearLeftovers);
+  }
+  for (const std::string& leftover : leftovers) {
+    const FileFault removed = files.Remove(leftover);
+    if (removed != FileFault::FileNotFound) CheckFileCall(removed, StopPlace::ClearLeftovers);
   }
 }
 

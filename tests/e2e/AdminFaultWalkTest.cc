@@ -203,10 +203,9 @@ TEST(AdminFaultWalk, AKillAtAnyFileCallLeavesEachBulletinOldOrNew) {
       for (const std::string& name : node.Listing()) {
         EXPECT_FALSE(name.ends_with(".TMP") || name.ends_with(".OLD")) << name;
       }
+      // A kill between the renames is put back first: the pair agrees.
       const AdminResult check = RunAdminIn(node.path(), {"check"});
-      if (!(ansiNew && !asciiNew)) {
-        EXPECT_EQ(0, check.exitStatus) << check.standardOutput;
-      }
+      EXPECT_EQ(0, check.exitStatus) << check.standardOutput;
     }
     EXPECT_EQ(1u, betweenRenames);
     std::cout << walk.name << " kill walk: " << calls << " file calls: " << bothOld

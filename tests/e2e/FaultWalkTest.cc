@@ -148,7 +148,9 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
     const ProgramResult next = RunDoorIn(node, {"9"});
     EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
     EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node.Listing());
-    if (!ansiNew && !asciiNew) {
+    // A kill between the two renames is put back by the next run, which
+    // then posts the waiting article into both bulletins once.
+    if (!asciiNew) {
       EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
       EXPECT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
     }
