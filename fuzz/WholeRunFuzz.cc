@@ -100,9 +100,11 @@ std::string Visible(std::string_view text) {
   return visible;
 }
 
-std::string Folded(std::string text) {
+// `text` with its ASCII letters in one case.
+std::string InCase(std::string text, bool upper) {
   for (char& byte : text) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+    if (byte >= 'a' && byte <= 'z' && upper) byte = static_cast<char>(byte - 'a' + 'A');
+    if (byte >= 'A' && byte <= 'Z' && !upper) byte = static_cast<char>(byte - 'A' + 'a');
   }
   return text;
 }
@@ -357,8 +359,8 @@ void CheckArticle(const std::vector<std::string>& lines, const RunSettings& sett
     if (expect.namedPoster) {
       // Capitalising changes letters' case alone.
       FUZZ_CHECK(!HoldsControlBytes(name), which + "the poster's name shows a control byte", name);
-      FUZZ_CHECK(Folded(Visible(name)) ==
-                     Folded(Visible(expect.firstName) + Visible(expect.lastName)),
+      FUZZ_CHECK(InCase(Visible(name), true) ==
+                     InCase(Visible(expect.firstName) + Visible(expect.lastName), true),
                  which + "the poster's name is not the caller's", posted);
       // Each name is trimmed; an empty first name still leaves its blank
       // before the last one.
@@ -661,13 +663,6 @@ bool Judge(const Run& run) {
   return false;
 }
 
-std::string Lowered(std::string text) {
-  for (char& byte : text) {
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  }
-  return text;
-}
-
 void RunOnce(std::string_view bytes) {
   const Input input = Split(bytes);
   Run run;
@@ -697,14 +692,14 @@ void RunOnce(std::string_view bytes) {
     if (input.answer) files.Put(kAnswerName, *input.answer);
     if (input.drop) files.Put(kDropName, *input.drop);
     const bool lower = (input.choices & kLowerCaseBulletins) != 0;
-    auto spelt = [&](const std::string& name) { return lower ? Lowered(name) : name; };
+    auto spelt = [&](const std::string& name) { return lower ? InCase(name, false) : name; };
     run.ansi = input.ansi;
     run.ascii = input.ascii;
     if (run.ansi && !files.Put(directory + spelt(prefix + ".ANS"), *run.ansi)) run.ansi.reset();
     if (run.ascii && !files.Put(directory + spelt(prefix + ".ASC"), *run.ascii)) {
       run.ascii.reset();
     }
-    if ((input.choices & kPlantBystanders) != 0 && Lowered(prefix) != "other") {
+    if ((input.choices & kPlantBystanders) != 0 && InCase(prefix, false) != "other") {
       // Never the door's to touch, whatever its prefix.
       files.Put(directory + "OTHER.ANS", "\x0COTHER NEWS\r\n\r\n");
       files.Put(directory + "OTHER.ASC", "\x0COTHER NEWS\r\n\r\n");
