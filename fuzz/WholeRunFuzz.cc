@@ -41,7 +41,6 @@ constexpr unsigned char kLeaveDirectoryOut = 0x01;   // the textfiles directory 
 constexpr unsigned char kPlantLeftover = 0x10;       // a killed run's temporary file waits
 constexpr unsigned char kLowerCaseBulletins = 0x20;  // the old bulletins are spelt in lower case
 constexpr unsigned char kPlantBystanders = 0x40;     // another board's bulletins stand beside them
-constexpr unsigned char kNoCopyInside = 0x80;        // the system copies no bytes from file to file
 constexpr std::size_t kReadLimits[] = {0, 1, 5, 512, 0, 0, 0, 0};
 
 const std::string kNode = "/NODE";
@@ -591,8 +590,9 @@ void ArticleSpan(const std::string& bytes, std::size_t& start, std::size_t& end)
 // meant them.
 void CheckNextRunCarries(MemoryFileServices& files, const Run& run) {
   files.Put(kAnswerName, kNextAnswer);
-  std::string stop;
-  FUZZ_CHECK(RunQuietly(run.tail, stop), "the run after a full run stopped: " + stop, run.bytes);
+  std::string stop, output;
+  FUZZ_CHECK(RunQuietly(run.tail, stop, &output), "the run after a full run stopped: " + stop,
+             output);
   const std::pair<bool, const std::string*> written[] = {
       {run.settings.writeAnsi, &run.newAnsiPath}, {run.settings.writeAscii, &run.newAsciiPath}};
   for (const auto& [wrote, path] : written) {
@@ -725,7 +725,6 @@ void RunOnce(std::string_view bytes) {
     if (run.before.count(run.dropPath) != 0) run.drop = run.before.at(run.dropPath);
 
     files.SetReadLimit(kReadLimits[(input.choices >> 1) & 0x07]);
-    files.SetCopyInside((input.choices & kNoCopyInside) == 0);
     run.finished = RunQuietly(run.tail, run.stop, &run.output);
     run.after = files.Files();
     run.newAnsiPath = files.PathOf(run.ansiName);

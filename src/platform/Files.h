@@ -43,6 +43,7 @@ enum class EntryKind { Missing, File, Directory, Other };
 struct FileStatus {
   EntryKind kind = EntryKind::Missing;
   std::int64_t length = 0;
+  std::int64_t modified = 0;  // when a file's content last changed, in the system's own ticks
 };
 
 /// The host's file services in the door's own terms. Every name is a DOS
@@ -68,12 +69,10 @@ class FileServices {
   /// Writes all `size` bytes or fails.
   virtual FileFault Write(FileHandle handle, const char* bytes, std::size_t size) = 0;
   virtual FileFault Length(FileHandle handle, std::int64_t& length) = 0;
-  /// Copies up to `count` bytes of `from`, starting at `offset`, to where
-  /// `to` stands, inside the system (copy_file_range(2)); `copied` tells how
-  /// many. Where the system has no such copy, `copied` is 0 and nothing
-  /// happened: the caller copies through reads and writes instead.
-  virtual FileFault CopyRange(FileHandle from, std::int64_t offset, std::int64_t count,
-                              FileHandle to, std::int64_t& copied) = 0;
+  /// Asks the system to start writing the file's bytes to the disk, without
+  /// waiting (Linux sync_file_range(2)); where there is no such request it
+  /// does nothing. FlushToDisk still follows.
+  virtual FileFault StartFlushToDisk(FileHandle handle) = 0;
   /// Puts the file's bytes on the disk (fsync); a failure is final.
   virtual FileFault FlushToDisk(FileHandle handle) = 0;
   virtual FileFault Close(FileHandle handle) = 0;
@@ -100,8 +99,9 @@ class FileServices {
   virtual FileFault FlushDirectory(const std::string& directory) = 0;
   /// Takes an exclusive lock on `name`, created when missing and never
   /// deleted; waits up to `waitSeconds` for another run to let go, then gives
-  /// PermissionDenied. The lock is flock(2) / LockFileEx, so it lasts until
-  /// Unlock or the end of the process, whatever else is closed.
+  /// PermissionDenied. The lock belongs to the open file (an open-file lock
+  /// or flock(2) on POSIX, LockFileEx on Windows), so it lasts until Unlock or
+  /// the end of the process, whatever else is closed.
   virtual FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) = 0;
   virtual FileFault Unlock(FileHandle handle) = 0;
 };

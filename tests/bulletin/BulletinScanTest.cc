@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/AnsiBulletin.h"
-#include "bulletin/AsciiBulletin.h"
 #include "bulletin/BulletinSamples.h"
 #include "bulletin/BulletinScan.h"
 #include "door/DoorState.h"
@@ -14,7 +12,6 @@
 #include "support/StopCapture.h"
 #include "support/TempDir.h"
 #include "support/TextLines.h"
-#include "textio/Replacement.h"
 
 namespace corvanto {
 namespace {
@@ -173,25 +170,12 @@ TEST(ScanPreviousBulletin, CarriesTheWritersOwnBulletinIntoTheNextOne) {
     dir.Write("NEWS.ANS", CrLfLines(ansi));
     dir.Write("NEWS.ASC", CrLfLines(ascii));
 
-    DoorState state;
-    state.settings.foregroundColor = "36";
-    state.settings.backgroundColor = "44";
-    state.settings.subjectColor = "37";
-    state.settings.borderColor = "33";
-    state.settings.noEnter = c.noEnter;
-    state.subjectText = "Hello";
-    state.entryLines = {"Hello", "World"};
-    state.entryLineCount = 2;
-    state.posterName = "John Smith";
-    ScanPreviousBulletin(AnsiBulletinName(state.settings), 5, c.noEnter, state.previousAnsiLines,
-                         state.ansiCarryLimit);
-    ScanPreviousBulletin(AsciiBulletinName(state.settings), 5, c.noEnter, state.previousAsciiLines,
-                         state.asciiCarryLimit);
+    DoorState state = SampleRun(c.noEnter ? "/NOENTER" : "", "Hello", {"World"});
+    ScanPreviousBulletin("NEWS.ANS", 5, c.noEnter, state.previousAnsi, state.ansiCarryLimit);
+    ScanPreviousBulletin("NEWS.ASC", 5, c.noEnter, state.previousAscii, state.asciiCarryLimit);
     EXPECT_EQ(c.limit, state.ansiCarryLimit);
     EXPECT_EQ(c.limit, state.asciiCarryLimit);
-    WriteAnsiBulletin(state);
-    WriteAsciiBulletin(state);
-    CommitReplacements();
+    WriteBulletins(state);
 
     for (const auto& [name, old] : {std::pair{"NEWS.ANS", ansi}, std::pair{"NEWS.ASC", ascii}}) {
       SCOPED_TRACE(name);

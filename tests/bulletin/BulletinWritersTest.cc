@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/AnsiBulletin.h"
-#include "bulletin/AsciiBulletin.h"
 #include "bulletin/BulletinSamples.h"
 #include "door/DoorState.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"
 #include "support/TextLines.h"
-#include "textio/Replacement.h"
 
 namespace corvanto {
 namespace {
@@ -19,21 +16,10 @@ namespace {
 const std::string kEnterAllPrompt = "   Press [Enter] after each entry";
 const std::string kEntryPause = "<\xD9\x01\x08 \x08\x08 \x08";
 
-// A new article with the colour parameters as the command line builds them
-// by default.
+// A new article under the default settings.
 DoorState Article(const std::string& subject, const std::vector<std::string>& body,
                   const std::string& poster = "John Smith") {
-  DoorState state;
-  state.settings.foregroundColor = "36";
-  state.settings.backgroundColor = "44";
-  state.settings.subjectColor = "37";
-  state.settings.borderColor = "33";
-  state.subjectText = subject;
-  state.entryLines.push_back(subject);
-  for (const std::string& line : body) state.entryLines.push_back(line);
-  state.entryLineCount = static_cast<int>(state.entryLines.size());
-  state.posterName = poster;
-  return state;
+  return SampleRun("", subject, body, poster);
 }
 
 DoorState HelloWorld() { return Article("Hello", {"World"}); }
@@ -74,9 +60,7 @@ class BulletinWriters : public ::testing::Test {
     std::string ascii;
   };
   Written WriteBoth(const DoorState& state) {
-    WriteAnsiBulletin(state);
-    WriteAsciiBulletin(state);
-    CommitReplacements();
+    WriteBulletins(state);
     return {dir_.Read("NEWS.ANS"), dir_.Read("NEWS.ASC")};
   }
 
@@ -279,7 +263,7 @@ TEST_F(BulletinWriters, PutTheColourTextsInUnchanged) {
 PreviousBulletin OldBulletin(const std::string& name, const std::vector<std::string>& lines,
                              std::size_t limit) {
   WriteBytes(name, CrLfLines(lines));
-  PreviousBulletin old{name, static_cast<std::int64_t>(CrLfLines(lines).size())};
+  PreviousBulletin old{name, StatusOf(name)};
   old.carryStart = static_cast<std::int64_t>(CrLfLines(Lines(lines, 1, 2)).size());
   old.carryEnd = limit > 3 ? static_cast<std::int64_t>(CrLfLines(Lines(lines, 1, limit - 1)).size())
                            : old.carryStart;
@@ -309,8 +293,8 @@ TEST_F(BulletinWriters, CarryLines3ToTheLimitUnchanged) {
     // The two bulletins carry from their own previous files.
     std::vector<std::string> asciiPrevious;
     for (const std::string& line : previous) asciiPrevious.push_back("ASCII " + line);
-    state.previousAnsiLines = OldBulletin("OLD.ANS", previous, c.limit);
-    state.previousAsciiLines = OldBulletin("OLD.ASC", asciiPrevious, c.limit);
+    state.previousAnsi = OldBulletin("OLD.ANS", previous, c.limit);
+    state.previousAscii = OldBulletin("OLD.ASC", asciiPrevious, c.limit);
     state.ansiCarryLimit = c.limit;
     state.asciiCarryLimit = c.limit;
     std::vector<std::string> asciiCarried;

@@ -307,28 +307,8 @@ FileFault MemoryFileServices::Length(FileHandle handle, std::int64_t& length) {
   return FileFault::None;
 }
 
-FileFault MemoryFileServices::CopyRange(FileHandle from, std::int64_t offset, std::int64_t count,
-                                        FileHandle to, std::int64_t& copied) {
-  copied = 0;
-  OpenFile* source = Handle(from);
-  OpenFile* target = Handle(to);
-  // As copy_file_range(2): a handle without the access it needs is EBADF,
-  // which counts as no copy inside the system.
-  if (!source || !target || !source->reads || !target->writes) {
-    if (source && target) ++badHandleCalls_;
-    return FileFault::None;
-  }
-  if (!copiesInside_ || offset < 0 || count <= 0) return FileFault::None;
-  const std::string bytes = *source->node;  // the source and the target may be one file
-  const auto start = static_cast<std::size_t>(offset);
-  if (start >= bytes.size()) return FileFault::None;  // the file ends early
-  const std::size_t size = std::min(bytes.size() - start, static_cast<std::size_t>(count));
-  std::string& file = *target->node;
-  if (file.size() < target->position + size) file.resize(target->position + size, '\0');
-  file.replace(target->position, size, bytes, start, size);
-  target->position += size;
-  copied = static_cast<std::int64_t>(size);
-  return FileFault::None;
+FileFault MemoryFileServices::StartFlushToDisk(FileHandle handle) {
+  return Handle(handle) ? FileFault::None : FileFault::DeviceIoError;
 }
 
 FileFault MemoryFileServices::FlushToDisk(FileHandle handle) {

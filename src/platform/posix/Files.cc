@@ -146,7 +146,7 @@ class PosixFileServices final : public FileServices {
         got = static_cast<std::size_t>(count);
         return FileFault::None;
       }
-      if (errno != EINTR) return FaultFromErrno(errno, "/");
+      if (errno != EINTR) return FaultFromErrno(errno);
     }
   }
 
@@ -155,7 +155,7 @@ class PosixFileServices final : public FileServices {
       const ssize_t count = ::write(Descriptor(handle), bytes, size);
       if (count < 0) {
         if (errno == EINTR) continue;
-        return FaultFromErrno(errno, "/");
+        return FaultFromErrno(errno);
       }
       bytes += count;
       size -= static_cast<std::size_t>(count);
@@ -165,38 +165,27 @@ class PosixFileServices final : public FileServices {
 
   FileFault Length(FileHandle handle, std::int64_t& length) override {
     struct stat status {};
-    if (::fstat(Descriptor(handle), &status) != 0) return FaultFromErrno(errno, "/");
+    if (::fstat(Descriptor(handle), &status) != 0) return FaultFromErrno(errno);
     length = status.st_size;
     return FileFault::None;
   }
 
-  FileFault CopyRange(FileHandle from, std::int64_t offset, std::int64_t count, FileHandle to,
-                      std::int64_t& copied) override {
-    copied = 0;
-#ifdef __linux__
-    off_t at = static_cast<off_t>(offset);
-    while (copied < count) {
-      const ssize_t moved = ::copy_file_range(Descriptor(from), &at, Descriptor(to), nullptr,
-                                              static_cast<std::size_t>(count - copied), 0);
-      if (moved < 0) {
-        if (errno == EINTR) continue;
-        // No copy inside this system for these files: nothing was copied yet.
-        const bool unsupported = errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
-                                 errno == EOPNOTSUPP || errno == EBADF;
-        if (unsupported && copied == 0) return FileFault::None;
-        return FaultFromErrno(errno, "/");
-      }
-      if (moved == 0) break;  // the file ends early
-      copied += moved;
+  FileFault StartFlushToDisk(FileHandle handle) override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Write-back starts now and goes on while the other bulletin is written;
+    // the fsync that follows only waits for what is left.
+    if (::sync_file_range(Descriptor(handle), 0, 0, SYNC_FILE_RANGE_WRITE) != 0 &&
+        errno != ENOSYS && errno != EINVAL && errno != ESPIPE) {
+      return FaultFromErrno(errno);
     }
 #else
-    (void)from, (void)offset, (void)count, (void)to;
+    (void)handle;
 #endif
     return FileFault::None;
   }
 
   FileFault FlushToDisk(FileHandle handle) override {
-    if (::fsync(Descriptor(handle)) != 0) return FaultFromErrno(errno, "/");
+    if (::fsync(Descriptor(handle)) != 0) return FaultFromErrno(errno);
     return FileFault::None;
   }
 
@@ -221,6 +210,8 @@ class PosixFileServices final : public FileServices {
                   : S_ISDIR(status.st_mode) ? EntryKind::Directory
                                             : EntryKind::Other;
     result.length = status.st_size;
+    result.modified =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
     return FileFault::None;
   }
 
@@ -387,9 +378,16 @@ class PosixFileServices final : public FileServices {
 }  // namespace
 
 FileFault FaultFromErrno(int error, const std::string& path) {
+  if (error == ENOENT) {
+    return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
+  }
+  return FaultFromErrno(error);
+}
+
+FileFault FaultFromErrno(int error) {
   switch (error) {
     case ENOENT:
-      return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
+      return FileFault::FileNotFound;
     case ENOTDIR:
       return FileFault::PathNotFound;
     case EACCES:

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/Files.h"
 #include "textio/Text.h"
 
 namespace corvanto {
@@ -20,26 +21,40 @@ enum class StopPlace : std::uint32_t {
   DeleteFile = 0x1300'0060,
   ReadPastEnd = 0x1300'0070,
   TextLimit = 0x1300'0080,
-  WholeNumber = 0x1300'0090,
   ProbeFile = 0x1400'0010,
   ReadPrevious = 0x1500'0010,
   CreateReplacement = 0x1600'0010,
   FlushReplacement = 0x1600'0020,
   CommitReplacement = 0x1600'0030,
-  RestoreBulletin = 0x1600'0040,
   LockBulletins = 0x1600'0050,
   ClearLeftovers = 0x1600'0060,
 };
 
-/// Ends the run on a failure that no phase handles. Writes CR LF, `message`,
+/// What the failure stop undoes before it reports: the work in hand that
+/// must not outlive a failed run (a commit of new files not yet made).
+class StopCleanup {
+ public:
+  virtual ~StopCleanup() = default;
+  /// Puts everything back as it was before the work began; never stops.
+  virtual void Abandon() noexcept = 0;
+};
+
+/// Ends the run on a failure that no phase handles. Runs the cleanup that is
+/// set, so no half-written file replaces an old one; writes CR LF, `message`,
 /// " in module CORVANTO at address ", the place and CR LF to standard output;
-/// discards the file being written and every unfinished replacement, so the
-/// old bulletins stay as they were, and releases the bulletin lock; waits for
-/// a key (at most 30 seconds, or until input closes) when both standard
-/// streams are terminals; exits with status 1.
+/// waits for a key (at most 30 seconds, or until input closes) when both
+/// standard streams are terminals; exits with status 1.
 [[noreturn]] void StopRun(const Text& message, StopPlace place);
 
-/// Tests only: called with the message after the clean-up, instead of the
+/// The one place where a file service's fault becomes a failure stop:
+/// returns at FileFault::None, stops the run with the fault's message
+/// otherwise.
+void CheckFileCall(FileFault fault, StopPlace place);
+
+/// Sets the cleanup that a failure stop runs (one at a time; nullptr: none).
+void SetStopCleanup(StopCleanup* cleanup);
+
+/// Tests only: called with the message after the cleanup, instead of the
 /// report, the key wait and the exit. It must not return (it throws);
 /// nullptr restores the real stop.
 using StopInterceptor = void (*)(const Text& message);

@@ -1,11 +1,9 @@
-#include "door/StopRun.h"
+#include "textio/StopRun.h"
 
 #include <cstdio>
 
 #include "platform/Console.h"
 #include "platform/Process.h"
-#include "textio/Replacement.h"
-#include "textio/TextFile.h"
 
 namespace corvanto {
 namespace {
@@ -14,6 +12,7 @@ constexpr int kKeyWaitSeconds = 30;
 constexpr int kSettleMilliseconds = 100;
 
 StopInterceptor interceptor = nullptr;
+StopCleanup* cleanup = nullptr;
 
 std::string AddressOf(StopPlace place) {
   const auto code = static_cast<std::uint32_t>(place);
@@ -26,11 +25,12 @@ std::string AddressOf(StopPlace place) {
 }  // namespace
 
 void StopRun(const Text& message, StopPlace place) {
-  // The clean-up comes first: whatever happens to standard output, no
+  // The cleanup comes first: whatever happens to standard output, no
   // half-written bulletin replaces an old one and the lock is let go.
-  DiscardOpenFile();
-  AbandonReplacements();
-  ReleaseBulletinLock();
+  if (StopCleanup* pending = cleanup) {
+    cleanup = nullptr;
+    pending->Abandon();
+  }
   if (interceptor) {
     interceptor(message);
   }
@@ -46,6 +46,12 @@ void StopRun(const Text& message, StopPlace place) {
   }
   EndProcess(1);
 }
+
+void CheckFileCall(FileFault fault, StopPlace place) {
+  if (fault != FileFault::None) StopRun(FileFaultMessage(fault), place);
+}
+
+void SetStopCleanup(StopCleanup* replacement) { cleanup = replacement; }
 
 void UseStopInterceptor(StopInterceptor replacement) { interceptor = replacement; }
 
