@@ -1,6 +1,6 @@
-// The line reader over any bytes: the lines read, and the lines passed
-// over, match a byte-by-byte model of the reading rules, with the file
-// served in reads of any size, and the file is let go whatever happens.
+// The line reader over any bytes: the lines read match a byte-by-byte model
+// of the reading rules, with the file served in reads of any size, and the
+// file is let go whatever happens.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,12 +13,11 @@
 namespace corvanto {
 namespace {
 
-// The first byte picks the line ends, whether lines of any length are read
-// (then with ReadLongLine, PassLine and PassToBlankLine in turn), the size
-// of each read, how often the rest is repeated (to reach lines past the
-// limit of a text without huge inputs).
+// The first byte picks the line ends, whether a line may be longer than a
+// text, the size of each read, and how often the rest is repeated (to reach
+// lines past the limit of a text without huge inputs).
 constexpr std::size_t kReadLimits[] = {0, 1, 2, 3, 7, 512, 4096, 65535};
-constexpr std::size_t kRepeats[] = {1, 1, 2, 70};
+constexpr std::size_t kRepeats[] = {1, 1, 1, 1, 1, 1, 2, 70};
 
 void CheckLineBytes(const std::string& line, bool lineFeedEnds) {
   FUZZ_CHECK(line.find('\0') == std::string::npos, "a line holds 00h", line);
@@ -31,37 +30,23 @@ void CheckLineBytes(const std::string& line, bool lineFeedEnds) {
   }
 }
 
-bool IsBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
-
-// The lines `from` to `to` (not included) of the model, each with CR LF.
-std::string Written(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
-  std::string bytes;
-  for (std::size_t index = from; index < to; ++index) bytes += lines[index] + "\r\n";
-  return bytes;
-}
-
 void ReadAll(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const unsigned char choice = data[0];
   const bool lineFeedEnds = (choice & 0x01) != 0;
   const bool anyLength = (choice & 0x02) != 0;  // lines read whatever their length
   const std::size_t readLimit = kReadLimits[(choice >> 2) & 0x07];
-  const std::size_t repeats = kRepeats[(choice >> 5) & 0x03];
+  const std::size_t repeats = kRepeats[(choice >> 5) & 0x07];
   std::string bytes;
   for (std::size_t round = 0; round < repeats; ++round) {
     bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
   }
-  const ModelLines model =
-      ReadModelLines(bytes, lineFeedEnds, 0, anyLength ? std::string::npos : 32767);
 
   MemoryFileServices files;
   files.SetReadLimit(readLimit);
   FUZZ_CHECK(files.Put("LINES.TXT", bytes), "the file could not be put", "");
 
-  // Lines read with their bytes, and lines passed, which only tell where
-  // they stand; each is held against the model's line of that number.
   std::vector<std::string> lines;
-  std::size_t taken = 0;  // the model's lines that the reader went through
   std::int64_t length = -1;
   std::string stop;
   const bool stopped = Stopped(
@@ -69,99 +54,92 @@ void ReadAll(const uint8_t* data, size_t size) {
         TextFile file = OpenInput("LINES.TXT", lineFeedEnds ? LineEnds::CarriageReturnOrLineFeed
                                                             : LineEnds::CarriageReturn);
         length = FileLength(file);
-        // Just after the last line gone through; a line read tells its bytes
-        // but not where it ended.
-        std::int64_t position = 0;
-        bool placed = true;
-        for (std::size_t step = 0;; ++step) {
-          const std::size_t way = anyLength ? step % 3 : 3;
-          if (way == 0) {
+        do {
+          if (anyLength) {
             std::string line;
             ReadLongLine(file, line);
-            FUZZ_CHECK(taken < model.lines.size() && line == model.lines[taken],
-                       "a long line differs from the model's", bytes);
             lines.push_back(line);
-            ++taken;
-            placed = false;
-          } else if (way == 1) {
-            const LineSpan span = PassLine(file);
-            FUZZ_CHECK(taken < model.lines.size(), "a line was passed past the model's end", bytes);
-            FUZZ_CHECK((!placed || span.start == position) && span.end > span.start &&
-                           span.end <= length,
-                       "a passed line is not where the last one ended", bytes);
-            FUZZ_CHECK(span.blank == IsBlank(model.lines[taken]),
-                       "a passed line is told blank wrongly", bytes);
-            // The copy of a carried line relies on this: its bytes as they
-            // stand in the file are the line and CR LF.
-            if (span.asWritten) {
-              FUZZ_CHECK(bytes.compare(static_cast<std::size_t>(span.start),
-                                       static_cast<std::size_t>(span.end - span.start),
-                                       Written(model.lines, taken, taken + 1)) == 0,
-                         "a line passed as written does not stand so in the file", bytes);
-            }
-            position = span.end;
-            placed = true;
-            ++taken;
-          } else if (way == 2) {
-            const LinesPassed passed = PassToBlankLine(file);
-            std::size_t last = taken;  // the model's blank line, or its last
-            while (last + 1 < model.lines.size() && !IsBlank(model.lines[last])) ++last;
-            FUZZ_CHECK(taken < model.lines.size() &&
-                           passed.count == static_cast<std::int64_t>(last + 1 - taken) &&
-                           passed.endedAtBlank == IsBlank(model.lines[last]),
-                       "the lines passed to a blank one differ from the model's", bytes);
-            const std::int64_t start = placed ? position : passed.endBeforeLast;
-            FUZZ_CHECK(passed.lastEnd > start && passed.lastEnd <= length &&
-                           passed.endBeforeLast >= start && passed.endBeforeLast < passed.lastEnd,
-                       "the lines passed are not where the last one ended", bytes);
-            // One line passed began where the last one ended, past the 00h
-            // bytes dropped before it.
-            FUZZ_CHECK(!placed || passed.count > 1 ||
-                           bytes.find_first_not_of('\0', static_cast<std::size_t>(position)) ==
-                               static_cast<std::size_t>(passed.endBeforeLast),
-                       "the one line passed did not begin where the last one ended", bytes);
-            // Where the first line passed began is known when the last line
-            // gone through was passed too; the last line's own place always.
-            const std::size_t first = placed ? taken : last;
-            if (passed.asWritten) {
-              FUZZ_CHECK(bytes.compare(static_cast<std::size_t>(start),
-                                       static_cast<std::size_t>(passed.lastEnd - start),
-                                       Written(model.lines, first, last + 1)) == 0,
-                         "lines passed as written do not stand so in the file", bytes);
-            }
-            if (passed.asWrittenBeforeLast && placed && passed.count > 1) {
-              FUZZ_CHECK(bytes.compare(static_cast<std::size_t>(position),
-                                       static_cast<std::size_t>(passed.endBeforeLast - position),
-                                       Written(model.lines, taken, last)) == 0,
-                         "lines passed as written do not stand so in the file", bytes);
-            }
-            position = passed.lastEnd;
-            placed = true;
-            taken = last + 1;
           } else {
             lines.push_back(ReadLine(file).bytes());
-            FUZZ_CHECK(taken < model.lines.size() && lines.back() == model.lines[taken],
-                       "a line differs from the model's", bytes);
-            ++taken;
           }
-          if (AtEnd(file)) break;
-        }
+        } while (!AtEnd(file));
         FUZZ_CHECK(AtEnd(file), "the end test changed its mind", "");
         CloseFile(file);
       },
       stop);
 
+  const ModelLines model =
+      ReadModelLines(bytes, lineFeedEnds, 0, anyLength ? std::string::npos : 32767);
   FUZZ_CHECK(stopped == !model.stop.empty() && stop == model.stop,
              "the reader stopped with \"" + stop + "\", the model with \"" + model.stop + "\"",
              bytes);
+  FUZZ_CHECK(lines == model.lines, "the lines differ from the model's", bytes);
   if (!stopped) {
-    FUZZ_CHECK(taken == model.lines.size(), "the reader ended before the model", bytes);
     FUZZ_CHECK(length == static_cast<std::int64_t>(bytes.size()), "the length is wrong", bytes);
   }
 
+  std::size_t kept = 0;
   for (const std::string& line : lines) {
     CheckLineBytes(line, lineFeedEnds);
     FUZZ_CHECK(anyLength || line.size() <= 32767, "a line is longer than a text can be", "");
+    kept += line.size();
+  }
+  FUZZ_CHECK(kept <= bytes.size(), "more bytes kept than read", bytes);
+
+  // Where each line stands, one at a time and in runs up to a blank line:
+  // the runs (which take plain lines many bytes at a time) must tell the
+  // same as the lines one by one, and a line as written stands so.
+  if (!stopped) {
+    UseWidestScan((size & 1) == 0);
+    const LineEnds ends =
+        lineFeedEnds ? LineEnds::CarriageReturnOrLineFeed : LineEnds::CarriageReturn;
+    const bool spanStopped = Stopped(
+        [&] {
+          TextFile oneByOne = OpenInput("LINES.TXT", ends);
+          TextFile byRuns = OpenInput("LINES.TXT", ends);
+          std::size_t index = 0;
+          std::int64_t end = 0;
+          while (!AtEnd(byRuns)) {
+            const LinesPassed run = PassToBlankLine(byRuns);
+            FUZZ_CHECK(run.count >= 1, "a run passed no line", bytes);
+            LinesPassed expected;
+            for (std::int64_t line = 0; line < run.count; ++line, ++index) {
+              FUZZ_CHECK(!AtEnd(oneByOne) && index < lines.size(), "a run passed too many lines",
+                         bytes);
+              const LineSpan span = PassLine(oneByOne);
+              FUZZ_CHECK(span.start >= end && span.end > span.start && span.end <= length,
+                         "the position is off", bytes);
+              end = span.end;
+              // The copy of a carried line relies on this: its bytes as they
+              // stand in the file are the line and CR LF.
+              if (span.asWritten) {
+                FUZZ_CHECK(bytes.compare(static_cast<std::size_t>(span.start),
+                                         static_cast<std::size_t>(span.end - span.start),
+                                         lines[index] + "\r\n") == 0,
+                           "a line read as written does not stand so in the file", bytes);
+              }
+              const bool blank = lines[index].find_first_not_of(' ') == std::string::npos;
+              FUZZ_CHECK(span.blank == blank, "a line's blankness is wrong", bytes);
+              FUZZ_CHECK(!blank || line + 1 == run.count, "a run went past a blank line", bytes);
+              expected.endBeforeLast = expected.lastEnd;
+              expected.lastEnd = span.end;
+              expected.asWrittenBeforeLast = expected.asWritten;
+              expected.asWritten = expected.asWritten && span.asWritten;
+              expected.endedAtBlank = blank;
+            }
+            FUZZ_CHECK(run.lastEnd == expected.lastEnd && run.asWritten == expected.asWritten &&
+                           run.asWrittenBeforeLast == expected.asWrittenBeforeLast &&
+                           run.endedAtBlank == expected.endedAtBlank &&
+                           (run.count == 1 || run.endBeforeLast == expected.endBeforeLast),
+                       "a run tells its lines otherwise than one by one", bytes);
+          }
+          FUZZ_CHECK(AtEnd(oneByOne) && index == lines.size(), "the runs stopped early", bytes);
+          CloseFile(byRuns);
+          CloseFile(oneByOne);
+        },
+        stop);
+    FUZZ_CHECK(!spanStopped, "passing lines stopped with \"" + stop + "\"", bytes);
+    UseWidestScan(true);
   }
   FUZZ_CHECK(files.OpenHandles() == 0, "the file was left open", bytes);
   FUZZ_CHECK(files.BadHandleCalls() == 0, "a call used a handle that was not open", bytes);

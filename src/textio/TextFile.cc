@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define CORVANTO_AVX2_SCAN 1
+#endif
 
 #include "textio/StopRun.h"
 
@@ -254,12 +258,45 @@ ByteMasks MasksOf(const char* bytes) {
   return masks;
 }
 
+#if defined(CORVANTO_AVX2_SCAN)
+// The same facts 32 bytes a step, for processors that have AVX2 (and with
+// it a bit count instruction); PassPlainLines picks it when it is there.
+[[gnu::target("avx2,popcnt")]] inline ByteMasks MasksOfAvx2(const char* bytes) {
+  ByteMasks masks;
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i mark = _mm256_set1_epi8(0x1A);
+  for (int step = 0; step < 2; ++step) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * step));
+    const __m256i isCr = _mm256_cmpeq_epi8(chunk, cr);
+    const __m256i isLf = _mm256_cmpeq_epi8(chunk, lf);
+    const __m256i isBlank = _mm256_cmpeq_epi8(chunk, blank);
+    const __m256i isSpecial =
+        _mm256_or_si256(_mm256_cmpeq_epi8(chunk, nul), _mm256_cmpeq_epi8(chunk, mark));
+    const int shift = 32 * step;
+    const auto crBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(isCr));
+    const auto lfBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(isLf));
+    const auto specialBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(isSpecial));
+    const auto blankBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(isBlank));
+    masks.carriageReturn |= std::uint64_t{crBits} << shift;
+    masks.lineFeed |= std::uint64_t{lfBits} << shift;
+    masks.special |= std::uint64_t{specialBits} << shift;
+    masks.text |= std::uint64_t{~(crBits | lfBits | blankBits)} << shift;
+  }
+  masks.lineFeeds = __builtin_popcountll(masks.lineFeed);
+  return masks;
+}
+#endif
+
 // The common case of PassToBlankLine: lines that lie whole in the buffer,
 // each ending in CR LF, with no 00h, 1Ah, lone CR or lone LF among them; a
 // line of that kind is as written. Goes past such lines, 64 bytes at a time,
 // up to and with the first blank one, and stops at the first line that is
 // not of that kind or not whole in the buffer, for PassLine to take.
-void PassPlainLines(OpenTextFile& file, LinesPassed& passed) {
+template <ByteMasks (*MasksOfBlock)(const char*)>
+inline void PassPlainLinesWith(OpenTextFile& file, LinesPassed& passed) {
   if (file.lineEnds != LineEnds::CarriageReturn || file.endMark || file.droppedNull) return;
   const char* const data = file.buffer.data();
   std::size_t lineStart = file.readAt;  // of the line not yet passed
@@ -272,7 +309,7 @@ void PassPlainLines(OpenTextFile& file, LinesPassed& passed) {
   bool blankFound = false;
   for (std::size_t block = file.readAt; file.readEnd - block >= kMaskedBytes;
        block += kMaskedBytes) {
-    const ByteMasks masks = MasksOf(data + block);
+    const ByteMasks masks = MasksOfBlock(data + block);
     // Every LF right after a CR and every CR right before an LF; no 00h or
     // 1Ah. A block with an odd byte goes to PassLine from the start of the
     // line in hand, one line at a time, until the odd byte is behind.
@@ -422,13 +459,40 @@ LineSpan PassLine(TextFile& file) {
   return span;
 }
 
+namespace {
+
+#if defined(CORVANTO_AVX2_SCAN)
+// Flattened: the loop and its masks are compiled whole for AVX2.
+[[gnu::target("avx2,popcnt"), gnu::flatten]] void PassPlainLinesAvx2(OpenTextFile& file,
+                                                                     LinesPassed& passed) {
+  PassPlainLinesWith<MasksOfAvx2>(file, passed);
+}
+#endif
+
+bool widestScan = true;
+
+void PassPlainLines(OpenTextFile& file, LinesPassed& passed) {
+#if defined(CORVANTO_AVX2_SCAN)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  if (hasAvx2 && widestScan) return PassPlainLinesAvx2(file, passed);
+#endif
+  PassPlainLinesWith<MasksOf>(file, passed);
+}
+
+}  // namespace
+
+void UseWidestScan(bool widest) { widestScan = widest; }
+
 LinesPassed PassToBlankLine(TextFile& file) {
   OpenTextFile& open = file.open();
   LinesPassed passed;
   passed.lastEnd = PositionOf(open);
   do {
+    const std::int64_t before = passed.count;
     PassPlainLines(open, passed);
     if (passed.endedAtBlank) break;
+    // The plain lines may have been the last ones.
+    if (passed.count != before && AtEnd(file)) break;
     const LineSpan line = PassLine(file);
     ++passed.count;
     passed.endBeforeLast = passed.lastEnd;

@@ -87,6 +87,9 @@ struct LinesPassed {
 /// the first blank one, or to the end of the file; at least one line.
 /// Nothing left: "Input past end of file".
 LinesPassed PassToBlankLine(TextFile& file);
+/// Tests only: false makes PassToBlankLine take 16 bytes a step even where
+/// the processor could take 32, so that both ways are tried.
+void UseWidestScan(bool widest);
 
 /// True when no byte is left before the end of the file or a 1Ah.
 bool AtEnd(TextFile& file);

@@ -173,8 +173,9 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
                                 std::string(130, ' ')};
   std::uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
     SCOPED_TRACE(round);
+    UseWidestScan(round % 2 == 0);
     std::string bytes;
     const std::size_t size = 50 + next() % 600;
     const bool oddBytes = round % 3 == 0;
@@ -182,6 +183,10 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
       std::size_t piece = (next() >> 8) % std::size(pieces);
       if (!oddBytes && (piece == 8 || piece == 9 || piece == 10 || piece == 12)) piece = 5;
       bytes += pieces[piece];
+    }
+    if (round % 5 == 1) {
+      bytes.resize(bytes.size() - bytes.size() % 64);  // the last block ends the file
+      if (bytes.size() >= 2) bytes.replace(bytes.size() - 2, 2, "\r\n");
     }
     if (round % 7 == 0)
       bytes +=
@@ -222,6 +227,7 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
     }
     EXPECT_TRUE(AtEnd(oneByOne));
   }
+  UseWidestScan(true);
 }
 
 TEST(WriteLine, AddsOnlyCrLfAndContinuedWritesAddNothing) {
