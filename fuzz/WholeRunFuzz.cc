@@ -643,12 +643,15 @@ bool Judge(const Run& run) {
   // The answer file goes once the run is through with it (every bulletin
   // holds its article, which JudgeBulletins sees), and only then.
   if (expect.usesAnswer && !run.settings.noKill) gone.push_back(run.answerPath);
-  // Leftovers are looked for in the textfiles directory, under the prefix:
-  // a prefix with a separator in it puts the bulletins elsewhere.
-  if (expect.rebuilds && run.leftoverPlanted && run.leftoverListed) {
-    gone.push_back(run.leftoverPath);
+  // A killed run's leftover is cleared under the lock wherever the names
+  // lead; one in the textfiles directory itself, under a prefix without a
+  // separator, must be gone.
+  std::vector<std::string> mayGo = gone;
+  if (expect.rebuilds && run.leftoverPlanted) {
+    mayGo.push_back(run.leftoverPath);
+    if (run.leftoverListed) gone.push_back(run.leftoverPath);
   }
-  CheckKept(run, gone);
+  CheckKept(run, mayGo);
   for (const std::string& path : gone) {
     FUZZ_CHECK(run.after.count(path) == 0, "the run did not take away " + path, run.bytes);
   }
