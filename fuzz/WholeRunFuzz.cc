@@ -57,9 +57,9 @@ constexpr std::size_t kDropLines = 12;
 // The box-drawing bytes of CP437 and the columns of the box.
 constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9';
 constexpr char kSide = '\xB3', kDash = '\xC4', kTabLeft = '\xB4', kTabRight = '\xC3';
-constexpr std::size_t kBoxIndent = 5;       // blanks before the left border
-constexpr std::size_t kTabIndent = 15;      // blanks before the tab's top
-constexpr std::size_t kRightColumn = 74;    // where the right border stands when all fits
+constexpr std::size_t kBoxIndent = 5;     // blanks before the left border
+constexpr std::size_t kTabIndent = 15;    // blanks before the tab's top
+constexpr std::size_t kRightColumn = 74;  // where the right border stands when all fits
 
 struct Input {
   unsigned char choices = 0;
@@ -138,9 +138,9 @@ struct Cause {
 
 // What the inputs say of a run, in the order in which the run meets them.
 struct Expectation {
-  std::vector<Cause> causes;  // ends at the first certain one, if there is one
-  bool usesAnswer = false;    // the answer file is read and used up
-  bool rebuilds = false;      // the run reaches the bulletins
+  std::vector<Cause> causes;         // ends at the first certain one, if there is one
+  bool usesAnswer = false;           // the answer file is read and used up
+  bool rebuilds = false;             // the run reaches the bulletins
   std::vector<std::string> article;  // the answer's lines as read: subject, then body
   bool namedPoster = false;          // the drop file names the poster
   std::string firstName, lastName;   // its lines 7 and 8 as read
@@ -156,8 +156,8 @@ struct Expectation {
 // rules of each file (the byte-by-byte model) and the order of the phases.
 // Nothing here knows how the door blanks, trims, capitalises or lays out.
 Expectation Expect(const RunSettings& settings, const DirectoryNames& directories,
-                   const std::optional<std::string>& answer,
-                   const std::optional<std::string>& drop, const std::optional<std::string>& ansi,
+                   const std::optional<std::string>& answer, const std::optional<std::string>& drop,
+                   const std::optional<std::string>& ansi,
                    const std::optional<std::string>& ascii) {
   Expectation expect;
   auto stops = [&](const std::string& message) {
@@ -300,12 +300,12 @@ void CheckArticle(const std::vector<std::string>& lines, const RunSettings& sett
   // dash on either side.
   const std::string& tabTop = lines[2];
   const std::string tabLeft = std::string(kTabIndent, ' ') + kTopLeft;
-  FUZZ_CHECK(tabTop.size() >= tabLeft.size() + 5 && tabTop.compare(0, tabLeft.size(), tabLeft) == 0 &&
-                 tabTop.back() == kTopRight &&
-                 AllOf(std::string_view(tabTop).substr(tabLeft.size(),
-                                                       tabTop.size() - tabLeft.size() - 1),
-                       kDash),
-             which + "the tab's top is wrong", tabTop);
+  FUZZ_CHECK(
+      tabTop.size() >= tabLeft.size() + 5 && tabTop.compare(0, tabLeft.size(), tabLeft) == 0 &&
+          tabTop.back() == kTopRight &&
+          AllOf(std::string_view(tabTop).substr(tabLeft.size(), tabTop.size() - tabLeft.size() - 1),
+                kDash),
+      which + "the tab's top is wrong", tabTop);
   const std::size_t subjectLength = tabTop.size() - tabLeft.size() - 1 - 4;
   const std::size_t tabRightAt = tabTop.size() - 1;  // where both tab corners on the right stand
 
@@ -314,7 +314,8 @@ void CheckArticle(const std::vector<std::string>& lines, const RunSettings& sett
   const std::string& frameTop = lines[3];
   const std::string frameLeft =
       std::string(kBoxIndent, ' ') + kTopLeft + std::string(9, kDash) + kTabLeft + "  ";
-  FUZZ_CHECK(frameTop.size() > tabRightAt && frameTop.compare(0, frameLeft.size(), frameLeft) == 0 &&
+  FUZZ_CHECK(frameTop.size() > tabRightAt &&
+                 frameTop.compare(0, frameLeft.size(), frameLeft) == 0 &&
                  frameTop.compare(tabRightAt - 2, 3, std::string("  ") + kTabRight) == 0,
              which + "the frame's top does not meet the tab", frameTop);
   CheckClosing(frameTop, tabRightAt + 1, kDash, kTopRight, which + "the frame's top");
@@ -329,15 +330,15 @@ void CheckArticle(const std::vector<std::string>& lines, const RunSettings& sett
 
   // The tab's bottom closes the tab under its top and the frame on the right.
   const std::string& tabBottom = lines[4];
-  const std::string bottomLeft = std::string(kBoxIndent, ' ') + kSide + std::string(9, ' ') +
-                                 kBottomLeft;
-  FUZZ_CHECK(tabBottom.size() > tabRightAt &&
-                 tabBottom.compare(0, bottomLeft.size(), bottomLeft) == 0 &&
-                 AllOf(std::string_view(tabBottom).substr(bottomLeft.size(),
-                                                          tabRightAt - bottomLeft.size()),
-                       kDash) &&
-                 tabBottom[tabRightAt] == kBottomRight,
-             which + "the tab's bottom does not close the tab", tabBottom);
+  const std::string bottomLeft =
+      std::string(kBoxIndent, ' ') + kSide + std::string(9, ' ') + kBottomLeft;
+  FUZZ_CHECK(
+      tabBottom.size() > tabRightAt && tabBottom.compare(0, bottomLeft.size(), bottomLeft) == 0 &&
+          AllOf(
+              std::string_view(tabBottom).substr(bottomLeft.size(), tabRightAt - bottomLeft.size()),
+              kDash) &&
+          tabBottom[tabRightAt] == kBottomRight,
+      which + "the tab's bottom does not close the tab", tabBottom);
   CheckClosing(tabBottom, tabRightAt + 1, ' ', kSide, which + "the tab's bottom");
 
   std::size_t at = 5;
@@ -371,9 +372,8 @@ void CheckArticle(const std::vector<std::string>& lines, const RunSettings& sett
     CheckRow(posted, posted.substr(start, end + after.size() - start), which + "the posted-by row");
   }
   const std::string& bottom = lines[at++];
-  const std::string bottomBorder =
-      std::string(kBoxIndent, ' ') + kBottomLeft + std::string(kRightColumn - kBoxIndent - 2, kDash) +
-      kBottomRight;
+  const std::string bottomBorder = std::string(kBoxIndent, ' ') + kBottomLeft +
+                                   std::string(kRightColumn - kBoxIndent - 2, kDash) + kBottomRight;
   FUZZ_CHECK(bottom == bottomBorder + settings.entryPause.bytes(),
              which + "the bottom border is wrong", bottom);
   FUZZ_CHECK(lines[at].empty(), which + "the new article has no article end", lines[at]);
@@ -415,8 +415,8 @@ void CheckCarried(const std::string& carried, const std::optional<std::string>& 
              which + "a carried line is not the old one", carried.substr(same, 200));
   FUZZ_CHECK(carried.size() == expected.size(),
              which + (carried.size() < expected.size() ? "old lines are lost"
-                                                        : "more old lines are carried than the "
-                                                          "retain count leaves room for"),
+                                                       : "more old lines are carried than the "
+                                                         "retain count leaves room for"),
              "");
 }
 
@@ -603,9 +603,9 @@ void CheckNextRunCarries(MemoryFileServices& files, const Run& run) {
     std::size_t firstStart = 0, firstEnd = 0, nextStart = 0, nextEnd = 0;
     ArticleSpan(first, firstStart, firstEnd);
     ArticleSpan(next, nextStart, nextEnd);
-    FUZZ_CHECK(next.compare(nextEnd, firstEnd - firstStart, first, firstStart,
-                            firstEnd - firstStart) == 0,
-               "the next run does not carry the new article first in " + *path, run.bytes);
+    FUZZ_CHECK(
+        next.compare(nextEnd, firstEnd - firstStart, first, firstStart, firstEnd - firstStart) == 0,
+        "the next run does not carry the new article first in " + *path, run.bytes);
   }
 }
 
@@ -629,10 +629,10 @@ bool Judge(const Run& run) {
     JudgeStop(run, expect);
     return false;
   }
-  FUZZ_CHECK(!expect.StopsForSure(),
-             "the run went through where the inputs call for \"" + expect.causes.back().message +
-                 "\"",
-             run.bytes);
+  FUZZ_CHECK(
+      !expect.StopsForSure(),
+      "the run went through where the inputs call for \"" + expect.causes.back().message + "\"",
+      run.bytes);
   const std::string closingWord = "\x1B[31mDone\x1B[0m\r\n";
   FUZZ_CHECK(run.output.size() >= closingWord.size() &&
                  run.output.compare(run.output.size() - closingWord.size(), closingWord.size(),
@@ -671,7 +671,8 @@ void RunOnce(std::string_view bytes) {
   Run run;
   run.bytes = bytes;
   run.tail = Text(input.tail);
-  run.settingsStop = Stopped([&] { run.settings = BuildRunSettings(run.tail); }, run.settingsMessage);
+  run.settingsStop =
+      Stopped([&] { run.settings = BuildRunSettings(run.tail); }, run.settingsMessage);
   std::string ignored;
   (void)Stopped([&] { run.help = HelpRequested(run.tail); }, ignored);
 

@@ -1,9 +1,9 @@
-#include "platform/DosNames.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/DosNames.h"
 
 namespace corvanto {
 namespace {
@@ -38,8 +38,8 @@ TEST(HasDriveLetter, TakesALetterAndAColonFirst) {
     bool drive;
   };
   const Case cases[] = {
-      {"C:\\BBS", true}, {"c:NEWS", true}, {"Z:", true},      {"1:\\BBS", false},
-      {"@:", false},     {"[:", false},    {"CC:\\", false},  {"C", false},
+      {"C:\\BBS", true}, {"c:NEWS", true}, {"Z:", true},        {"1:\\BBS", false},
+      {"@:", false},     {"[:", false},    {"CC:\\", false},    {"C", false},
       {"", false},       {"\\C:", false},  {"NEWS.ANS", false},
   };
   for (const Case& c : cases) {

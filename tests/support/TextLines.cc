@@ -23,9 +23,19 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 
 std::string DropFile(const std::string& first, const std::string& last, int count,
                      const std::string& lineEnd) {
-  const std::vector<std::string> lines = {
-      "HARBOUR LIGHTS BBS", "SYS", "OP", "COM1", "19200 BAUD,N,8,1", "0", first, last,
-      "LYON, FR",           "1",   "30", "45",   "-1"};
+  const std::vector<std::string> lines = {"HARBOUR LIGHTS BBS",
+                                          "SYS",
+                                          "OP",
+                                          "COM1",
+                                          "19200 BAUD,N,8,1",
+                                          "0",
+                                          first,
+                                          last,
+                                          "LYON, FR",
+                                          "1",
+                                          "30",
+                                          "45",
+                                          "-1"};
   if (count < 0 || count > static_cast<int>(lines.size())) {
     throw std::invalid_argument("a drop file has at most 13 lines");
   }

@@ -223,8 +223,8 @@ class PosixFileServices final : public FileServices {
     // A file that bears the very name is the one meant, even where the name
     // holds ? or *, which this system allows in names: it alone goes.
     struct stat named {};
-    const bool literal = !HasDosWildcard(last) ||
-                         (::lstat(path.c_str(), &named) == 0 && !S_ISDIR(named.st_mode));
+    const bool literal =
+        !HasDosWildcard(last) || (::lstat(path.c_str(), &named) == 0 && !S_ISDIR(named.st_mode));
     if (literal) {
       if (::unlink(path.c_str()) != 0) return FaultFromErrno(errno, path);
       return FileFault::None;
