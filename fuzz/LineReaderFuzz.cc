@@ -148,11 +148,6 @@ void ReadAll(const uint8_t* data, size_t size) {
 }  // namespace
 }  // namespace corvanto
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  corvanto::CatchStops();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   corvanto::ReadAll(data, size);
   return 0;

@@ -9,17 +9,6 @@ FileServices& CurrentFileServices() { return replacement ? *replacement : System
 
 void UseFileServices(FileServices* services) { replacement = services; }
 
-bool SameDosName(std::string_view first, std::string_view second) {
-  if (first.size() != second.size()) return false;
-  for (std::size_t index = 0; index < first.size(); ++index) {
-    char a = first[index], b = second[index];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 const char* FileFaultMessage(FileFault fault) {
   switch (fault) {
     case FileFault::None:

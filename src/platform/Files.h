@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "platform/DosNames.h"
 
 namespace corvanto {
 
@@ -111,10 +112,6 @@ FileServices& SystemFileServices();
 FileServices& CurrentFileServices();
 /// Tests only: replaces the services; nullptr restores the system's.
 void UseFileServices(FileServices* services);
-
-/// True when two names are the same without regard to ASCII case, as DOS
-/// compares names.
-bool SameDosName(std::string_view first, std::string_view second);
 
 /// The message of the failure table for `fault` ("Path not found", ...).
 const char* FileFaultMessage(FileFault fault);

@@ -41,13 +41,6 @@ inline std::string Sp(int n) { return std::string(n > 0 ? n : 0, ' '); }
 /// n bytes C4h (─); none for n of 0 or less.
 inline std::string Dash(int n) { return std::string(n > 0 ? n : 0, '\xC4'); }
 
-/// Each line followed by 0Dh 0Ah.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 inline const std::string kEsc = "\x1B";
 
 inline std::vector<std::string> AnsiWorkedExample() {

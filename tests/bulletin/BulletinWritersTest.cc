@@ -8,6 +8,7 @@
 #include "door/DoorState.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"
+#include "support/TextLines.h"
 
 namespace corvanto {
 namespace {
@@ -47,16 +48,6 @@ std::string WithoutEscapes(const std::string& bytes) {
     shown += bytes[i];
   }
   return shown;
-}
-
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  EXPECT_EQ(start, bytes.size()) << "bytes after the last line end";
-  return lines;
 }
 
 class BulletinWriters : public ::testing::Test {
@@ -141,8 +132,8 @@ TEST_F(BulletinWriters, WriteTheWorkedExampleUnderEverySwitch) {
     }
 
     const Written written = WriteBoth(state);
-    EXPECT_EQ(CrLf(wantAnsi), written.ansi);
-    EXPECT_EQ(CrLf(wantAscii), written.ascii);
+    EXPECT_EQ(CrLfLines(wantAnsi), written.ansi);
+    EXPECT_EQ(CrLfLines(wantAscii), written.ascii);
     if (c.ansiBytes != 0) {
       EXPECT_EQ(c.ansiBytes, written.ansi.size());
       EXPECT_EQ(c.asciiBytes, written.ascii.size());
@@ -208,7 +199,7 @@ TEST_F(BulletinWriters, PushTheRightEdgeOutPastTheBoxWithoutCuttingAnything) {
     const Written written = WriteBoth(c.state);
     const std::vector<std::string> want =
         Lines(ascii, 1, 2) + c.box + std::vector<std::string>{""} + Lines(ascii, 11, 11);
-    EXPECT_EQ(CrLf(want), written.ascii);
+    EXPECT_EQ(CrLfLines(want), written.ascii);
     // The ANSI bulletin shows the same lines: only its escape sequences differ.
     EXPECT_EQ(written.ascii, WithoutEscapes(written.ansi));
   }
@@ -271,10 +262,10 @@ TEST_F(BulletinWriters, PutTheColourTextsInUnchanged) {
 // An old bulletin of `lines` as the scan leaves it for a carry-over limit.
 PreviousBulletin OldBulletin(const std::string& name, const std::vector<std::string>& lines,
                              std::size_t limit) {
-  WriteBytes(name, CrLf(lines));
+  WriteBytes(name, CrLfLines(lines));
   PreviousBulletin old{name, StatusOf(name)};
-  old.carryStart = static_cast<std::int64_t>(CrLf(Lines(lines, 1, 2)).size());
-  old.carryEnd = limit > 3 ? static_cast<std::int64_t>(CrLf(Lines(lines, 1, limit - 1)).size())
+  old.carryStart = static_cast<std::int64_t>(CrLfLines(Lines(lines, 1, 2)).size());
+  old.carryEnd = limit > 3 ? static_cast<std::int64_t>(CrLfLines(Lines(lines, 1, limit - 1)).size())
                            : old.carryStart;
   old.carriedAsWritten = true;
   return old;
@@ -310,8 +301,8 @@ TEST_F(BulletinWriters, CarryLines3ToTheLimitUnchanged) {
     for (const std::string& line : c.carried) asciiCarried.push_back("ASCII " + line);
 
     const Written written = WriteBoth(state);
-    EXPECT_EQ(CrLf(Lines(ansi, 1, 10) + c.carried + Lines(ansi, 11, 11)), written.ansi);
-    EXPECT_EQ(CrLf(Lines(ascii, 1, 10) + asciiCarried + Lines(ascii, 11, 11)), written.ascii);
+    EXPECT_EQ(CrLfLines(Lines(ansi, 1, 10) + c.carried + Lines(ansi, 11, 11)), written.ansi);
+    EXPECT_EQ(CrLfLines(Lines(ascii, 1, 10) + asciiCarried + Lines(ascii, 11, 11)), written.ascii);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "door/DoorRun.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDir.h"
+#include "support/TextLines.h"
 
 namespace corvanto {
 namespace {

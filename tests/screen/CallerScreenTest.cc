@@ -14,6 +14,7 @@
 #include "screen/ScreenTestSupport.h"
 #include "support/TempDir.h"
 #include "support/TerminalView.h"
+#include "support/TextLines.h"
 
 namespace corvanto {
 namespace {

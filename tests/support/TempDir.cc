@@ -67,10 +67,4 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
   output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string CrLfLines(std::initializer_list<std::string> lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 }  // namespace corvanto

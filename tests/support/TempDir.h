@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,8 +38,5 @@ void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
 /// The names of the entries of `directory`, sorted.
 std::vector<std::string> TempDirListing(const std::filesystem::path& directory);
-
-/// Each line followed by 0Dh 0Ah.
-std::string CrLfLines(std::initializer_list<std::string> lines);
 
 }  // namespace corvanto

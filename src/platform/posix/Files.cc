@@ -41,10 +41,7 @@ std::string DirectoryOf(const std::string& path) {
 // Turns a DOS name into a path of this system: "\" becomes "/", and each
 // part that exists under another case is taken under its own spelling.
 FileFault HostPath(const std::string& name, std::string& path) {
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    return FileFault::DeviceUnavailable;  // no drive units here
-  }
+  if (HasDriveLetter(name)) return FileFault::DeviceUnavailable;  // no drive units here
   std::string wanted = name;
   for (char& byte : wanted) {
     if (byte == '\\') byte = '/';
@@ -65,19 +62,15 @@ FileFault HostPath(const std::string& name, std::string& path) {
       const std::string base = path.empty() ? "." : path;
       std::string candidate = path + part;
       if (searching && part != "." && part != ".." && !Exists(candidate)) {
-        std::string match;
-        int matches = 0;
+        std::vector<std::string> entries;
         if (DIR* directory = ::opendir(base.c_str())) {
-          while (const dirent* entry = ::readdir(directory)) {
-            if (SameDosName(entry->d_name, part)) {
-              match = entry->d_name;
-              ++matches;
-            }
-          }
+          while (const dirent* entry = ::readdir(directory)) entries.emplace_back(entry->d_name);
           ::closedir(directory);
         }
-        if (matches > 1) return FileFault::AccessError;  // which one is meant?
-        if (matches == 1) {
+        std::string match;
+        const DosEntryMatch found = FindDosEntry(entries, part, match);
+        if (found == DosEntryMatch::Several) return FileFault::AccessError;  // which one is meant?
+        if (found == DosEntryMatch::One) {
           candidate = path + match;
         } else {
           searching = false;
@@ -91,31 +84,6 @@ FileFault HostPath(const std::string& name, std::string& path) {
   }
   if (path.empty()) path.assign(1, '.');
   return FileFault::None;
-}
-
-// Matches a name against a DOS pattern: ? is one character, * any run;
-// letters without regard to case.
-bool MatchesPattern(const char* name, const char* pattern) {
-  // One pass with a single way back to the last *: time within the product
-  // of the two lengths, however many stars the pattern holds.
-  const char* star = nullptr;
-  const char* afterStar = nullptr;
-  while (*name) {
-    if (*pattern == '*') {
-      star = pattern++;
-      afterStar = name;
-    } else if (*pattern && (*pattern == '?' || SameDosName({pattern, 1}, {name, 1}))) {
-      ++pattern;
-      ++name;
-    } else if (star) {
-      pattern = star + 1;
-      name = ++afterStar;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return !*pattern;
 }
 
 std::string RandomTail() {
@@ -255,8 +223,8 @@ class PosixFileServices final : public FileServices {
     // A file that bears the very name is the one meant, even where the name
     // holds ? or *, which this system allows in names: it alone goes.
     struct stat named {};
-    const bool literal = last.find_first_of("?*") == std::string::npos ||
-                         (::lstat(path.c_str(), &named) == 0 && !S_ISDIR(named.st_mode));
+    const bool literal =
+        !HasDosWildcard(last) || (::lstat(path.c_str(), &named) == 0 && !S_ISDIR(named.st_mode));
     if (literal) {
       if (::unlink(path.c_str()) != 0) return FaultFromErrno(errno, path);
       return FileFault::None;
@@ -268,7 +236,7 @@ class PosixFileServices final : public FileServices {
     while (const dirent* entry = ::readdir(listing)) {
       const std::string entryName = entry->d_name;
       if (entryName == "." || entryName == "..") continue;
-      if (MatchesPattern(entryName.c_str(), last.c_str())) matches.push_back(entryName);
+      if (MatchesDosPattern(entryName, last)) matches.push_back(entryName);
     }
     ::closedir(listing);
     if (matches.empty()) return FileFault::FileNotFound;
