@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/AdminE2e.h"
+#include "support/FaultyFileServices.h"
 
 namespace corvanto {
 namespace {
@@ -58,12 +59,6 @@ Names Shape(const TempDir& node) {
     names.push_back(std::regex_replace(name, version, "NEWS.BAK.V."));
   }
   return names;
-}
-
-std::size_t FileCallsOf(const std::string& output) {
-  const std::string mark = "file calls: ";
-  const std::size_t at = output.rfind(mark);
-  return at == std::string::npos ? 0 : std::stoul(output.substr(at + mark.size()));
 }
 
 AdminResult RunFaulty(const TempDir& node, std::size_t call, const char* fault,

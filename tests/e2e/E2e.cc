@@ -15,14 +15,6 @@ std::string TodayText() {
   return text;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 void CopyFixture(const TempDir& dir, const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(kFixtures / folder)) {
     fs::copy_file(entry.path(), dir.path() / entry.path().filename(),

@@ -15,9 +15,6 @@ inline const std::filesystem::path kFixtures = CORVANTO_FIXTURES;
 /// Today's local date as the door writes it, MM-DD-YYYY.
 std::string TodayText();
 
-/// `text` with every `from` replaced by `to`.
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
-
 /// Copies the files of a fixture folder into `dir`.
 void CopyFixture(const TempDir& dir, const std::string& folder);
 

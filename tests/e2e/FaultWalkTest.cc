@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "e2e/E2e.h"
+#include "support/FaultyFileServices.h"
 
 namespace corvanto {
 namespace {
@@ -38,12 +39,6 @@ Bulletins EarlierNews() {
 
 ProgramResult RunFaulty(const TempDir& node, std::size_t call, const char* fault) {
   return RunProgram(CORVANTO_FAULTY_BINARY, node.path(), {std::to_string(call), fault, "9"});
-}
-
-std::size_t FileCallsOf(const std::string& output) {
-  const std::string mark = "file calls: ";
-  const std::size_t at = output.rfind(mark);
-  return at == std::string::npos ? 0 : std::stoul(output.substr(at + mark.size()));
 }
 
 // A full run with nothing made to fail: the new bulletins it writes and the

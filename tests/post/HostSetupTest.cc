@@ -19,6 +19,7 @@
 #include "post/CallerOnTerminal.h"
 #include "post/HostDropFiles.h"
 #include "support/TempDir.h"
+#include "support/TextLines.h"
 
 namespace corvanto {
 namespace {
@@ -28,14 +29,6 @@ namespace fs = std::filesystem;
 const fs::path kHosts = CORVANTO_HOST_DOCS;
 const std::string kPost = CORVANTO_POST_BINARY;
 const std::string kKeys = "Net meeting\rAt the library at 7.\r/S\r";
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 std::vector<std::string> SplitAtBlanks(const std::string& line) {
   std::vector<std::string> words;

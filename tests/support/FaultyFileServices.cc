@@ -7,6 +7,27 @@
 
 namespace corvanto {
 
+bool FailureNamed(const std::string& name, FileFault& fault, FailureKind& kind) {
+  kind = name == "Kill" ? FailureKind::Kill : FailureKind::Fault;
+  if (name == "DiskFull")
+    fault = FileFault::DiskFull;
+  else if (name == "DeviceIoError")
+    fault = FileFault::DeviceIoError;
+  else if (name == "AccessError")
+    fault = FileFault::AccessError;
+  else if (name == "FileNotFound" || name == "Kill")
+    fault = FileFault::FileNotFound;
+  else
+    return false;
+  return true;
+}
+
+std::size_t FileCallsOf(const std::string& output) {
+  const std::string mark = "file calls: ";
+  const std::size_t at = output.rfind(mark);
+  return at == std::string::npos ? 0 : std::stoul(output.substr(at + mark.size()));
+}
+
 FaultyFileServices::FaultyFileServices(std::size_t failAt, FileFault fault, FailureKind kind)
     : failAt_(failAt), fault_(fault), kind_(kind), system_(SystemFileServices()) {
   UseFileServices(this);

@@ -15,6 +15,15 @@ enum class FailureKind {
   Kill,   // the process is killed (SIGKILL) instead, as by a crash
 };
 
+/// The failure that a faulty program's FAULT argument names: DiskFull,
+/// DeviceIoError, AccessError or FileNotFound (that fault), or Kill (the
+/// process killed). False for any other word.
+bool FailureNamed(const std::string& name, FileFault& fault, FailureKind& kind);
+
+/// The count of the "file calls: N" line that a faulty program writes after
+/// a run that ends well; 0 without one.
+std::size_t FileCallsOf(const std::string& output);
+
 /// The system's file services, counting every call; call number
 /// `failAt` (1-based, 0 for none) fails with `fault` instead of running.
 /// Installs itself while it lives.

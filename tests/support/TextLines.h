@@ -19,4 +19,7 @@ std::vector<std::string> SplitLines(const std::string& bytes);
 std::string DropFile(const std::string& first, const std::string& last, int count = 12,
                      const std::string& lineEnd = "\r\n");
 
+/// `text` with every `from` replaced by `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+
 }  // namespace corvanto
