@@ -1,8 +1,10 @@
 # A thin wrapper over CMake; plain cmake and ctest work as well.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build test demo bench fuzz clean
+.PHONY: all build test demo bench fuzz install deb win-zip clean
 
 all: build
 
@@ -26,6 +28,26 @@ bench:
 
 fuzz:
 	@tools/fuzz
+
+# Installs the programs, their man pages and the host setups under
+# $(DESTDIR)$(PREFIX); an existing build is only brought up to date.
+install:
+	@test -f $(BUILD)/CMakeCache.txt || $(MAKE) build BUILD=$(BUILD)
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same install, for /usr (dpkg -i build-deb/*.deb).
+deb:
+	@tools/ensure-packages deb
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCORVANTO_TESTS=OFF \
+	      -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build build-deb -j $(JOBS)
+	cd build-deb && cpack -G DEB
+	@ls build-deb/*.deb
+
+# The Windows programs, cross-built with MinGW-w64, in a zip with the docs.
+win-zip:
+	@tools/win-zip
 
 clean:
 	rm -rf $(BUILD) build-*

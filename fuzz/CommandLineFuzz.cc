@@ -98,11 +98,6 @@ void CheckSettings(const std::string& tail) {
 }  // namespace
 }  // namespace corvanto
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  corvanto::CatchStops();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   corvanto::CheckSettings(
       corvanto::CommandTailOf(std::string_view(reinterpret_cast<const char*>(data), size)));

@@ -3,31 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "door/StopRun.h"
-#include "textio/Text.h"
+#include "door/RunSettings.h"
+#include "platform/CommandTail.h"
+#include "support/StopCapture.h"
 
 namespace corvanto {
-namespace {
-
-struct RunStopped {
-  std::string message;
-};
-
-[[noreturn]] void ThrowStop(const Text& message) { throw RunStopped{message.bytes()}; }
-
-}  // namespace
-
-void CatchStops() { UseStopInterceptor(ThrowStop); }
 
 bool Stopped(const std::function<void()>& call, std::string& message) {
-  try {
-    call();
-  } catch (const RunStopped& stop) {
-    message = stop.message;
-    return true;
-  }
-  message.clear();
-  return false;
+  message = StopMessageOf(call);
+  return !message.empty();
 }
 
 void Broken(const std::string& what, std::string_view bytes) {
@@ -38,15 +22,14 @@ void Broken(const std::string& what, std::string_view bytes) {
 }
 
 std::string CommandTailOf(std::string_view raw) {
-  std::string tail;
-  std::size_t at = raw.find_first_not_of(' ');
-  for (; at != std::string_view::npos && at < raw.size(); ++at) {
-    char byte = raw[at];
-    if (byte == '\r' || byte == '\0') break;
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-    tail += byte;
-    if (tail.size() == Text::kMaxLength) break;
-  }
+  // As the program is started with `raw` as its one argument; an argument
+  // ends at its first NUL.
+  std::string program = "corvanto";
+  std::string argument(raw);
+  char* arguments[] = {program.data(), argument.data(), nullptr};
+  RememberProgramArguments(2, arguments);
+  const std::string tail = ReadCommandTail().bytes();
+  RememberProgramArguments(1, arguments);
   return tail;
 }
 

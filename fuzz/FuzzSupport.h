@@ -9,12 +9,10 @@
 
 namespace corvanto {
 
-/// Turns the failure stop into an exception for the rest of the process;
-/// call it once, from LLVMFuzzerInitialize.
-void CatchStops();
-
-/// Runs `call`; gives true and the stop's message when the run stopped.
-/// Only the stop's own exception is caught: anything else is a finding.
+/// Runs `call` with the failure stop turned into an exception; gives true
+/// and the stop's message when the run stopped. Only the stop's own
+/// exception is caught: anything else is a finding, and so is a stop outside
+/// such a call (it ends the process).
 bool Stopped(const std::function<void()>& call, std::string& message);
 
 /// Reports a broken invariant with `what` and the bytes concerned, then
@@ -26,9 +24,7 @@ bool Stopped(const std::function<void()>& call, std::string& message);
     if (!(condition)) ::corvanto::Broken(what, bytes); \
   } while (false)
 
-/// The command tail as the door reads it from its arguments: leading blanks
-/// skipped, cut at the first CR or NUL, a to z upper-cased, at most 32767
-/// bytes.
+/// The command tail that the door reads when `raw` is its one argument.
 std::string CommandTailOf(std::string_view raw);
 
 /// The lines of a text file by the door's reading rules, worked out byte by

@@ -54,26 +54,13 @@ void ReadAll(const uint8_t* data, size_t size) {
         TextFile file = OpenInput("LINES.TXT", lineFeedEnds ? LineEnds::CarriageReturnOrLineFeed
                                                             : LineEnds::CarriageReturn);
         length = FileLength(file);
-        std::int64_t end = 0;
         do {
-          const std::int64_t start = FilePosition(file);
-          FUZZ_CHECK(start >= end, "the position went back", bytes);
           if (anyLength) {
             std::string line;
-            ReadLineInto(file, line);
+            ReadLongLine(file, line);
             lines.push_back(line);
           } else {
             lines.push_back(ReadLine(file).bytes());
-          }
-          end = FilePosition(file);
-          FUZZ_CHECK(end > start && end <= length, "the position is off", bytes);
-          // The copy of a carried line relies on this: its bytes as they
-          // stand in the file are the line and CR LF.
-          if (LastLineAsWritten(file)) {
-            FUZZ_CHECK(
-                bytes.compare(static_cast<std::size_t>(start),
-                              static_cast<std::size_t>(end - start), lines.back() + "\r\n") == 0,
-                "a line read as written does not stand so in the file", bytes);
           }
         } while (!AtEnd(file));
         FUZZ_CHECK(AtEnd(file), "the end test changed its mind", "");
@@ -98,17 +85,68 @@ void ReadAll(const uint8_t* data, size_t size) {
     kept += line.size();
   }
   FUZZ_CHECK(kept <= bytes.size(), "more bytes kept than read", bytes);
+
+  // Where each line stands, one at a time and in runs up to a blank line:
+  // the runs (which take plain lines many bytes at a time) must tell the
+  // same as the lines one by one, and a line as written stands so.
+  if (!stopped) {
+    UseWidestScan((size & 1) == 0);
+    const LineEnds ends =
+        lineFeedEnds ? LineEnds::CarriageReturnOrLineFeed : LineEnds::CarriageReturn;
+    const bool spanStopped = Stopped(
+        [&] {
+          TextFile oneByOne = OpenInput("LINES.TXT", ends);
+          TextFile byRuns = OpenInput("LINES.TXT", ends);
+          std::size_t index = 0;
+          std::int64_t end = 0;
+          while (!AtEnd(byRuns)) {
+            const LinesPassed run = PassToBlankLine(byRuns);
+            FUZZ_CHECK(run.count >= 1, "a run passed no line", bytes);
+            LinesPassed expected;
+            for (std::int64_t line = 0; line < run.count; ++line, ++index) {
+              FUZZ_CHECK(!AtEnd(oneByOne) && index < lines.size(), "a run passed too many lines",
+                         bytes);
+              const LineSpan span = PassLine(oneByOne);
+              FUZZ_CHECK(span.start >= end && span.end > span.start && span.end <= length,
+                         "the position is off", bytes);
+              end = span.end;
+              // The copy of a carried line relies on this: its bytes as they
+              // stand in the file are the line and CR LF.
+              if (span.asWritten) {
+                FUZZ_CHECK(bytes.compare(static_cast<std::size_t>(span.start),
+                                         static_cast<std::size_t>(span.end - span.start),
+                                         lines[index] + "\r\n") == 0,
+                           "a line read as written does not stand so in the file", bytes);
+              }
+              const bool blank = lines[index].find_first_not_of(' ') == std::string::npos;
+              FUZZ_CHECK(span.blank == blank, "a line's blankness is wrong", bytes);
+              FUZZ_CHECK(!blank || line + 1 == run.count, "a run went past a blank line", bytes);
+              expected.endBeforeLast = expected.lastEnd;
+              expected.lastEnd = span.end;
+              expected.asWrittenBeforeLast = expected.asWritten;
+              expected.asWritten = expected.asWritten && span.asWritten;
+              expected.endedAtBlank = blank;
+            }
+            FUZZ_CHECK(run.lastEnd == expected.lastEnd && run.asWritten == expected.asWritten &&
+                           run.asWrittenBeforeLast == expected.asWrittenBeforeLast &&
+                           run.endedAtBlank == expected.endedAtBlank &&
+                           (run.count == 1 || run.endBeforeLast == expected.endBeforeLast),
+                       "a run tells its lines otherwise than one by one", bytes);
+          }
+          FUZZ_CHECK(AtEnd(oneByOne) && index == lines.size(), "the runs stopped early", bytes);
+          CloseFile(byRuns);
+          CloseFile(oneByOne);
+        },
+        stop);
+    FUZZ_CHECK(!spanStopped, "passing lines stopped with \"" + stop + "\"", bytes);
+    UseWidestScan(true);
+  }
   FUZZ_CHECK(files.OpenHandles() == 0, "the file was left open", bytes);
   FUZZ_CHECK(files.BadHandleCalls() == 0, "a call used a handle that was not open", bytes);
 }
 
 }  // namespace
 }  // namespace corvanto
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  corvanto::CatchStops();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   corvanto::ReadAll(data, size);

@@ -1,7 +1,8 @@
 // The number reader and the number formatter: any text reads without a
 // crash, plain decimal texts read as the correctly rounded value, and every
-// single-precision value is written with its seven rounded digits and reads
-// back to a value that is written the same way.
+// single-precision value is written as its seven rounded digits, in the form
+// that the formatter promises, and reads back to a value at least as near to
+// the written decimal.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,50 +34,113 @@ void ExactDecimal(float magnitude, std::string& digits, int& exponent) {
   }
 }
 
-// The formatter's text worked out from those digits: seven significant
-// digits, a following 5 or more rounding up, zeros at the end dropped, then
-// the point or exponent form.
-std::string ModelText(float value) {
-  if (value == 0) return " 0";
-  std::string digits;
-  int exponent = 0;
+// The digits that the formatter must write for a finite non-zero value:
+// its exact decimal digits rounded to seven, a following 5 or more rounding
+// up, zeros at the end dropped; the value is near `digits` times ten to
+// `exponent`.
+void RoundedDigits(float value, std::string& digits, int& exponent) {
   ExactDecimal(std::fabs(value), digits, exponent);
-  if (digits.size() > 7) {
-    const bool up = digits[7] >= '5';
-    exponent += static_cast<int>(digits.size()) - 7;
-    digits.resize(7);
-    if (up) {
-      // Add one in the last place, as whole numbers.
-      long kept = std::atol(digits.c_str()) + 1;
-      digits = std::to_string(kept);
-      if (digits.size() > 7) {
-        digits.pop_back();
-        ++exponent;
-      }
-    }
-    while (digits.size() > 1 && digits.back() == '0') {
+  if (digits.size() <= 7) return;
+  const bool up = digits[7] >= '5';
+  exponent += static_cast<int>(digits.size()) - 7;
+  digits.resize(7);
+  if (up) {
+    // Add one in the last place, as whole numbers.
+    digits = std::to_string(std::atol(digits.c_str()) + 1);
+    if (digits.size() > 7) {
       digits.pop_back();
       ++exponent;
     }
   }
-  const int count = static_cast<int>(digits.size());
-  const int placed = exponent + count;
-  std::string text = value < 0 ? "-" : " ";
-  if (std::abs(exponent) > 7 || placed > 7) {
-    text += digits.substr(0, 1);
-    if (count > 1) text += "." + digits.substr(1);
-    char power[8];
-    std::snprintf(power, sizeof power, "E%c%02d", placed - 1 < 0 ? '-' : '+', std::abs(placed - 1));
-    text += power;
-  } else if (placed <= 0) {
-    text += "." + std::string(static_cast<std::size_t>(-placed), '0') + digits;
-  } else if (placed >= count) {
-    text += digits + std::string(static_cast<std::size_t>(placed - count), '0');
-  } else {
-    text += digits.substr(0, static_cast<std::size_t>(placed)) + "." +
-            digits.substr(static_cast<std::size_t>(placed));
+  while (digits.size() > 1 && digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
   }
-  return text;
+}
+
+// A written number read back into its parts, by its grammar: a sign
+// position, then digits with at most one point, or one digit, a point and
+// digits, and an exponent of "E", a sign and at least two digits.
+struct WrittenNumber {
+  bool negative = false;
+  bool exponentForm = false;
+  std::string whole, fraction;  // the digits before and after the point
+  std::string digits;           // the significant ones: no zero at either end
+  int exponent = 0;             // the power of ten of the last of them
+};
+
+bool IsDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool ReadWritten(const std::string& text, WrittenNumber& number) {
+  if (text.size() < 2 || (text[0] != ' ' && text[0] != '-')) return false;
+  number.negative = text[0] == '-';
+  std::string mantissa = text.substr(1);
+  int power = 0;
+  const std::size_t mark = mantissa.find('E');
+  if (mark != std::string::npos) {
+    const std::string shown = mantissa.substr(mark + 1);
+    if (shown.size() < 3 || (shown[0] != '+' && shown[0] != '-') || !IsDigits(shown.substr(1))) {
+      return false;
+    }
+    number.exponentForm = true;
+    power = std::atoi(shown.c_str() + 1) * (shown[0] == '-' ? -1 : 1);
+    mantissa.resize(mark);
+  }
+  const std::size_t point = mantissa.find('.');
+  number.whole = mantissa.substr(0, point);
+  if (point != std::string::npos) {
+    number.fraction = mantissa.substr(point + 1);
+    if (!IsDigits(number.fraction)) return false;
+  }
+  if (!number.whole.empty() && !IsDigits(number.whole)) return false;
+  if (number.whole.empty() && number.fraction.empty()) return false;
+  if (number.exponentForm && number.whole.size() != 1) return false;
+  number.digits = number.whole + number.fraction;
+  number.exponent = power - static_cast<int>(number.fraction.size());
+  const std::size_t first = number.digits.find_first_not_of('0');
+  if (first == std::string::npos) return false;
+  number.digits.erase(0, first);
+  while (number.digits.back() == '0') {
+    number.digits.pop_back();
+    ++number.exponent;
+  }
+  return true;
+}
+
+// The text of a finite non-zero value says the value's seven rounded digits
+// and is laid out as the formatter promises: no 0 before the point, no 0 at
+// the end of a fraction, and the point form exactly where it needs at most
+// seven places on either side of the point.
+void CheckLayout(float value, const std::string& text) {
+  WrittenNumber written;
+  FUZZ_CHECK(ReadWritten(text, written), "\"" + text + "\" is not a written number", "");
+  FUZZ_CHECK(written.negative == (value < 0), "\"" + text + "\" has the wrong sign", "");
+  std::string digits;
+  int exponent = 0;
+  RoundedDigits(value, digits, exponent);
+  FUZZ_CHECK(written.digits == digits && written.exponent == exponent,
+             "\"" + text + "\" does not say the digits " + digits + " times ten to " +
+                 std::to_string(exponent),
+             "");
+  FUZZ_CHECK(written.whole.empty() || written.whole[0] != '0',
+             "\"" + text + "\" has a 0 before the point", "");
+  FUZZ_CHECK(written.fraction.empty() || written.fraction.back() != '0',
+             "\"" + text + "\" has a 0 at the end of its fraction", "");
+  FUZZ_CHECK(text.find('.') == std::string::npos || !written.fraction.empty(),
+             "\"" + text + "\" has a point and nothing after it", "");
+  const int count = static_cast<int>(digits.size());
+  const bool fitsPointForm = exponent + count <= 7 && -exponent <= 7;
+  FUZZ_CHECK(written.exponentForm == !fitsPointForm,
+             "\"" + text + "\" is in the wrong form for " + std::to_string(count) +
+                 " digits times ten to " + std::to_string(exponent),
+             "");
+  if (written.exponentForm) {
+    const std::size_t mark = text.find('E');
+    FUZZ_CHECK(text.size() - mark - 2 == 2 || text[mark + 2] != '0',
+               "\"" + text + "\" pads its exponent past two digits", "");
+  }
 }
 
 int ExactDigitCount(float value) {
@@ -96,8 +160,11 @@ void CheckFormatted(float value) {
     FUZZ_CHECK(text == (value < 0 ? "-INF" : " INF"), "infinity is written " + text, "");
     return;
   }
-  const std::string model = ModelText(value);
-  FUZZ_CHECK(text == model, "written \"" + text + "\", the model writes \"" + model + "\"", "");
+  if (value == 0) {
+    FUZZ_CHECK(text == " 0", "zero is written " + text, "");
+  } else {
+    CheckLayout(value, text);
+  }
 
   float back = 0;
   std::string stop;
@@ -202,11 +269,6 @@ void CheckRead(const std::string& text) {
 
 }  // namespace
 }  // namespace corvanto
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  corvanto::CatchStops();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes as a text to read and, when there are four, as the bits

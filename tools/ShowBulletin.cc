@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "Cp437.h"
+#include "textio/Cp437.h"
 
 namespace {
 

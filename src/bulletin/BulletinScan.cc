@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "door/StopRun.h"
+#include "textio/StopRun.h"
+#include "textio/TextFile.h"
 
 namespace corvanto {
-namespace {}  // namespace
 
 void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
                           PreviousBulletin& previous, std::size_t& carryLimit) {
   TextFile file = OpenInput(name);
-  previous = PreviousBulletin{name, FileLength(file)};
+  previous = PreviousBulletin{name, StatusOf(name)};
 
   // The new article takes one place of the retain count. The countdown is
   // tested only right after an article end, so at least one earlier article
@@ -23,21 +23,27 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
   std::int64_t endOfLast = 0;       // just after the line end of line count
   std::int64_t endBeforeLast = 0;   // just after the line end of line count - 1
   bool fixed = false;
-  // An article ends with a line that is empty or holds only blanks; every
-  // line of a box holds box characters, and a tab or escape byte is text.
+  // Lines 1 and 2, the header, are never looked into.
   do {
-    const std::int64_t start = FilePosition(file);
-    const bool articleEnd = SkipLine(file);
+    const LineSpan line = PassLine(file);
     ++count;
-    // 00h bytes before a line are dropped with it: they stand after the
-    // line end of the line before, and are not copied with that one.
     endBeforeLast = endOfLast;
-    endOfLast = FilePosition(file);
-    if (count < 3) continue;
-    if (count == 3) previous.carryStart = start;
-    asWrittenBeforeLast = asWritten;
-    asWritten = asWritten && LastLineAsWritten(file);
-    if (!articleEnd) continue;
+    endOfLast = line.end;
+  } while (count < 2 && !AtEnd(file));
+  // 00h bytes before line 3 are dropped with it: they stand after the line
+  // end of line 2, and are not copied with that one.
+  previous.carryStart = endOfLast;
+  // From line 3 on, an article ends with a line that is empty or holds only
+  // blanks; every line of a box holds box characters, and a tab or escape
+  // byte is text.
+  while (!fixed && !AtEnd(file)) {
+    const LinesPassed lines = PassToBlankLine(file);
+    count += static_cast<std::size_t>(lines.count);
+    endBeforeLast = lines.count > 1 ? lines.endBeforeLast : endOfLast;
+    endOfLast = lines.lastEnd;
+    asWrittenBeforeLast = asWritten && lines.asWrittenBeforeLast;
+    asWritten = asWritten && lines.asWritten;
+    if (!lines.endedAtBlank) continue;
     retainCountdown -= 1;
     if (retainCountdown <= 0) {
       carryLimit = count + 1;
@@ -45,7 +51,7 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
       previous.carriedAsWritten = asWritten;
       fixed = true;
     }
-  } while (!fixed && !AtEnd(file));
+  }
 
   if (!fixed) {
     // Everything but the last line is carried: the last line is the old
@@ -69,17 +75,19 @@ void WriteCarriedLines(TextFile& file, const PreviousBulletin& previous, std::si
   if (carryLimit <= 3) return;
   TextFile old = OpenInput(previous.name);
   // The lock keeps other runs out, but not a sysop's editor: carry nothing
-  // from a file that is no longer the one that was scanned.
-  if (FileLength(old) != previous.length) {
+  // from a file whose length or time of change is no longer that of the
+  // file that was scanned.
+  const FileStatus now = StatusOf(previous.name);
+  if (now.length != previous.scanned.length || now.modified != previous.scanned.modified) {
     StopRun("Permission denied", StopPlace::ReadPrevious);
   }
   if (previous.carriedAsWritten) {
     CopyBytes(old, previous.carryStart, previous.carryEnd - previous.carryStart, file);
   } else {
-    SkipBytes(old, previous.carryStart);
+    for (std::size_t number = 1; number < 3; ++number) (void)PassLine(old);
     std::string line;
     for (std::size_t number = 3; number < carryLimit; ++number) {
-      ReadLineInto(old, line);
+      ReadLongLine(old, line);
       WriteLine(file, line);
     }
   }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Files.h"
 #include "textio/Text.h"
 #include "textio/TextFile.h"
 
@@ -13,7 +14,7 @@ namespace corvanto {
 /// from that file.
 struct PreviousBulletin {
   Text name;                      // the previous bulletin
-  std::int64_t length = 0;        // its length when it was scanned
+  FileStatus scanned;             // its length and time of change when it was scanned
   std::int64_t carryStart = 0;    // where line 3 begins
   std::int64_t carryEnd = 0;      // just after the line end of the last line carried
   bool carriedAsWritten = false;  // those bytes are the lines with CR LF each, exactly
@@ -30,7 +31,8 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
 
 /// Writes lines 3 to carryLimit - 1 of the previous bulletin into `file`,
 /// byte for byte as the scan read them, each with CR LF. A previous bulletin
-/// that changed since its scan stops the run with "Permission denied".
+/// whose length or time of change differs from those the scan saw stops the
+/// run with "Permission denied".
 void WriteCarriedLines(TextFile& file, const PreviousBulletin& previous, std::size_t carryLimit);
 
 }  // namespace corvanto

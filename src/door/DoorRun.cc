@@ -1,7 +1,7 @@
 #include "door/DoorRun.h"
 
-#include "bulletin/AnsiBulletin.h"
-#include "bulletin/AsciiBulletin.h"
+#include "bulletin/BulletinCommit.h"
+#include "bulletin/BulletinNames.h"
 #include "bulletin/BulletinScan.h"
 #include "door/DoorState.h"
 #include "door/NumberText.h"
@@ -10,7 +10,6 @@
 #include "input/FilePresent.h"
 #include "input/PosterIdentity.h"
 #include "screen/ScreenWindow.h"
-#include "textio/Replacement.h"
 
 namespace corvanto {
 namespace {
@@ -25,30 +24,29 @@ void ShowClosingWord() { ShowLocal(kEscape + "[31mDone" + kEscape + "[0m\r\n"); 
 // together, all under the lock that keeps other nodes out meanwhile.
 void RebuildBulletins(DoorState& state) {
   RunSettings& settings = state.settings;
-  HoldBulletinLock(BulletinLockName(settings));
-  RemoveLeftoverReplacements(settings.textfilesDir + settings.filePrefix);
+  BulletinCommit commit(NamesOf(settings.textfilesDir, settings.filePrefix));
+  const BulletinNames& names = commit.names();
 
-  if (FilePresent(AnsiBulletinName(settings))) {
+  if (FilePresent(names.ansi)) {
     ShowLocal("Comp_Ansi ");
-    ScanPreviousBulletin(AnsiBulletinName(settings), settings.retainCount, settings.noEnter,
-                         state.previousAnsiLines, state.ansiCarryLimit);
+    ScanPreviousBulletin(names.ansi, settings.retainCount, settings.noEnter, state.previousAnsi,
+                         state.ansiCarryLimit);
   }
-  if (FilePresent(AsciiBulletinName(settings))) {
+  if (FilePresent(names.ascii)) {
     ShowLocal("Comp_Ascii ");
-    ScanPreviousBulletin(AsciiBulletinName(settings), settings.retainCount, settings.noEnter,
-                         state.previousAsciiLines, state.asciiCarryLimit);
+    ScanPreviousBulletin(names.ascii, settings.retainCount, settings.noEnter, state.previousAscii,
+                         state.asciiCarryLimit);
   }
   if (settings.enterAll) settings.enterAllCode = ByteText(0x05);
   if (settings.writeAnsi) {
     ShowLocal("Writing_Ansi ");
-    WriteAnsiBulletin(state);
+    WriteNewBulletin(commit, Bulletin::Ansi, state);
   }
   if (settings.writeAscii) {
     ShowLocal("Writing_AscII ");
-    WriteAsciiBulletin(state);
+    WriteNewBulletin(commit, Bulletin::Ascii, state);
   }
-  CommitReplacements();
-  ReleaseBulletinLock();
+  commit.Commit();
 }
 
 }  // namespace
@@ -68,11 +66,11 @@ int RunDoor(const Text& commandTail) {
             kEscape + "[35m");
   if (FilePresent(kAnswerFileName)) {
     ShowLocal("Reading ");
-    ReadAnswerFile(state);
+    state.entry = ReadAnswerFile();
     // An answer of empty lines only holds no article; it is used up all the same.
-    if (state.entryLineCount > 0) {
+    if (state.entry.count > 0) {
       if (FilePresent(kDropFileName)) state.posterName = ReadPosterName();
-      state.subjectText = TrimLeft(TrimRight(state.entryLines[0]));
+      state.subjectText = TrimLeft(TrimRight(state.entry.lines[0]));
       RebuildBulletins(state);
     }
     // Only now that both bulletins hold the article may its answer file go.

@@ -1,9 +1,16 @@
 #include "door/DoorRun.h"
 #include "door/RunSettings.h"
 #include "platform/CommandTail.h"
+#include "platform/Console.h"
 #include "platform/Process.h"
 
 int main(int argc, char** argv) {
   corvanto::RememberProgramArguments(argc, argv);
+  // Exactly this command line asks for the version; every other one is the
+  // door's own, "--VERSION" in any other company included.
+  if (corvanto::ProgramCommandTail() == "--version") {
+    corvanto::WriteStandardOutput("corvanto " CORVANTO_VERSION "\n");
+    corvanto::EndProcess(0);
+  }
   corvanto::EndProcess(corvanto::RunDoor(corvanto::ReadCommandTail()));
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/StopRun.h"
+#include "textio/StopRun.h"
 
 namespace corvanto {
 namespace {

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxEntryLines = 100;
 
 }  // namespace
 
-void ReadAnswerFile(DoorState& state) {
+EntryLines ReadAnswerFile() {
   TextFile file = OpenInput(kAnswerFileName, LineEnds::CarriageReturnOrLineFeed);
   std::vector<Text> lines;
   // A line is read before each end test, so a file of one line end alone
@@ -30,8 +30,7 @@ void ReadAnswerFile(DoorState& state) {
   // blanks does. They stay in their slots, out of the count.
   std::size_t count = lines.size();
   while (count > 0 && lines[count - 1].empty()) --count;
-  state.entryLines = std::move(lines);
-  state.entryLineCount = static_cast<int>(count);
+  return EntryLines{std::move(lines), static_cast<int>(count)};
 }
 
 }  // namespace corvanto

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "platform/DosNames.h"
 
 namespace corvanto {
 
@@ -48,6 +49,7 @@ enum class EntryKind { Missing, File, Directory, Other };
 struct FileStatus {
   EntryKind kind = EntryKind::Missing;
   std::int64_t length = 0;
+  std::int64_t modified = 0;  // when a file's content last changed, in the system's own ticks
 };
 
 /// The host's file services in the door's own terms. Every name is a DOS
@@ -73,12 +75,10 @@ class FileServices {
   /// Writes all `size` bytes or fails.
   virtual FileFault Write(FileHandle handle, const char* bytes, std::size_t size) = 0;
   virtual FileFault Length(FileHandle handle, std::int64_t& length) = 0;
-  /// Copies up to `count` bytes of `from`, starting at `offset`, to where
-  /// `to` stands, inside the system (copy_file_range(2)); `copied` tells how
-  /// many. Where the system has no such copy, `copied` is 0 and nothing
-  /// happened: the caller copies through reads and writes instead.
-  virtual FileFault CopyRange(FileHandle from, std::int64_t offset, std::int64_t count,
-                              FileHandle to, std::int64_t& copied) = 0;
+  /// Asks the system to start writing the file's bytes to the disk, without
+  /// waiting (Linux sync_file_range(2)); where there is no such request it
+  /// does nothing. FlushToDisk still follows.
+  virtual FileFault StartFlushToDisk(FileHandle handle) = 0;
   /// Puts the file's bytes on the disk (fsync); a failure is final.
   virtual FileFault FlushToDisk(FileHandle handle) = 0;
   virtual FileFault Close(FileHandle handle) = 0;
@@ -122,15 +122,6 @@ FileServices& SystemFileServices();
 FileServices& CurrentFileServices();
 /// Tests only: replaces the services; nullptr restores the system's.
 void UseFileServices(FileServices* services);
-
-/// True when two names are the same without regard to ASCII case, as DOS
-/// compares names.
-bool SameDosName(std::string_view first, std::string_view second);
-
-/// True when `name` matches the DOS pattern `pattern`: ? is one character,
-/// * any run of them, letters match without regard to ASCII case. Time
-/// stays within the product of the two lengths, however many stars.
-bool MatchesDosPattern(std::string_view name, std::string_view pattern);
 
 /// The message of the failure table for `fault` ("Path not found", ...).
 const char* FileFaultMessage(FileFault fault);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "door/StopRun.h"
 #include "platform/Clock.h"
+#include "textio/StopRun.h"
 
 namespace corvanto {
 namespace {
@@ -32,13 +32,6 @@ Text& Text::operator+=(const Text& more) {
 Text LeftPart(const Text& text, int count) {
   if (count < 0) StopOnLimit();
   return Text(text.view().substr(0, static_cast<std::size_t>(count)));
-}
-
-Text RightPart(const Text& text, int count) {
-  if (count < 0) StopOnLimit();
-  const std::size_t size = text.size();
-  const std::size_t kept = std::min(size, static_cast<std::size_t>(count));
-  return Text(text.view().substr(size - kept));
 }
 
 Text MidPart(const Text& text, int start, int count) {
@@ -91,13 +84,6 @@ Text TrimLeft(const Text& text) {
 Text TrimRight(const Text& text) {
   const std::size_t last = text.view().find_last_not_of(' ');
   return last == std::string_view::npos ? Text() : Text(text.view().substr(0, last + 1));
-}
-
-int WholeNumber(double value) {
-  // nearbyint rounds halves to the even neighbour in the default rounding mode.
-  const double whole = std::nearbyint(value);
-  if (!(whole >= -32768.0 && whole <= 32767.0)) StopRun("Overflow", StopPlace::WholeNumber);
-  return static_cast<int>(whole);
 }
 
 Text DateText() {

@@ -37,8 +37,6 @@ class Text {
 /// The first `count` bytes; all of them when `count` reaches past the end.
 /// A negative count stops the run with "Illegal function call".
 Text LeftPart(const Text& text, int count);
-/// The last `count` bytes, with the limits of LeftPart.
-Text RightPart(const Text& text, int count);
 /// `count` bytes from the 1-based `start`, cut at the end of the text; empty
 /// when `start` lies past the end. start < 1 or count < 0: "Illegal function call".
 Text MidPart(const Text& text, int start, int count);
@@ -59,9 +57,6 @@ Text LowerCase(const Text& text);
 Text TrimLeft(const Text& text);
 /// Removes the blanks (20h, nothing else) at the end.
 Text TrimRight(const Text& text);
-/// Rounds to the nearest whole number, halves to the even one (2.5 gives 2,
-/// -2.5 gives -2). Outside -32768 to 32767 the run stops with "Overflow".
-int WholeNumber(double value);
 /// Today's local date as ten bytes MM-DD-YYYY, as the clock seam reports it.
 Text DateText();
 

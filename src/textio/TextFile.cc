@@ -1,30 +1,79 @@
 #include "textio/TextFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
-#include "door/StopRun.h"
-#include "textio/OpenTextFile.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define CORVANTO_AVX2_SCAN 1
+#endif
+
+#include "textio/StopRun.h"
 
 namespace corvanto {
+
+// What an open TextFile holds: its handle, the bytes read and not yet
+// taken, and the bytes written and not yet sent.
+struct OpenTextFile {
+  FileHandle handle;
+  LineEnds lineEnds = LineEnds::CarriageReturn;
+  std::vector<char> buffer;  // bytes read; readAt to readEnd not yet taken
+  std::size_t readAt = 0;
+  std::size_t readEnd = 0;
+  std::int64_t bufferStart = 0;  // where in the file buffer[0] stood
+  bool droppedNull = false;      // a 00h was dropped since the last line began
+  bool lastLineAsWritten = false;
+  bool physicalEnd = false;   // the last read gave no byte
+  bool endMark = false;       // a 1Ah was met: nothing after it is read
+  std::vector<char> pending;  // bytes written and not yet sent: the first pendingSize
+  std::size_t pendingSize = 0;
+};
+
 namespace {
 
-// Large blocks: a 100 MB bulletin takes some 1600 reads, not millions.
+// Large blocks: a 100 MB bulletin takes some 1600 reads, not millions. A
+// file being written goes out in whole blocks from its start, so every write
+// but the last begins and ends on a block boundary of the file.
 constexpr std::size_t kTransferSize = 64 * 1024;
 
-// The files open now: a bulletin's replacement and the old bulletin that it
-// copies from, at most.
-std::vector<OpenTextFile*> openFiles;
-
-void Forget(const OpenTextFile* open) { std::erase(openFiles, open); }
-
-[[noreturn]] void StopOnFault(FileFault fault, StopPlace place) {
-  StopRun(FileFaultMessage(fault), place);
+void SendPending(OpenTextFile& file) {
+  if (file.pendingSize == 0) return;
+  CheckFileCall(CurrentFileServices().Write(file.handle, file.pending.data(), file.pendingSize),
+                StopPlace::WriteFile);
+  file.pendingSize = 0;
 }
 
-void Check(FileFault fault, StopPlace place) {
-  if (fault != FileFault::None) StopOnFault(fault, place);
+// Room for pending bytes: the rest of the block in hand.
+char* PendingRoom(OpenTextFile& file, std::size_t& room) {
+  if (file.pending.size() != kTransferSize) file.pending.resize(kTransferSize);
+  room = kTransferSize - file.pendingSize;
+  return file.pending.data() + file.pendingSize;
+}
+
+void Append(OpenTextFile& file, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    if (file.pendingSize == 0 && size >= kTransferSize) {
+      // Whole blocks go out as they stand, without a copy.
+      const std::size_t whole = size - size % kTransferSize;
+      CheckFileCall(CurrentFileServices().Write(file.handle, bytes, whole), StopPlace::WriteFile);
+      bytes += whole;
+      size -= whole;
+      continue;
+    }
+    std::size_t room = 0;
+    char* const at = PendingRoom(file, room);
+    const std::size_t taken = std::min(room, size);
+    std::memcpy(at, bytes, taken);
+    file.pendingSize += taken;
+    bytes += taken;
+    size -= taken;
+    if (file.pendingSize == kTransferSize) SendPending(file);
+  }
 }
 
 // The first 00h, LF, CR or 1Ah at or after `at`, or `end`. Eight bytes at a
@@ -47,22 +96,15 @@ const char* SkipLineBytes(const char* at, const char* end) {
   }
 }
 
-void SendPending(OpenTextFile& file) {
-  if (file.pending.empty()) return;
-  Check(CurrentFileServices().Write(file.handle, file.pending.data(), file.pending.size()),
-        StopPlace::WriteFile);
-  file.pending.clear();
-}
-
 // Refills the buffer; false at the physical end of the file.
 bool Refill(OpenTextFile& file) {
   if (file.physicalEnd) return false;
   if (file.buffer.size() != kTransferSize) file.buffer.resize(kTransferSize);
   std::size_t got = 0;
-  Check(CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
-        StopPlace::ReadFile);
+  CheckFileCall(
+      CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
+      StopPlace::ReadFile);
   file.bufferStart += static_cast<std::int64_t>(file.readEnd);
-  file.bufferLooked = false;
   file.readAt = 0;
   file.readEnd = got;
   if (got == 0) file.physicalEnd = true;
@@ -155,47 +197,224 @@ void ReadLineWith(TextFile& textFile, Keep&& keep) {
 
 // Reads the next line onto the end of `out`; a line over `limit` bytes
 // stops the run.
-void ReadLineOnto(TextFile& textFile, std::string& out, std::size_t limit) {
+void AppendLine(TextFile& textFile, std::string& out, std::size_t limit) {
   const std::size_t lineStart = out.size();
   ReadLineWith(textFile, [&](const char* bytes, std::size_t size) {
     AddToLine(out, lineStart, limit, bytes, size);
   });
 }
 
+// Four facts about 64 bytes, one bit a byte: CR, LF, a byte that a plain
+// line never holds (00h, 1Ah), and text (anything but blank, CR and LF).
+struct ByteMasks {
+  std::uint64_t carriageReturn = 0;
+  std::uint64_t lineFeed = 0;
+  std::uint64_t special = 0;
+  std::uint64_t text = 0;
+  int lineFeeds = 0;  // how many LF bits are set
+};
+
+constexpr std::size_t kMaskedBytes = 64;
+
+ByteMasks MasksOf(const char* bytes) {
+  ByteMasks masks;
+#if defined(__SSE2__)
+  // Sixteen bytes a step: this runs over every byte of a previous bulletin.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i mark = _mm_set1_epi8(0x1A);
+  for (int step = 0; step < 4; ++step) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * step));
+    const __m128i isCr = _mm_cmpeq_epi8(chunk, cr);
+    const __m128i isLf = _mm_cmpeq_epi8(chunk, lf);
+    const __m128i isBlank = _mm_cmpeq_epi8(chunk, blank);
+    const __m128i isSpecial = _mm_or_si128(_mm_cmpeq_epi8(chunk, nul), _mm_cmpeq_epi8(chunk, mark));
+    const auto bits = [](__m128i set) {
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(set)));
+    };
+    const int shift = 16 * step;
+    masks.carriageReturn |= bits(isCr) << shift;
+    masks.lineFeed |= bits(isLf) << shift;
+    masks.special |= bits(isSpecial) << shift;
+    masks.text |= (~bits(_mm_or_si128(_mm_or_si128(isCr, isLf), isBlank)) & 0xFFFFu) << shift;
+    // Counted here, where a count costs two instructions: a bit count of
+    // the mask would be a call without a special instruction set.
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(isLf, _mm_set1_epi8(1)), nul);
+    masks.lineFeeds += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+#else
+  for (std::size_t index = 0; index < kMaskedBytes; ++index) {
+    const auto byte = static_cast<unsigned char>(bytes[index]);
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    if (byte == '\r') masks.carriageReturn |= bit;
+    if (byte == '\n') masks.lineFeed |= bit;
+    if (byte == 0x00 || byte == 0x1A) masks.special |= bit;
+    if (byte != '\r' && byte != '\n' && byte != ' ') masks.text |= bit;
+  }
+  masks.lineFeeds = std::popcount(masks.lineFeed);
+#endif
+  return masks;
+}
+
+#if defined(CORVANTO_AVX2_SCAN)
+// The same facts 32 bytes a step, for processors that have AVX2 (and with
+// it a bit count instruction); PassPlainLines picks it when it is there.
+[[gnu::target("avx2,popcnt")]] inline ByteMasks MasksOfAvx2(const char* bytes) {
+  ByteMasks masks;
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i mark = _mm256_set1_epi8(0x1A);
+  for (int step = 0; step < 2; ++step) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * step));
+    const __m256i isCr = _mm256_cmpeq_epi8(chunk, cr);
+    const __m256i isLf = _mm256_cmpeq_epi8(chunk, lf);
+    const __m256i isBlank = _mm256_cmpeq_epi8(chunk, blank);
+    const __m256i isSpecial =
+        _mm256_or_si256(_mm256_cmpeq_epi8(chunk, nul), _mm256_cmpeq_epi8(chunk, mark));
+    const int shift = 32 * step;
+    const auto crBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(isCr));
+    const auto lfBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(isLf));
+    const auto specialBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(isSpecial));
+    const auto blankBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(isBlank));
+    masks.carriageReturn |= std::uint64_t{crBits} << shift;
+    masks.lineFeed |= std::uint64_t{lfBits} << shift;
+    masks.special |= std::uint64_t{specialBits} << shift;
+    masks.text |= std::uint64_t{~(crBits | lfBits | blankBits)} << shift;
+  }
+  masks.lineFeeds = __builtin_popcountll(masks.lineFeed);
+  return masks;
+}
+#endif
+
+// The common case of PassToBlankLine: lines that lie whole in the buffer,
+// each ending in CR LF, with no 00h, 1Ah, lone CR or lone LF among them; a
+// line of that kind is as written. Goes past such lines, 64 bytes at a time,
+// up to and with the first blank one, and stops at the first line that is
+// not of that kind or not whole in the buffer, for PassLine to take.
+template <ByteMasks (*MasksOfBlock)(const char*)>
+inline void PassPlainLinesWith(OpenTextFile& file, LinesPassed& passed) {
+  if (file.lineEnds != LineEnds::CarriageReturn || file.endMark || file.droppedNull) return;
+  const char* const data = file.buffer.data();
+  std::size_t lineStart = file.readAt;  // of the line not yet passed
+  bool lineHasText = false;             // in the blocks before the one in hand
+  std::uint64_t carriedCr = 0;          // the last block ended with a CR
+  std::uint64_t carriedText = 0;        // its last two bytes that are text
+  // Kept here, not in `passed`, while the lines go by.
+  std::int64_t count = passed.count;
+  std::size_t lastEnd = 0, endBeforeLast = 0;  // in the buffer; 0: none passed here yet
+  bool blankFound = false;
+  for (std::size_t block = file.readAt; file.readEnd - block >= kMaskedBytes;
+       block += kMaskedBytes) {
+    const ByteMasks masks = MasksOfBlock(data + block);
+    // Every LF right after a CR and every CR right before an LF; no 00h or
+    // 1Ah. A block with an odd byte goes to PassLine from the start of the
+    // line in hand, one line at a time, until the odd byte is behind.
+    if (masks.special != 0 || masks.lineFeed != ((masks.carriageReturn << 1) | carriedCr)) break;
+    carriedCr = masks.carriageReturn >> 63;
+    // A blank line ends in LF with no text two bytes before it (at the byte
+    // before its CR); a line that ends otherwise holds text.
+    const std::uint64_t twoBefore = (masks.text << 2) | carriedText;
+    carriedText = masks.text >> 62;
+    const std::size_t firstBit = lineStart > block ? lineStart - block : 0;
+    if ((masks.lineFeed & ~twoBefore) == 0) {
+      // No blank line ends here: the lines that end here are only counted.
+      if (masks.lineFeed == 0) {
+        lineHasText = lineHasText || (masks.text >> firstBit) != 0;
+        continue;
+      }
+      const int last = 63 - std::countl_zero(masks.lineFeed);
+      const std::uint64_t others = masks.lineFeed & ~(std::uint64_t{1} << last);
+      count += masks.lineFeeds;
+      endBeforeLast =
+          others != 0 ? block + static_cast<std::size_t>(64 - std::countl_zero(others)) : lastEnd;
+      lastEnd = block + static_cast<std::size_t>(last) + 1;
+      lineStart = lastEnd;
+      lineHasText = last != 63 && (masks.text >> (last + 1)) != 0;
+      continue;
+    }
+    std::uint64_t lineFeeds = masks.lineFeed;
+    std::size_t lineBit = firstBit;
+    while (lineFeeds != 0) {
+      const int bit = std::countr_zero(lineFeeds);
+      const std::uint64_t lineBits =
+          (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1) &
+          (~std::uint64_t{0} << lineBit);
+      ++count;
+      endBeforeLast = lastEnd;
+      lastEnd = block + static_cast<std::size_t>(bit) + 1;
+      lineStart = lastEnd;
+      lineBit = static_cast<std::size_t>(bit) + 1;
+      lineFeeds &= lineFeeds - 1;
+      if (!lineHasText && (masks.text & lineBits) == 0) {
+        blankFound = true;
+        break;
+      }
+      lineHasText = false;
+    }
+    if (blankFound) break;
+    if (lineBit < 64) lineHasText = lineHasText || (masks.text >> lineBit) != 0;
+  }
+  if (count == passed.count) return;
+  // What the lines passed here leave for the caller, as PassLine would.
+  if (count - passed.count > 1) {
+    passed.endBeforeLast = file.bufferStart + static_cast<std::int64_t>(endBeforeLast);
+  } else {
+    passed.endBeforeLast = passed.lastEnd;
+  }
+  passed.lastEnd = file.bufferStart + static_cast<std::int64_t>(lastEnd);
+  passed.asWrittenBeforeLast = passed.asWritten;  // plain lines are as written
+  passed.count = count;
+  passed.endedAtBlank = blankFound;
+  file.lastLineAsWritten = true;
+  file.readAt = lineStart;
+}
+
+std::int64_t PositionOf(const OpenTextFile& file) {
+  return file.bufferStart + static_cast<std::int64_t>(file.readAt);
+}
+
+// Takes `count` bytes unread; fewer left: "Input past end of file".
+void SkipBytes(OpenTextFile& file, std::int64_t count) {
+  while (count > 0) {
+    if (file.readAt == file.readEnd && !Refill(file)) {
+      StopRun("Input past end of file", StopPlace::ReadPastEnd);
+    }
+    const auto taken = std::min<std::int64_t>(count, file.readEnd - file.readAt);
+    file.readAt += static_cast<std::size_t>(taken);
+    count -= taken;
+  }
+}
+
 TextFile OpenWith(const Text& name, FileMode mode, LineEnds lineEnds) {
   auto open = std::make_unique<OpenTextFile>();
   open->lineEnds = lineEnds;
-  Check(CurrentFileServices().Open(name.bytes(), mode, open->handle), StopPlace::OpenFile);
-  return AdoptOpenFile(std::move(open));
+  CheckFileCall(CurrentFileServices().Open(name.bytes(), mode, open->handle), StopPlace::OpenFile);
+  return TextFile(std::move(open));
 }
 
 }  // namespace
 
-TextFile AdoptOpenFile(std::unique_ptr<OpenTextFile> open) {
-  openFiles.push_back(open.get());
-  return TextFile(std::move(open));
-}
-
 TextFile::TextFile() = default;
 TextFile::TextFile(std::unique_ptr<OpenTextFile> open) : open_(std::move(open)) {}
 TextFile::TextFile(TextFile&&) noexcept = default;
-
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  // The file held so far is dropped as the destructor drops it: closed, so
+  // that on Windows, where a deleted file that is still open stays in its
+  // directory until it is closed, it goes when it is deleted.
   if (this != &other) {
-    Drop();
+    if (open_) (void)CurrentFileServices().Close(open_->handle);
     open_ = std::move(other.open_);
   }
   return *this;
 }
 
-TextFile::~TextFile() { Drop(); }
-
-void TextFile::Drop() noexcept {
-  if (!open_) return;
+TextFile::~TextFile() {
   // Dropped without CloseFile: nothing pending is written.
-  if (open_->handle.value >= 0) (void)CurrentFileServices().Close(open_->handle);
-  Forget(open_.get());
-  open_.reset();
+  if (open_) (void)CurrentFileServices().Close(open_->handle);
 }
 
 TextFile OpenInput(const Text& name, LineEnds lineEnds) {
@@ -206,188 +425,165 @@ TextFile OpenOutput(const Text& name) {
   return OpenWith(name, FileMode::Write, LineEnds::CarriageReturn);
 }
 
-TextFile OpenReadWrite(const Text& name) {
+TextFile CreateUniqueFile(const std::string& directory, const std::string& stem,
+                          const std::string& suffix, std::string& name) {
   auto open = std::make_unique<OpenTextFile>();
-  FileServices& files = CurrentFileServices();
-  FileFault fault = files.Open(name.bytes(), FileMode::ReadWrite, open->handle);
-  // A read-only file still opens, for the access it allows.
-  for (FileMode fallback : {FileMode::Write, FileMode::Read}) {
-    if (fault != FileFault::AccessError && fault != FileFault::PermissionDenied) break;
-    fault = files.Open(name.bytes(), fallback, open->handle);
-  }
-  Check(fault, StopPlace::OpenFile);
-  return AdoptOpenFile(std::move(open));
+  CheckFileCall(CurrentFileServices().CreateUnique(directory, stem, suffix, open->handle, name),
+                StopPlace::CreateReplacement);
+  return TextFile(std::move(open));
 }
 
 std::int64_t FileLength(TextFile& file) {
   SendPending(file.open());
   std::int64_t length = 0;
-  Check(CurrentFileServices().Length(file.open().handle, length), StopPlace::MeasureFile);
+  CheckFileCall(CurrentFileServices().Length(file.open().handle, length), StopPlace::MeasureFile);
   return length;
 }
 
 Text ReadLine(TextFile& file) {
   std::string line;
-  ReadLineOnto(file, line, Text::kMaxLength);
+  AppendLine(file, line, Text::kMaxLength);
   return Text(std::move(line));
 }
 
-void ReadLineInto(TextFile& file, std::string& line) {
+void ReadLongLine(TextFile& file, std::string& line) {
   // Lines read this way are never texts: a bulletin line that the writers
   // made longer than a text can hold is still carried over whole.
   line.clear();
-  ReadLineOnto(file, line, std::string::npos);
+  AppendLine(file, line, std::string::npos);
 }
 
-// The common case of SkipLine, for a line that lies whole in a buffer free of
-// 00h and 1Ah: only its CR needs finding. False when the line is not such a
-// one; `blank` then is left alone.
-bool SkipPlainLine(OpenTextFile& file, bool& blank) {
-  if (file.lineEnds != LineEnds::CarriageReturn || file.readAt == file.readEnd || file.endMark) {
-    return false;
-  }
-  const char* const data = file.buffer.data();
-  if (!file.bufferLooked) {
-    file.bufferPlain =
-        !std::memchr(data, '\0', file.readEnd) && !std::memchr(data, 0x1A, file.readEnd);
-    file.bufferLooked = true;
-  }
-  if (!file.bufferPlain) return false;
-  const char* const begin = data + file.readAt;
-  const char* const end = data + file.readEnd;
-  const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
-  // A CR right after an LF of the line is one of its bytes.
-  while (lineEnd && lineEnd != begin && lineEnd[-1] == '\n') {
-    lineEnd = static_cast<const char*>(std::memchr(lineEnd + 1, '\r', end - lineEnd - 1));
-  }
-  if (!lineEnd || lineEnd + 1 == end) return false;  // the line goes on past the buffer
-  const bool lineFeed = lineEnd[1] == '\n';
-  file.lastLineAsWritten = lineFeed && !file.droppedNull;
-  file.droppedNull = false;
-  blank = true;
-  for (const char* at = begin; blank && at != lineEnd; ++at) blank = *at == ' ';
-  file.readAt = static_cast<std::size_t>(lineEnd - data) + (lineFeed ? 2 : 1);
-  return true;
-}
-
-bool SkipLine(TextFile& file) {
-  bool blank = true;
-  if (SkipPlainLine(file.open(), blank)) return blank;
-  ReadLineWith(file, [&](const char* bytes, std::size_t size) {
-    for (std::size_t index = 0; blank && index < size; ++index) blank = bytes[index] == ' ';
-  });
-  return blank;
-}
-
-bool LastLineAsWritten(const TextFile& file) { return file.open().lastLineAsWritten; }
-
-std::int64_t FilePosition(const TextFile& file) {
-  const OpenTextFile& open = file.open();
-  return open.bufferStart + static_cast<std::int64_t>(open.readAt);
-}
-
-void SkipBytes(TextFile& file, std::int64_t count) {
+LineSpan PassLine(TextFile& file) {
   OpenTextFile& open = file.open();
-  while (count > 0) {
-    if (open.readAt == open.readEnd && !Refill(open)) {
-      StopRun("Input past end of file", StopPlace::ReadPastEnd);
+  LineSpan span;
+  span.start = PositionOf(open);
+  span.blank = true;
+  ReadLineWith(file, [&](const char* bytes, std::size_t size) {
+    for (std::size_t index = 0; span.blank && index < size; ++index) {
+      span.blank = bytes[index] == ' ';
     }
-    const auto taken = std::min<std::int64_t>(count, open.readEnd - open.readAt);
-    open.readAt += static_cast<std::size_t>(taken);
-    count -= taken;
-  }
+  });
+  span.end = PositionOf(open);
+  span.asWritten = open.lastLineAsWritten;
+  return span;
 }
 
-void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile& to) {
-  OpenTextFile& source = from.open();
-  OpenTextFile& target = to.open();
-  if (source.bufferStart == 0 && source.readEnd == 0 && count > 0) {
-    // Nothing of `from` is buffered yet: the system may copy the bytes from
-    // file to file itself, without bringing them here at all.
-    SendPending(target);
-    std::int64_t copied = 0;
-    Check(CurrentFileServices().CopyRange(source.handle, offset, count, target.handle, copied),
-          StopPlace::WriteFile);
-    if (copied == count) return;
-    if (copied > 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
-  }
-  SkipBytes(from, offset - FilePosition(from));
-  while (count > 0) {
-    if (source.readAt == source.readEnd && !Refill(source)) {
-      StopRun("Input past end of file", StopPlace::ReadPastEnd);
-    }
-    const auto taken =
-        static_cast<std::size_t>(std::min<std::int64_t>(count, source.readEnd - source.readAt));
-    const char* const bytes = source.buffer.data() + source.readAt;
-    // A whole block goes out as it came in; a part joins what is pending.
-    if (target.pending.empty() && taken == kTransferSize) {
-      Check(CurrentFileServices().Write(target.handle, bytes, taken), StopPlace::WriteFile);
-    } else {
-      WriteText(to, std::string_view(bytes, taken));
-    }
-    source.readAt += taken;
-    count -= static_cast<std::int64_t>(taken);
-  }
+namespace {
+
+#if defined(CORVANTO_AVX2_SCAN)
+// Flattened: the loop and its masks are compiled whole for AVX2.
+[[gnu::target("avx2,popcnt"), gnu::flatten]] void PassPlainLinesAvx2(OpenTextFile& file,
+                                                                     LinesPassed& passed) {
+  PassPlainLinesWith<MasksOfAvx2>(file, passed);
+}
+#endif
+
+bool widestScan = true;
+
+void PassPlainLines(OpenTextFile& file, LinesPassed& passed) {
+#if defined(CORVANTO_AVX2_SCAN)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  if (hasAvx2 && widestScan) return PassPlainLinesAvx2(file, passed);
+#endif
+  PassPlainLinesWith<MasksOf>(file, passed);
+}
+
+}  // namespace
+
+void UseWidestScan(bool widest) { widestScan = widest; }
+
+LinesPassed PassToBlankLine(TextFile& file) {
+  OpenTextFile& open = file.open();
+  LinesPassed passed;
+  passed.lastEnd = PositionOf(open);
+  do {
+    const std::int64_t before = passed.count;
+    PassPlainLines(open, passed);
+    if (passed.endedAtBlank) break;
+    // The plain lines may have been the last ones.
+    if (passed.count != before && AtEnd(file)) break;
+    const LineSpan line = PassLine(file);
+    ++passed.count;
+    passed.endBeforeLast = passed.lastEnd;
+    passed.lastEnd = line.end;
+    passed.asWrittenBeforeLast = passed.asWritten;
+    passed.asWritten = passed.asWritten && line.asWritten;
+    passed.endedAtBlank = line.blank;
+  } while (!passed.endedAtBlank && !AtEnd(file));
+  return passed;
 }
 
 bool AtEnd(TextFile& file) { return PeekByte(file.open()) < 0; }
 
+void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile& to) {
+  OpenTextFile& source = from.open();
+  OpenTextFile& target = to.open();
+  SkipBytes(source, offset - PositionOf(source));
+  // What is buffered already goes first; the rest is read straight into the
+  // block being written, which goes out whole each time it fills.
+  const auto buffered =
+      static_cast<std::size_t>(std::min<std::int64_t>(count, source.readEnd - source.readAt));
+  Append(target, source.buffer.data() + source.readAt, buffered);
+  source.readAt += buffered;
+  count -= static_cast<std::int64_t>(buffered);
+  std::int64_t direct = 0;
+  while (count > 0) {
+    std::size_t room = 0;
+    char* const at = PendingRoom(target, room);
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count, room));
+    std::size_t got = 0;
+    CheckFileCall(CurrentFileServices().Read(source.handle, at, wanted, got), StopPlace::ReadFile);
+    if (got == 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
+    target.pendingSize += got;
+    count -= static_cast<std::int64_t>(got);
+    direct += static_cast<std::int64_t>(got);
+    if (target.pendingSize == kTransferSize) SendPending(target);
+  }
+  if (direct > 0) {
+    // The source's next byte is the one after the copy; its buffer is spent.
+    source.bufferStart += static_cast<std::int64_t>(source.readEnd) + direct;
+    source.readAt = source.readEnd = 0;
+  }
+}
+
 void WriteText(TextFile& file, std::string_view bytes) {
-  OpenTextFile& open = file.open();
-  open.pending.append(bytes);
-  if (open.pending.size() >= kTransferSize) SendPending(open);
+  Append(file.open(), bytes.data(), bytes.size());
 }
 
 void WriteLine(TextFile& file, std::string_view bytes) {
   OpenTextFile& open = file.open();
-  open.pending.append(bytes);
-  open.pending.append("\r\n", 2);
-  if (open.pending.size() >= kTransferSize) SendPending(open);
+  Append(open, bytes.data(), bytes.size());
+  Append(open, "\r\n", 2);
+}
+
+void StartFlushToDisk(TextFile& file) {
+  SendPending(file.open());
+  CheckFileCall(CurrentFileServices().StartFlushToDisk(file.open().handle),
+                StopPlace::FlushReplacement);
 }
 
 void CloseFile(TextFile& file) {
-  OpenTextFile& open = file.open();
-  SendPending(open);
-  FileServices& files = CurrentFileServices();
-  if (open.replacement) Check(files.FlushToDisk(open.handle), StopPlace::FlushReplacement);
-  const FileHandle handle = open.handle;
-  open.handle.value = -1;
-  Check(files.Close(handle), StopPlace::CloseFile);
-  if (open.replacement) MarkReplacementReady(open.replacementIndex);
-  Forget(&open);
-  file = TextFile();
+  SendPending(file.open());
+  // The handle is spent once closed, even when the close fails.
+  const FileHandle handle = file.open_->handle;
+  file.open_.reset();
+  CheckFileCall(CurrentFileServices().Close(handle), StopPlace::CloseFile);
+}
+
+void CloseFileToDisk(TextFile& file) {
+  SendPending(file.open());
+  CheckFileCall(CurrentFileServices().FlushToDisk(file.open().handle), StopPlace::FlushReplacement);
+  CloseFile(file);
 }
 
 void DeleteFile(const Text& name) {
-  Check(CurrentFileServices().Remove(name.bytes()), StopPlace::DeleteFile);
+  CheckFileCall(CurrentFileServices().Remove(name.bytes()), StopPlace::DeleteFile);
 }
 
-FileKind KindOfFile(const Text& name, std::int64_t& length) {
+FileStatus StatusOf(const Text& name) {
   FileStatus status;
-  Check(CurrentFileServices().Status(name.bytes(), status), StopPlace::ProbeFile);
-  length = status.length;
-  switch (status.kind) {
-    case EntryKind::Missing:
-      return FileKind::Missing;
-    case EntryKind::File:
-      return FileKind::File;
-    case EntryKind::Directory:
-      return FileKind::Directory;
-    case EntryKind::Other:
-      return FileKind::Other;
-  }
-  return FileKind::Other;
-}
-
-void DiscardOpenFile() {
-  for (OpenTextFile* open : openFiles) {
-    open->pending.clear();
-    if (open->handle.value >= 0) {
-      (void)CurrentFileServices().Close(open->handle);
-      open->handle.value = -1;
-    }
-  }
-  openFiles.clear();
+  CheckFileCall(CurrentFileServices().Status(name.bytes(), status), StopPlace::ProbeFile);
+  return status;
 }
 
 }  // namespace corvanto

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Files.h"
 #include "textio/Text.h"
 
 namespace corvanto {
@@ -21,11 +22,10 @@ enum class LineEnds {
   CarriageReturnOrLineFeed,
 };
 
-struct OpenTextFile;  // the open file's handle, buffer and position
+struct OpenTextFile;  // the open file's handle, buffers and position
 
-/// A file opened by the operations below. The failure stop discards every
-/// one that is open. Moving keeps it open;
-/// dropping it without CloseFile closes it without writing what is pending.
+/// A file opened by the operations below. Moving keeps it open; dropping it
+/// without CloseFile closes it without writing what is pending.
 class TextFile {
  public:
   TextFile();
@@ -38,7 +38,7 @@ class TextFile {
   bool IsOpen() const { return open_ != nullptr; }
 
  private:
-  void Drop() noexcept;
+  friend void CloseFile(TextFile& file);
   std::unique_ptr<OpenTextFile> open_;
 };
 
@@ -47,9 +47,11 @@ class TextFile {
 TextFile OpenInput(const Text& name, LineEnds lineEnds = LineEnds::CarriageReturn);
 /// Opens a file for writing, created when missing; its earlier content goes.
 TextFile OpenOutput(const Text& name);
-/// Opens a file for reading and writing, created empty when missing; when
-/// that access is refused, tries writing alone, then reading alone.
-TextFile OpenReadWrite(const Text& name);
+/// Creates a new file for writing in `directory` (a DOS directory ending
+/// with "\"), named `stem` + an unpredictable tail + `suffix`, never opening
+/// a file or link that stands there already; `name` is its DOS name.
+TextFile CreateUniqueFile(const std::string& directory, const std::string& stem,
+                          const std::string& suffix, std::string& name);
 
 /// The length in bytes (1Ah bytes included) after writing what is pending.
 std::int64_t FileLength(TextFile& file);
@@ -59,32 +61,57 @@ std::int64_t FileLength(TextFile& file);
 /// bytes: "Illegal function call".
 Text ReadLine(TextFile& file);
 /// Reads the next line as ReadLine does into `line`, whatever its length.
-void ReadLineInto(TextFile& file, std::string& line);
-/// Reads past the next line as ReadLine would; true when it is empty or
-/// holds blanks alone.
-bool SkipLine(TextFile& file);
-/// True when the last line read stood in the file as its bytes and CR LF,
-/// nothing dropped: copying those bytes gives the line as a full line.
-bool LastLineAsWritten(const TextFile& file);
-/// How many bytes of the file have been taken so far.
-std::int64_t FilePosition(const TextFile& file);
-/// Takes `count` bytes unread; fewer left: "Input past end of file".
-void SkipBytes(TextFile& file, std::int64_t count);
-/// Copies `count` bytes of `from`, from `offset` on, into `to` as they
-/// stand: inside the system where it can, else in large blocks. `from` must
-/// not have been read past `offset`. Fewer left: "Input past end of file".
-void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile& to);
+void ReadLongLine(TextFile& file, std::string& line);
+
+/// Where a line that PassLine went past stood in the file, and what it held.
+struct LineSpan {
+  std::int64_t start = 0;  // its first byte (00h bytes dropped before it included)
+  std::int64_t end = 0;    // just after its line end
+  bool blank = false;      // empty, or blanks (20h) alone
+  bool asWritten = false;  // its bytes then CR LF, nothing dropped: copying them gives the line
+};
+/// Goes past the next line as ReadLine would read it, whatever its length,
+/// and tells where it stood. Nothing left: "Input past end of file".
+LineSpan PassLine(TextFile& file);
+
+/// What PassToBlankLine went past.
+struct LinesPassed {
+  std::int64_t count = 0;           // lines passed
+  bool endedAtBlank = false;        // the last of them is blank
+  std::int64_t lastEnd = 0;         // just after the line end of the last line passed
+  std::int64_t endBeforeLast = 0;   // of the line before it (where the first began, for one)
+  bool asWritten = true;            // every line passed as PassLine tells it
+  bool asWrittenBeforeLast = true;  // every one but the last
+};
+/// Goes past lines as PassLine would, one after the other, up to and with
+/// the first blank one, or to the end of the file; at least one line.
+/// Nothing left: "Input past end of file".
+LinesPassed PassToBlankLine(TextFile& file);
+/// Tests only: false makes PassToBlankLine take 16 bytes a step even where
+/// the processor could take 32, so that both ways are tried.
+void UseWidestScan(bool widest);
+
 /// True when no byte is left before the end of the file or a 1Ah.
 bool AtEnd(TextFile& file);
+
+/// Copies the `count` bytes of `from` that start at `offset` into `to`, as
+/// they stand. `from` must not have been read past `offset`. Fewer left:
+/// "Input past end of file".
+void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile& to);
 
 /// A full line: the bytes, then 0Dh 0Ah.
 void WriteLine(TextFile& file, std::string_view bytes);
 /// A continued write: the bytes alone.
 void WriteText(TextFile& file, std::string_view bytes);
+/// Writes what is pending and asks the system to start putting the file on
+/// the disk, without waiting (where the system has no such request, nothing
+/// more happens).
+void StartFlushToDisk(TextFile& file);
 
-/// Writes what is pending and closes the file. A replacement is also put on
-/// the disk and becomes ready to commit.
+/// Writes what is pending and closes the file.
 void CloseFile(TextFile& file);
+/// Writes what is pending, puts the file's bytes on the disk and closes it.
+void CloseFileToDisk(TextFile& file);
 
 /// Deletes every file that matches `name`, which may hold the DOS wildcards
 /// ? and *; none matching: "File not found".
@@ -92,11 +119,6 @@ void DeleteFile(const Text& name);
 
 /// What stands at `name`, without creating anything; a missing directory
 /// stops the run with "Path not found".
-enum class FileKind { Missing, File, Directory, Other };
-FileKind KindOfFile(const Text& name, std::int64_t& length);
-
-/// Closes every open file without writing what is pending (the failure
-/// stop calls it).
-void DiscardOpenFile();
+FileStatus StatusOf(const Text& name);
 
 }  // namespace corvanto

@@ -7,19 +7,39 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/BulletinCommit.h"
+#include "door/DoorState.h"
+#include "door/RunSettings.h"
+
 namespace corvanto {
+
+/// A run's state with a new article, under the settings that `tail` builds
+/// (the door's defaults for "").
+inline DoorState SampleRun(const std::string& tail, const std::string& subject,
+                           const std::vector<std::string>& body,
+                           const std::string& poster = "John Smith") {
+  DoorState state;
+  state.settings = BuildRunSettings(tail);
+  state.subjectText = subject;
+  state.entry.lines.push_back(subject);
+  for (const std::string& line : body) state.entry.lines.push_back(line);
+  state.entry.count = static_cast<int>(state.entry.lines.size());
+  state.posterName = poster;
+  return state;
+}
+
+/// Writes and commits the new bulletins of `state`, as a full run does.
+inline void WriteBulletins(const DoorState& state, bool ansi = true, bool ascii = true) {
+  BulletinCommit commit(NamesOf(state.settings.textfilesDir, state.settings.filePrefix));
+  if (ansi) WriteNewBulletin(commit, Bulletin::Ansi, state);
+  if (ascii) WriteNewBulletin(commit, Bulletin::Ascii, state);
+  commit.Commit();
+}
 
 /// n blanks; none for n of 0 or less.
 inline std::string Sp(int n) { return std::string(n > 0 ? n : 0, ' '); }
 /// n bytes C4h (─); none for n of 0 or less.
 inline std::string Dash(int n) { return std::string(n > 0 ? n : 0, '\xC4'); }
-
-/// Each line followed by 0Dh 0Ah.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
 
 inline const std::string kEsc = "\x1B";
 

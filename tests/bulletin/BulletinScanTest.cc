@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/AnsiBulletin.h"
-#include "bulletin/AsciiBulletin.h"
 #include "bulletin/BulletinSamples.h"
 #include "bulletin/BulletinScan.h"
 #include "door/DoorState.h"
 #include "platform/Clock.h"
 #include "support/StopCapture.h"
 #include "support/TempDir.h"
-#include "textio/Replacement.h"
+#include "support/TextLines.h"
 
 namespace corvanto {
 namespace {
@@ -76,7 +74,7 @@ TEST(ScanPreviousBulletin, CarriesTheNewestArticlesThatTheRetainCountLeavesRoomF
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::string bytes = CrLf(c.lines);
+    std::string bytes = CrLfLines(c.lines);
     if (!c.lastLineEnded) bytes.resize(bytes.size() - 2);
     dir.Write("NEWS.ANS", bytes);
 
@@ -88,7 +86,7 @@ TEST(ScanPreviousBulletin, CarriesTheNewestArticlesThatTheRetainCountLeavesRoomF
     const std::size_t end = std::min(limit - 1, c.lines.size());
     std::vector<std::string> carried;
     for (std::size_t number = 3; number <= end; ++number) carried.push_back(c.lines[number - 1]);
-    EXPECT_EQ(CrLf(carried), CarriedLinesOf(previous, limit));
+    EXPECT_EQ(CrLfLines(carried), CarriedLinesOf(previous, limit));
   }
 }
 
@@ -128,24 +126,24 @@ TEST(ScanPreviousBulletin, CarriesLinesAsReadWhateverTheirLineEnds) {
 
 TEST(WriteCarriedLines, StopsWhenThePreviousBulletinChangedSinceItsScan) {
   TempDir dir;
-  dir.Write("NEWS.ANS", CrLf({"header", "", "A", "", "prompt"}));
+  dir.Write("NEWS.ANS", CrLfLines({"header", "", "A", "", "prompt"}));
   PreviousBulletin previous;
   std::size_t limit = 0;
   ScanPreviousBulletin("NEWS.ANS", 5, false, previous, limit);
-  dir.Write("NEWS.ANS", CrLf({"header", "", "A", "", "B", "", "prompt"}));
+  dir.Write("NEWS.ANS", CrLfLines({"header", "", "A", "", "B", "", "prompt"}));
   EXPECT_EQ("Permission denied", StopMessageOf([&] { (void)CarriedLinesOf(previous, limit); }));
 }
 
 TEST(ScanPreviousBulletin, StopsAtTheEndMark) {
   TempDir dir;
-  dir.Write("NEWS.ANS", "\x1A" + CrLf({"header", "", "A", "", "prompt"}));
+  dir.Write("NEWS.ANS", "\x1A" + CrLfLines({"header", "", "A", "", "prompt"}));
   PreviousBulletin previous;
   std::size_t limit = 0;
   EXPECT_EQ("Input past end of file",
             StopMessageOf([&] { ScanPreviousBulletin("NEWS.ANS", 5, false, previous, limit); }));
 
   // Further on, the end mark ends the lines: the fourth line is the last.
-  dir.Write("NEWS.ANS", CrLf({"header", "", "A", ""}) + "\x1A" + CrLf({"prompt"}));
+  dir.Write("NEWS.ANS", CrLfLines({"header", "", "A", ""}) + "\x1A" + CrLfLines({"prompt"}));
   ScanPreviousBulletin("NEWS.ANS", 5, false, previous, limit);
   EXPECT_EQ(4u, limit);
 }
@@ -169,28 +167,15 @@ TEST(ScanPreviousBulletin, CarriesTheWritersOwnBulletinIntoTheNextOne) {
     TempDir dir;
     const std::vector<std::string> ansi = AnsiWorkedExample();
     const std::vector<std::string> ascii = AsciiWorkedExample();
-    dir.Write("NEWS.ANS", CrLf(ansi));
-    dir.Write("NEWS.ASC", CrLf(ascii));
+    dir.Write("NEWS.ANS", CrLfLines(ansi));
+    dir.Write("NEWS.ASC", CrLfLines(ascii));
 
-    DoorState state;
-    state.settings.foregroundColor = "36";
-    state.settings.backgroundColor = "44";
-    state.settings.subjectColor = "37";
-    state.settings.borderColor = "33";
-    state.settings.noEnter = c.noEnter;
-    state.subjectText = "Hello";
-    state.entryLines = {"Hello", "World"};
-    state.entryLineCount = 2;
-    state.posterName = "John Smith";
-    ScanPreviousBulletin(AnsiBulletinName(state.settings), 5, c.noEnter, state.previousAnsiLines,
-                         state.ansiCarryLimit);
-    ScanPreviousBulletin(AsciiBulletinName(state.settings), 5, c.noEnter, state.previousAsciiLines,
-                         state.asciiCarryLimit);
+    DoorState state = SampleRun(c.noEnter ? "/NOENTER" : "", "Hello", {"World"});
+    ScanPreviousBulletin("NEWS.ANS", 5, c.noEnter, state.previousAnsi, state.ansiCarryLimit);
+    ScanPreviousBulletin("NEWS.ASC", 5, c.noEnter, state.previousAscii, state.asciiCarryLimit);
     EXPECT_EQ(c.limit, state.ansiCarryLimit);
     EXPECT_EQ(c.limit, state.asciiCarryLimit);
-    WriteAnsiBulletin(state);
-    WriteAsciiBulletin(state);
-    CommitReplacements();
+    WriteBulletins(state);
 
     for (const auto& [name, old] : {std::pair{"NEWS.ANS", ansi}, std::pair{"NEWS.ASC", ascii}}) {
       SCOPED_TRACE(name);
@@ -199,7 +184,7 @@ TEST(ScanPreviousBulletin, CarriesTheWritersOwnBulletinIntoTheNextOne) {
       std::vector<std::string> want(old.begin(), old.begin() + 10);
       want.insert(want.end(), old.begin() + 2, old.begin() + 10);
       want.push_back(old[10]);
-      EXPECT_EQ(CrLf(want), dir.Read(name));
+      EXPECT_EQ(CrLfLines(want), dir.Read(name));
     }
   }
   UseFixedDate(nullptr);

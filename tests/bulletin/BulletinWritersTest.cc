@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/AnsiBulletin.h"
-#include "bulletin/AsciiBulletin.h"
 #include "bulletin/BulletinSamples.h"
 #include "door/DoorState.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"
-#include "textio/Replacement.h"
+#include "support/TextLines.h"
 
 namespace corvanto {
 namespace {
@@ -18,21 +16,10 @@ namespace {
 const std::string kEnterAllPrompt = "   Press [Enter] after each entry";
 const std::string kEntryPause = "<\xD9\x01\x08 \x08\x08 \x08";
 
-// A new article with the colour parameters as the command line builds them
-// by default.
+// A new article under the default settings.
 DoorState Article(const std::string& subject, const std::vector<std::string>& body,
                   const std::string& poster = "John Smith") {
-  DoorState state;
-  state.settings.foregroundColor = "36";
-  state.settings.backgroundColor = "44";
-  state.settings.subjectColor = "37";
-  state.settings.borderColor = "33";
-  state.subjectText = subject;
-  state.entryLines.push_back(subject);
-  for (const std::string& line : body) state.entryLines.push_back(line);
-  state.entryLineCount = static_cast<int>(state.entryLines.size());
-  state.posterName = poster;
-  return state;
+  return SampleRun("", subject, body, poster);
 }
 
 DoorState HelloWorld() { return Article("Hello", {"World"}); }
@@ -63,16 +50,6 @@ std::string WithoutEscapes(const std::string& bytes) {
   return shown;
 }
 
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  EXPECT_EQ(start, bytes.size()) << "bytes after the last line end";
-  return lines;
-}
-
 class BulletinWriters : public ::testing::Test {
  protected:
   void SetUp() override { UseFixedDate(&date_); }
@@ -83,9 +60,7 @@ class BulletinWriters : public ::testing::Test {
     std::string ascii;
   };
   Written WriteBoth(const DoorState& state) {
-    WriteAnsiBulletin(state);
-    WriteAsciiBulletin(state);
-    CommitReplacements();
+    WriteBulletins(state);
     return {dir_.Read("NEWS.ANS"), dir_.Read("NEWS.ASC")};
   }
 
@@ -157,8 +132,8 @@ TEST_F(BulletinWriters, WriteTheWorkedExampleUnderEverySwitch) {
     }
 
     const Written written = WriteBoth(state);
-    EXPECT_EQ(CrLf(wantAnsi), written.ansi);
-    EXPECT_EQ(CrLf(wantAscii), written.ascii);
+    EXPECT_EQ(CrLfLines(wantAnsi), written.ansi);
+    EXPECT_EQ(CrLfLines(wantAscii), written.ascii);
     if (c.ansiBytes != 0) {
       EXPECT_EQ(c.ansiBytes, written.ansi.size());
       EXPECT_EQ(c.asciiBytes, written.ascii.size());
@@ -224,7 +199,7 @@ TEST_F(BulletinWriters, PushTheRightEdgeOutPastTheBoxWithoutCuttingAnything) {
     const Written written = WriteBoth(c.state);
     const std::vector<std::string> want =
         Lines(ascii, 1, 2) + c.box + std::vector<std::string>{""} + Lines(ascii, 11, 11);
-    EXPECT_EQ(CrLf(want), written.ascii);
+    EXPECT_EQ(CrLfLines(want), written.ascii);
     // The ANSI bulletin shows the same lines: only its escape sequences differ.
     EXPECT_EQ(written.ascii, WithoutEscapes(written.ansi));
   }
@@ -287,10 +262,10 @@ TEST_F(BulletinWriters, PutTheColourTextsInUnchanged) {
 // An old bulletin of `lines` as the scan leaves it for a carry-over limit.
 PreviousBulletin OldBulletin(const std::string& name, const std::vector<std::string>& lines,
                              std::size_t limit) {
-  WriteBytes(name, CrLf(lines));
-  PreviousBulletin old{name, static_cast<std::int64_t>(CrLf(lines).size())};
-  old.carryStart = static_cast<std::int64_t>(CrLf(Lines(lines, 1, 2)).size());
-  old.carryEnd = limit > 3 ? static_cast<std::int64_t>(CrLf(Lines(lines, 1, limit - 1)).size())
+  WriteBytes(name, CrLfLines(lines));
+  PreviousBulletin old{name, StatusOf(name)};
+  old.carryStart = static_cast<std::int64_t>(CrLfLines(Lines(lines, 1, 2)).size());
+  old.carryEnd = limit > 3 ? static_cast<std::int64_t>(CrLfLines(Lines(lines, 1, limit - 1)).size())
                            : old.carryStart;
   old.carriedAsWritten = true;
   return old;
@@ -318,16 +293,16 @@ TEST_F(BulletinWriters, CarryLines3ToTheLimitUnchanged) {
     // The two bulletins carry from their own previous files.
     std::vector<std::string> asciiPrevious;
     for (const std::string& line : previous) asciiPrevious.push_back("ASCII " + line);
-    state.previousAnsiLines = OldBulletin("OLD.ANS", previous, c.limit);
-    state.previousAsciiLines = OldBulletin("OLD.ASC", asciiPrevious, c.limit);
+    state.previousAnsi = OldBulletin("OLD.ANS", previous, c.limit);
+    state.previousAscii = OldBulletin("OLD.ASC", asciiPrevious, c.limit);
     state.ansiCarryLimit = c.limit;
     state.asciiCarryLimit = c.limit;
     std::vector<std::string> asciiCarried;
     for (const std::string& line : c.carried) asciiCarried.push_back("ASCII " + line);
 
     const Written written = WriteBoth(state);
-    EXPECT_EQ(CrLf(Lines(ansi, 1, 10) + c.carried + Lines(ansi, 11, 11)), written.ansi);
-    EXPECT_EQ(CrLf(Lines(ascii, 1, 10) + asciiCarried + Lines(ascii, 11, 11)), written.ascii);
+    EXPECT_EQ(CrLfLines(Lines(ansi, 1, 10) + c.carried + Lines(ansi, 11, 11)), written.ansi);
+    EXPECT_EQ(CrLfLines(Lines(ascii, 1, 10) + asciiCarried + Lines(ascii, 11, 11)), written.ascii);
   }
 }
 

@@ -83,7 +83,7 @@ TEST(Concurrency, FiftyNodesAtOnceKeepEveryArticle) {
     nodes.push_back(dir);
   }
 
-  std::vector<ProgramResult> results(kNodes, ProgramResult{-1, {}});
+  std::vector<ProgramResult> results(kNodes, ProgramResult{-1, {}, {}});
   std::vector<std::string> errors(kNodes);
   std::barrier start(kNodes + 1);
   std::vector<std::thread> threads;

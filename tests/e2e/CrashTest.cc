@@ -262,7 +262,11 @@ TEST(Crash, KilledRunsNeverTearABulletinOrLoseTheArticle) {
     const Bulletins after = ReadBulletins(node);
     const std::vector<std::string> nextDates{dayBefore, TodayText()};
     if (answerKept) {
-      EXPECT_EQ(Content::New, ContentOf(after.ansi, now.ansi, ansiBox, subject, nextDates));
+      // A kill between the two renames is put back first, so the ANSI
+      // bulletin too gets the waiting article once, on top of its old self.
+      const std::string& ansiBefore =
+          ansi == Content::New && ascii == Content::Old ? old.ansi : now.ansi;
+      EXPECT_EQ(Content::New, ContentOf(after.ansi, ansiBefore, ansiBox, subject, nextDates));
       EXPECT_EQ(Content::New, ContentOf(after.ascii, now.ascii, asciiBox, subject, nextDates));
     } else {
       EXPECT_TRUE(after.ansi == now.ansi && after.ascii == now.ascii);

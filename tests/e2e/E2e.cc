@@ -21,14 +21,6 @@ std::string TodayText() {
   return text;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 void CopyFixture(const TempDir& dir, const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(kFixtures / folder)) {
     fs::copy_file(entry.path(), dir.path() / entry.path().filename(),
@@ -47,30 +39,6 @@ ProgramResult RunDoorIn(const TempDir& dir, const std::vector<std::string>& argu
 
 std::string OpeningAndBanner() {
   return "\r\n\x1B[0m\x1B[32mCorvanto v1.00 Release by Marbelthorn - Door Works Guild\x1B[0m\r\n";
-}
-
-std::string DropFile(const std::string& first, const std::string& last, int count,
-                     const std::string& lineEnd) {
-  std::string bytes;
-  for (int line = 1; line <= count; ++line) {
-    const std::string text = line == 7   ? first
-                             : line == 8 ? last
-                             : line == 1 ? "HARBOUR LIGHTS BBS"
-                                         : std::to_string(line);
-    bytes += text + lineEnd;
-  }
-  return bytes;
-}
-
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
 }
 
 }  // namespace corvanto

@@ -33,8 +33,9 @@ std::string HelpScreen() {
 }
 
 TEST(HelpEnd, ShowsTheHelpScreenAndTouchesNoFile) {
-  const std::vector<std::vector<std::string>> tails = {
-      {"help"}, {"?"}, {"HELP"}, {"5", "/TXTFILES(C:\\?)"}, {"/ALTERNATE(helpnews)"}};
+  // Which tails ask for help is the help test's own table; here a tail
+  // typed in lower case, and one whose directory would stop a full run.
+  const std::vector<std::vector<std::string>> tails = {{"help"}, {"5", "/TXTFILES(C:\\?)"}};
   for (const auto& tail : tails) {
     SCOPED_TRACE(tail.back());
     TempDir node;
@@ -54,19 +55,13 @@ TEST(EarlyEnd, WithoutAnAnswerFileShowsTheRetainCountAndDone) {
     std::vector<std::string> tail;
     const char* count;
   };
+  // How the tail reads as a number and how a number is written are the
+  // settings' and the formatter's own tables; these rows show that the
+  // status writes the count that way, without its sign position.
   const Case cases[] = {
       {{}, "5"},
-      {{"12"}, "12"},
-      {{"2.5"}, "2.5"},
       {{"-2"}, "-2"},
-      {{"1 0"}, "10"},
-      {{"1", "0"}, "10"},
-      {{"1E2"}, "100"},
       {{".5"}, ".5"},
-      {{"12345678"}, "1.234568E+07"},
-      {{"1E-08"}, "1E-08"},
-      {{"/NOPOST", "10"}, "5"},
-      {{"0"}, "5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "e2e/E2e.h"
+#include "support/FaultyFileServices.h"
 
 namespace corvanto {
 namespace {
@@ -38,12 +39,6 @@ Bulletins EarlierNews() {
 
 ProgramResult RunFaulty(const TempDir& node, std::size_t call, const char* fault) {
   return RunProgram(CORVANTO_FAULTY_BINARY, node.path(), {std::to_string(call), fault, "9"});
-}
-
-std::size_t FileCallsOf(const std::string& output) {
-  const std::string mark = "file calls: ";
-  const std::size_t at = output.rfind(mark);
-  return at == std::string::npos ? 0 : std::stoul(output.substr(at + mark.size()));
 }
 
 // A full run with nothing made to fail: the new bulletins it writes and the
@@ -148,7 +143,9 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
     const ProgramResult next = RunDoorIn(node, {"9"});
     EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
     EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node.Listing());
-    if (!ansiNew && !asciiNew) {
+    // A kill between the two renames is put back by the next run, which
+    // then posts the waiting article into both bulletins once.
+    if (!asciiNew) {
       EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
       EXPECT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
     }

@@ -24,8 +24,6 @@ TEST(FullRun, BoxesTheNewArticleInBothBulletins) {
             run.standardOutput);
   EXPECT_EQ(Golden("worked-example/after", "NEWS.ANS"), node.Read("NEWS.ANS"));
   EXPECT_EQ(Golden("worked-example/after", "NEWS.ASC"), node.Read("NEWS.ASC"));
-  EXPECT_EQ(750u, node.Read("NEWS.ANS").size());
-  EXPECT_EQ(600u, node.Read("NEWS.ASC").size());
   // The article is used up, the drop file is kept, and the lock file stays.
   EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node.Listing());
 }

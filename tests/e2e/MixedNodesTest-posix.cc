@@ -88,7 +88,7 @@ TEST(MixedNodes, LinuxAndWindowsDoorsExcludeEachOther) {
           // No argument holds a blank, so Wine hands the Windows door the
           // tail as it stands.
           const std::vector<std::string> tail{"999", "/TXTFILES(..\\shared)"};
-          ProgramResult run{-1, {}};
+          ProgramResult run{-1, {}, {}};
           if (node.windows) {
             std::vector<std::string> arguments{windowsDoor};
             arguments.insert(arguments.end(), tail.begin(), tail.end());

@@ -17,26 +17,14 @@
 #include "platform/Process.h"
 #include "support/FaultyFileServices.h"
 
-namespace {
-
-corvanto::FileFault FaultNamed(const std::string& name) {
-  using corvanto::FileFault;
-  if (name == "DiskFull") return FileFault::DiskFull;
-  if (name == "DeviceIoError") return FileFault::DeviceIoError;
-  if (name == "AccessError") return FileFault::AccessError;
-  if (name == "FileNotFound" || name == "Kill") return FileFault::FileNotFound;
-  std::exit(2);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const auto failAt = static_cast<std::size_t>(std::strtoul(argv[1], nullptr, 10));
   const std::string fault = argv[2];
-  corvanto::FaultyFileServices files(
-      failAt, FaultNamed(fault),
-      fault == "Kill" ? corvanto::FailureKind::Kill : corvanto::FailureKind::Fault);
+  corvanto::FileFault failure;
+  corvanto::FailureKind kind;
+  if (!corvanto::FailureNamed(fault, failure, kind)) return 2;
+  corvanto::FaultyFileServices files(failAt, failure, kind);
   std::vector<char*> doorArguments = {argv[0]};
   for (int index = 3; index < argc; ++index) doorArguments.push_back(argv[index]);
   corvanto::RememberProgramArguments(static_cast<int>(doorArguments.size()), doorArguments.data());

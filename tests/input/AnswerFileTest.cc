@@ -24,11 +24,11 @@ struct ReadResult {
 
 ReadResult ReadAnswerBytes(const TempDir& dir, const std::string& bytes) {
   dir.Write("CORVANTO.ASW", bytes);
-  DoorState state;
+  EntryLines entry;
   ReadResult result;
-  result.stop = StopMessageOf([&] { ReadAnswerFile(state); });
-  result.lines = BytesOf(state.entryLines);
-  result.count = state.entryLineCount;
+  result.stop = StopMessageOf([&] { entry = ReadAnswerFile(); });
+  result.lines = BytesOf(entry.lines);
+  result.count = entry.count;
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include "input/PosterIdentity.h"
 #include "support/StopCapture.h"
 #include "support/TempDir.h"
+#include "support/TextLines.h"
 
 namespace corvanto {
 namespace {
@@ -33,17 +34,6 @@ TEST(PosterNameOf, CapitalisesThenTrimsEachName) {
     SCOPED_TRACE(c.firstName.bytes() + "|" + c.lastName.bytes());
     EXPECT_EQ(c.posterName, PosterNameOf(c.firstName, c.lastName));
   }
-}
-
-/// A door drop file of `count` lines, the caller's names on lines 7 and 8.
-std::string DropFile(const std::string& firstName, const std::string& lastName, int count,
-                     const std::string& lineEnd = "\r\n") {
-  const std::vector<std::string> lines = {
-      "MARBEL NODE", "SYS", "OP", "COM1", "19200 BAUD,N,8,1", "0", firstName, lastName,
-      "LYON, FR",    "1",   "30", "45",   "THIRTEEN"};
-  std::string bytes;
-  for (int index = 0; index < count; ++index) bytes += lines.at(index) + lineEnd;
-  return bytes;
 }
 
 std::string WithoutLastLineEnd(std::string bytes) {

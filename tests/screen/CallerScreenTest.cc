@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/AnsiBulletin.h"
+#include "bulletin/BulletinSamples.h"
 #include "door/DoorRun.h"
 #include "door/DoorState.h"
 #include "door/RunSettings.h"
@@ -14,7 +14,7 @@
 #include "screen/ScreenTestSupport.h"
 #include "support/TempDir.h"
 #include "support/TerminalView.h"
-#include "textio/Replacement.h"
+#include "support/TextLines.h"
 
 namespace corvanto {
 namespace {
@@ -102,20 +102,12 @@ class CallerScreen : public LocalScreenTest {
   static DoorState Article(const std::string& tail, const std::string& subject,
                            const std::vector<std::string>& body,
                            const std::string& poster = "John Smith") {
-    DoorState state;
-    state.settings = BuildRunSettings(tail);
-    state.subjectText = subject;
-    state.entryLines.push_back(subject);
-    for (const std::string& line : body) state.entryLines.push_back(line);
-    state.entryLineCount = static_cast<int>(state.entryLines.size());
-    state.posterName = poster;
-    return state;
+    return SampleRun(tail, subject, body, poster);
   }
 
   /// The ANSI bulletin that `state` gives, on a fresh caller's screen.
   TerminalView ShowBulletinOf(const DoorState& state) {
-    WriteAnsiBulletin(state);
-    CommitReplacements();
+    WriteBulletins(state, true, false);
     return ShowNewsFile();
   }
 

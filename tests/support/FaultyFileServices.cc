@@ -7,6 +7,27 @@
 
 namespace corvanto {
 
+bool FailureNamed(const std::string& name, FileFault& fault, FailureKind& kind) {
+  kind = name == "Kill" ? FailureKind::Kill : FailureKind::Fault;
+  if (name == "DiskFull")
+    fault = FileFault::DiskFull;
+  else if (name == "DeviceIoError")
+    fault = FileFault::DeviceIoError;
+  else if (name == "AccessError")
+    fault = FileFault::AccessError;
+  else if (name == "FileNotFound" || name == "Kill")
+    fault = FileFault::FileNotFound;
+  else
+    return false;
+  return true;
+}
+
+std::size_t FileCallsOf(const std::string& output) {
+  const std::string mark = "file calls: ";
+  const std::size_t at = output.rfind(mark);
+  return at == std::string::npos ? 0 : std::stoul(output.substr(at + mark.size()));
+}
+
 FaultyFileServices::FaultyFileServices(std::size_t failAt, FileFault fault, FailureKind kind)
     : failAt_(failAt), fault_(fault), kind_(kind), system_(SystemFileServices()) {
   UseFileServices(this);
@@ -20,6 +41,11 @@ std::size_t FaultyFileServices::CountOf(const std::string& operation) const {
   }));
 }
 
+std::string FaultyFileServices::NameOf(FileHandle handle) const {
+  const auto found = names_.find(handle.value);
+  return found == names_.end() ? "?" : found->second;
+}
+
 bool FaultyFileServices::Fails(const std::string& call) {
   calls_.push_back(call);
   if (calls_.size() != failAt_) return false;
@@ -30,50 +56,49 @@ bool FaultyFileServices::Fails(const std::string& call) {
 
 FileFault FaultyFileServices::Open(const std::string& name, FileMode mode, FileHandle& handle) {
   if (Fails("Open " + name)) return fault_;
-  return system_.Open(name, mode, handle);
+  const FileFault fault = system_.Open(name, mode, handle);
+  if (fault == FileFault::None) names_[handle.value] = name;
+  return fault;
 }
 
 FileFault FaultyFileServices::CreateUnique(const std::string& directory, const std::string& stem,
                                            const std::string& suffix, FileHandle& handle,
                                            std::string& name) {
   if (Fails("CreateUnique " + directory + stem)) return fault_;
-  return system_.CreateUnique(directory, stem, suffix, handle, name);
+  const FileFault fault = system_.CreateUnique(directory, stem, suffix, handle, name);
+  if (fault == FileFault::None) names_[handle.value] = name;
+  return fault;
 }
 
 FileFault FaultyFileServices::Read(FileHandle handle, char* buffer, std::size_t capacity,
                                    std::size_t& got) {
-  if (Fails("Read")) return fault_;
+  if (Fails("Read " + NameOf(handle))) return fault_;
   return system_.Read(handle, buffer, capacity, got);
 }
 
 FileFault FaultyFileServices::Write(FileHandle handle, const char* bytes, std::size_t size) {
-  if (Fails("Write")) return fault_;
+  if (Fails("Write " + NameOf(handle))) return fault_;
   return system_.Write(handle, bytes, size);
 }
 
 FileFault FaultyFileServices::Length(FileHandle handle, std::int64_t& length) {
-  if (Fails("Length")) return fault_;
+  if (Fails("Length " + NameOf(handle))) return fault_;
   return system_.Length(handle, length);
 }
 
-FileFault FaultyFileServices::CopyRange(FileHandle from, std::int64_t offset, std::int64_t count,
-                                        FileHandle to, std::int64_t& copied) {
-  if (Fails("CopyRange")) return fault_;
-  if (declineCopies_) {
-    copied = 0;
-    return FileFault::None;
-  }
-  return system_.CopyRange(from, offset, count, to, copied);
+FileFault FaultyFileServices::StartFlushToDisk(FileHandle handle) {
+  if (Fails("StartFlushToDisk " + NameOf(handle))) return fault_;
+  return system_.StartFlushToDisk(handle);
 }
 
 FileFault FaultyFileServices::FlushToDisk(FileHandle handle) {
-  if (Fails("FlushToDisk")) return fault_;
+  if (Fails("FlushToDisk " + NameOf(handle))) return fault_;
   return system_.FlushToDisk(handle);
 }
 
 FileFault FaultyFileServices::Close(FileHandle handle) {
   // A failed close still lets the handle go, as close(2) does.
-  if (Fails("Close")) {
+  if (Fails("Close " + NameOf(handle))) {
     (void)system_.Close(handle);
     return fault_;
   }
@@ -96,7 +121,7 @@ FileFault FaultyFileServices::FinalName(const std::string& name, std::string& fi
 }
 
 FileFault FaultyFileServices::Rename(const std::string& from, const std::string& to) {
-  if (Fails("Rename " + to)) return fault_;
+  if (Fails("Rename " + from + " " + to)) return fault_;
   return system_.Rename(from, to);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ enum class FailureKind {
   Kill,   // the process is killed (SIGKILL) instead, as by a crash
 };
 
+/// The failure that a faulty program's FAULT argument names: DiskFull,
+/// DeviceIoError, AccessError or FileNotFound (that fault), or Kill (the
+/// process killed). False for any other word.
+bool FailureNamed(const std::string& name, FileFault& fault, FailureKind& kind);
+
+/// The count of the "file calls: N" line that a faulty program writes after
+/// a run that ends well; 0 without one.
+std::size_t FileCallsOf(const std::string& output);
+
 /// The system's file services, counting every call; call number
 /// `failAt` (1-based, 0 for none) fails with `fault` instead of running.
 /// Installs itself while it lives.
@@ -26,13 +36,12 @@ class FaultyFileServices final : public FileServices {
   FaultyFileServices& operator=(const FaultyFileServices&) = delete;
 
   std::size_t calls() const { return calls_.size(); }
-  /// One word per call, in order ("Open CORVANTO.ASW", "Read", ...).
+  /// One line per call, in order: the operation and the name it concerns
+  /// ("Open CORVANTO.ASW", "Read CORVANTO.ASW", "Rename FROM TO", ...); a
+  /// call on an open file names the file as it was opened or created.
   const std::vector<std::string>& callNames() const { return calls_; }
   std::size_t CountOf(const std::string& operation) const;
   bool failed() const { return failed_; }
-  /// Makes CopyRange copy nothing, as on a system without copies between
-  /// files, so that callers take their own way.
-  void DeclineCopies() { declineCopies_ = true; }
 
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override;
   FileFault CreateUnique(const std::string& directory, const std::string& stem,
@@ -40,8 +49,7 @@ class FaultyFileServices final : public FileServices {
   FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override;
   FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override;
   FileFault Length(FileHandle handle, std::int64_t& length) override;
-  FileFault CopyRange(FileHandle from, std::int64_t offset, std::int64_t count, FileHandle to,
-                      std::int64_t& copied) override;
+  FileFault StartFlushToDisk(FileHandle handle) override;
   FileFault FlushToDisk(FileHandle handle) override;
   FileFault Close(FileHandle handle) override;
   FileFault Status(const std::string& name, FileStatus& status) override;
@@ -56,13 +64,14 @@ class FaultyFileServices final : public FileServices {
 
  private:
   bool Fails(const std::string& call);
+  std::string NameOf(FileHandle handle) const;
 
   std::size_t failAt_;
   FileFault fault_;
   FailureKind kind_;
   bool failed_ = false;
-  bool declineCopies_ = false;
   std::vector<std::string> calls_;
+  std::map<std::intptr_t, std::string> names_;  // what each open handle was opened as
   FileServices& system_;
 };
 

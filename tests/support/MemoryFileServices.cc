@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/DosNames.h"
+
 namespace corvanto {
 namespace {
 
@@ -11,46 +13,6 @@ constexpr std::size_t kLongestPart = 255;
 constexpr std::size_t kLongestName = 4095;
 constexpr int kUniqueAttempts = 64;
 constexpr int kUniqueDigits = 16;
-
-char UpperAscii(char byte) { return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte; }
-
-bool SameIgnoringCase(const std::string& first, const std::string& second) {
-  if (first.size() != second.size()) return false;
-  for (std::size_t index = 0; index < first.size(); ++index) {
-    if (UpperAscii(first[index]) != UpperAscii(second[index])) return false;
-  }
-  return true;
-}
-
-// A DOS pattern: ? is one character, * any run; letters without regard to
-// case. On a mismatch only the last * takes one more character, so the cost
-// stays within the product of the two lengths, however many stars there are.
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  std::size_t at = 0, from = 0;
-  std::size_t star = std::string_view::npos, starAt = 0;
-  while (at < name.size()) {
-    if (from < pattern.size() && pattern[from] == '*') {
-      star = from++;
-      starAt = at;
-    } else if (from < pattern.size() &&
-               (pattern[from] == '?' || UpperAscii(pattern[from]) == UpperAscii(name[at]))) {
-      ++from;
-      ++at;
-    } else if (star != std::string_view::npos) {
-      from = star + 1;
-      at = ++starAt;
-    } else {
-      return false;
-    }
-  }
-  while (from < pattern.size() && pattern[from] == '*') ++from;
-  return from == pattern.size();
-}
-
-bool HasDriveLetter(const std::string& name) {
-  return name.size() >= 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
 
 std::string Join(const std::string& directory, const std::string& part) {
   return directory == "/" ? "/" + part : directory + "/" + part;
@@ -208,20 +170,17 @@ MemoryFileServices::Place MemoryFileServices::Locate(const std::string& name) co
 
 std::string MemoryFileServices::FindEntry(const std::string& directory, const std::string& part,
                                           FileFault& fault) const {
-  if (KindAt(Join(directory, part)) != EntryKind::Missing) return part;
   std::string match;
-  int matches = 0;
-  for (const std::string& entry : EntriesOf(directory)) {
-    if (SameIgnoringCase(entry, part)) {
-      match = entry;
-      ++matches;
-    }
+  switch (FindDosEntry(EntriesOf(directory), part, match)) {
+    case DosEntryMatch::One:
+      return match;
+    case DosEntryMatch::Several:
+      fault = FileFault::AccessError;  // which one is meant?
+      return "";
+    case DosEntryMatch::None:
+      break;
   }
-  if (matches > 1) {
-    fault = FileFault::AccessError;  // which one is meant?
-    return "";
-  }
-  return match;
+  return "";
 }
 
 std::vector<std::string> MemoryFileServices::EntriesOf(const std::string& directory) const {
@@ -348,28 +307,8 @@ FileFault MemoryFileServices::Length(FileHandle handle, std::int64_t& length) {
   return FileFault::None;
 }
 
-FileFault MemoryFileServices::CopyRange(FileHandle from, std::int64_t offset, std::int64_t count,
-                                        FileHandle to, std::int64_t& copied) {
-  copied = 0;
-  OpenFile* source = Handle(from);
-  OpenFile* target = Handle(to);
-  // As copy_file_range(2): a handle without the access it needs is EBADF,
-  // which counts as no copy inside the system.
-  if (!source || !target || !source->reads || !target->writes) {
-    if (source && target) ++badHandleCalls_;
-    return FileFault::None;
-  }
-  if (!copiesInside_ || offset < 0 || count <= 0) return FileFault::None;
-  const std::string bytes = *source->node;  // the source and the target may be one file
-  const auto start = static_cast<std::size_t>(offset);
-  if (start >= bytes.size()) return FileFault::None;  // the file ends early
-  const std::size_t size = std::min(bytes.size() - start, static_cast<std::size_t>(count));
-  std::string& file = *target->node;
-  if (file.size() < target->position + size) file.resize(target->position + size, '\0');
-  file.replace(target->position, size, bytes, start, size);
-  target->position += size;
-  copied = static_cast<std::int64_t>(size);
-  return FileFault::None;
+FileFault MemoryFileServices::StartFlushToDisk(FileHandle handle) {
+  return Handle(handle) ? FileFault::None : FileFault::DeviceIoError;
 }
 
 FileFault MemoryFileServices::FlushToDisk(FileHandle handle) {
@@ -403,7 +342,7 @@ FileFault MemoryFileServices::Remove(const std::string& pattern) {
   std::replace(given.begin(), given.end(), '\\', '/');
   const std::string wanted = given.substr(given.find_last_of('/') + 1);
   // A file that bears the very name is the one meant, ? and * and all.
-  if (wanted.find_first_of("?*") == std::string::npos || place.kind == EntryKind::File) {
+  if (!HasDosWildcard(wanted) || place.kind == EntryKind::File) {
     if (place.kind == EntryKind::Missing) return MissingFault(place.path);
     if (place.kind == EntryKind::Directory) return FileFault::AccessError;  // EISDIR
     files_.erase(place.path);
@@ -412,7 +351,7 @@ FileFault MemoryFileServices::Remove(const std::string& pattern) {
   const std::string directory = ParentOf(place.path);
   std::vector<std::string> matches;
   for (const std::string& entry : EntriesOf(directory)) {
-    if (MatchesPattern(entry, last)) matches.push_back(Join(directory, entry));
+    if (MatchesDosPattern(entry, last)) matches.push_back(Join(directory, entry));
   }
   if (matches.empty()) return FileFault::FileNotFound;
   for (const std::string& match : matches) files_.erase(match);  // a pattern deletes files only

@@ -49,9 +49,6 @@ class MemoryFileServices final : public FileServices {
   /// Caps the bytes that one Read gives (0: no cap), to try the reader's
   /// handling of short reads.
   void SetReadLimit(std::size_t bytes) { readLimit_ = bytes; }
-  /// With false, CopyRange copies nothing, as on a system without a copy
-  /// from file to file, so the callers copy through reads and writes.
-  void SetCopyInside(bool copies) { copiesInside_ = copies; }
   /// Handles opened (locks included) and not yet closed.
   std::size_t OpenHandles() const { return handles_.size(); }
   /// Locks taken and not yet let go.
@@ -66,8 +63,7 @@ class MemoryFileServices final : public FileServices {
   FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override;
   FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override;
   FileFault Length(FileHandle handle, std::int64_t& length) override;
-  FileFault CopyRange(FileHandle from, std::int64_t offset, std::int64_t count, FileHandle to,
-                      std::int64_t& copied) override;
+  FileFault StartFlushToDisk(FileHandle handle) override;
   FileFault FlushToDisk(FileHandle handle) override;
   FileFault Close(FileHandle handle) override;
   FileFault Status(const std::string& name, FileStatus& status) override;
@@ -128,7 +124,6 @@ class MemoryFileServices final : public FileServices {
   std::string current_ = "/";
   std::intptr_t nextHandle_ = 3;
   std::size_t readLimit_ = 0;
-  bool copiesInside_ = true;
   std::size_t locks_ = 0;
   std::size_t badHandleCalls_ = 0;
   std::size_t uniqueCounter_ = 0;

@@ -18,6 +18,9 @@
 #include "support/RunProgram.h"
 
 namespace corvanto {
+
+const std::string_view kTextLineEnd = "\n";
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -55,25 +58,34 @@ struct Argv {
 RunningProgram::RunningProgram(RunningProgram&& other) noexcept
     : process_(std::exchange(other.process_, -1)),
       output_(std::exchange(other.output_, -1)),
+      error_(std::exchange(other.error_, -1)),
       status_(other.status_),
-      collected_(std::move(other.collected_)) {}
+      collected_(std::move(other.collected_)),
+      collectedError_(std::move(other.collectedError_)) {}
 
 RunningProgram& RunningProgram::operator=(RunningProgram&& other) noexcept {
   // The program held so far is ended with `taken`, which receives it.
   RunningProgram taken(std::move(other));
   std::swap(process_, taken.process_);
   std::swap(output_, taken.output_);
+  std::swap(error_, taken.error_);
   std::swap(status_, taken.status_);
   std::swap(collected_, taken.collected_);
+  std::swap(collectedError_, taken.collectedError_);
   return *this;
 }
 
 RunningProgram::~RunningProgram() {
   if (process_ > 0 && status_ < 0) {
     Kill();
-    (void)Finish();
+    try {
+      (void)Finish();
+    } catch (const std::exception&) {
+      // A destructor tells nobody; the process is gone or beyond reach.
+    }
   }
   CloseQuietly(static_cast<int>(output_));
+  CloseQuietly(static_cast<int>(error_));
 }
 
 void RunningProgram::Kill() {
@@ -90,20 +102,32 @@ int RunningProgram::StatusIfEnded() {
 }
 
 void RunningProgram::DrainOutput() {
-  if (output_ < 0) return;
-  // The pipe is read to its end before the wait, so a child that writes
-  // more than the pipe holds is never left blocked.
+  // Both pipes are read to their ends before the wait, so a child that
+  // writes more than a pipe holds is never left blocked.
+  pollfd streams[2] = {{static_cast<int>(output_), POLLIN, 0},
+                       {static_cast<int>(error_), POLLIN, 0}};
+  std::string* into[2] = {&collected_, &collectedError_};
+  int open = (output_ >= 0) + (error_ >= 0);
   char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(static_cast<int>(output_), buffer, sizeof buffer);
-    if (got > 0) {
-      collected_.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
+  while (open > 0) {
+    if (::poll(streams, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      Fail("poll");
+    }
+    for (int index = 0; index < 2; ++index) {
+      if (streams[index].fd < 0 || streams[index].revents == 0) continue;
+      const ssize_t got = ::read(streams[index].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        into[index]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(streams[index].fd);
+        streams[index].fd = -1;  // poll passes over a negative descriptor
+        --open;
+      }
     }
   }
-  ::close(static_cast<int>(output_));
   output_ = -1;
+  error_ = -1;
 }
 
 ProgramResult RunningProgram::Finish() {
@@ -115,12 +139,12 @@ ProgramResult RunningProgram::Finish() {
     }
     status_ = StatusOf(status);
   }
-  return ProgramResult{status_, std::move(collected_)};
+  return ProgramResult{status_, std::move(collected_), std::move(collectedError_)};
 }
 
 RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
                             const std::vector<std::string>& arguments, StandardInput standardInput,
-                            StandardOutput standardOutput) {
+                            StandardOutput standardOutput, StandardError standardError) {
   Argv argv(program, arguments);
   const std::string workingDirectory = directory.string();
 
@@ -135,12 +159,21 @@ RunningProgram StartProgram(const std::string& program, const std::filesystem::p
     Fail("pipe");
   }
   const int outputEnd = output[1] >= 0 ? output[1] : nullDevice;
+  int error[2] = {-1, -1};
+  if (standardError == StandardError::Collected && ::pipe2(error, O_CLOEXEC) != 0) {
+    CloseQuietly(nullDevice);
+    CloseQuietly(output[0]);
+    CloseQuietly(output[1]);
+    Fail("pipe");
+  }
 
   const pid_t child = ::fork();
   if (child < 0) {
     CloseQuietly(nullDevice);
     CloseQuietly(output[0]);
     CloseQuietly(output[1]);
+    CloseQuietly(error[0]);
+    CloseQuietly(error[1]);
     Fail("fork");
   }
   if (child == 0) {
@@ -152,17 +185,21 @@ RunningProgram StartProgram(const std::string& program, const std::filesystem::p
       ::close(STDIN_FILENO);
     }
     if (::dup2(outputEnd, STDOUT_FILENO) < 0) ::_exit(kNotStartedStatus);
+    if (error[1] >= 0 && ::dup2(error[1], STDERR_FILENO) < 0) ::_exit(kNotStartedStatus);
     ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(kNotStartedStatus);
   }
   CloseQuietly(nullDevice);
   CloseQuietly(output[1]);
-  return RunningProgram(child, output[0]);
+  CloseQuietly(error[1]);
+  return RunningProgram(child, output[0], -1, error[0]);
 }
 
 ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
-                         const std::vector<std::string>& arguments, StandardInput standardInput) {
-  return StartProgram(program, directory, arguments, standardInput, StandardOutput::Collected)
+                         const std::vector<std::string>& arguments, StandardInput standardInput,
+                         StandardError standardError) {
+  return StartProgram(program, directory, arguments, standardInput, StandardOutput::Collected,
+                      standardError)
       .Finish();
 }
 

@@ -5,12 +5,16 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/RunProgram.h"
 
 namespace corvanto {
+
+const std::string_view kTextLineEnd = "\r\n";
+
 namespace {
 
 HANDLE Native(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
@@ -43,25 +47,34 @@ std::string CommandLineOf(const std::string& program, const std::vector<std::str
 RunningProgram::RunningProgram(RunningProgram&& other) noexcept
     : process_(std::exchange(other.process_, -1)),
       output_(std::exchange(other.output_, -1)),
+      error_(std::exchange(other.error_, -1)),
       status_(other.status_),
-      collected_(std::move(other.collected_)) {}
+      collected_(std::move(other.collected_)),
+      collectedError_(std::move(other.collectedError_)) {}
 
 RunningProgram& RunningProgram::operator=(RunningProgram&& other) noexcept {
   // The program held so far is ended with `taken`, which receives it.
   RunningProgram taken(std::move(other));
   std::swap(process_, taken.process_);
   std::swap(output_, taken.output_);
+  std::swap(error_, taken.error_);
   std::swap(status_, taken.status_);
   std::swap(collected_, taken.collected_);
+  std::swap(collectedError_, taken.collectedError_);
   return *this;
 }
 
 RunningProgram::~RunningProgram() {
   if (process_ != -1 && status_ < 0) {
     Kill();
-    (void)Finish();
+    try {
+      (void)Finish();
+    } catch (const std::exception&) {
+      // A destructor tells nobody; the process is gone or beyond reach.
+    }
   }
   if (output_ != -1) CloseQuietly(Native(output_));
+  if (error_ != -1) CloseQuietly(Native(error_));
   if (process_ != -1) CloseQuietly(Native(process_));
 }
 
@@ -79,16 +92,23 @@ int RunningProgram::StatusIfEnded() {
 }
 
 void RunningProgram::DrainOutput() {
-  if (output_ == -1) return;
-  // The pipe is read to its end (all writers gone) before the wait, so a
-  // child that writes more than the pipe holds is never left blocked.
-  char buffer[65536];
-  DWORD got = 0;
-  while (::ReadFile(Native(output_), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    collected_.append(buffer, got);
-  }
-  CloseQuietly(Native(output_));
-  output_ = -1;
+  // Both pipes are read to their ends (all writers gone) before the wait, so
+  // a child that writes more than a pipe holds is never left blocked; the
+  // error pipe on a thread of its own, as a pipe cannot be polled.
+  const auto drain = [](std::intptr_t& pipe, std::string& into) {
+    if (pipe == -1) return;
+    char buffer[65536];
+    DWORD got = 0;
+    while (::ReadFile(Native(pipe), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      into.append(buffer, got);
+    }
+    CloseQuietly(Native(pipe));
+    pipe = -1;
+  };
+  std::thread errorReader;
+  if (error_ != -1) errorReader = std::thread([&] { drain(error_, collectedError_); });
+  drain(output_, collected_);
+  if (errorReader.joinable()) errorReader.join();
 }
 
 ProgramResult RunningProgram::Finish() {
@@ -99,14 +119,15 @@ ProgramResult RunningProgram::Finish() {
     if (!::GetExitCodeProcess(Native(process_), &code)) Fail("GetExitCodeProcess");
     status_ = static_cast<int>(code);
   }
-  return ProgramResult{status_, std::move(collected_)};
+  return ProgramResult{status_, std::move(collected_), std::move(collectedError_)};
 }
 
 namespace {
 
 RunningProgram Start(const std::string& program, const std::filesystem::path& directory,
                      const std::vector<std::string>& arguments, StandardInput standardInput,
-                     StandardOutput standardOutput, DWORD consoleFlags) {
+                     StandardOutput standardOutput, StandardError standardError,
+                     DWORD consoleFlags) {
   std::string commandLine = CommandLineOf(program, arguments);
   const std::string workingDirectory = directory.string();
 
@@ -148,8 +169,16 @@ RunningProgram Start(const std::string& program, const std::filesystem::path& di
     }
   }
   HANDLE error = nullptr;
-  ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_ERROR_HANDLE), ::GetCurrentProcess(),
-                    &error, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  HANDLE errorReadEnd = nullptr;
+  if (standardError == StandardError::Collected) {
+    if (!::CreatePipe(&errorReadEnd, &error, nullptr, 0)) {
+      closeAll();
+      Fail("CreatePipe");
+    }
+  } else {
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_ERROR_HANDLE),
+                      ::GetCurrentProcess(), &error, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  }
 
   PROCESS_INFORMATION started{};
   BOOL created = FALSE;
@@ -176,6 +205,7 @@ RunningProgram Start(const std::string& program, const std::filesystem::path& di
   writeEnd = nullptr;
   if (!created) {
     closeAll();
+    CloseQuietly(errorReadEnd);
     if (createError == ERROR_FILE_NOT_FOUND || createError == ERROR_PATH_NOT_FOUND ||
         createError == ERROR_DIRECTORY || createError == ERROR_BAD_EXE_FORMAT) {
       return RunningProgram(-1, -1, kNotStartedStatus);
@@ -184,37 +214,41 @@ RunningProgram Start(const std::string& program, const std::filesystem::path& di
     Fail("CreateProcess " + commandLine);
   }
   ::CloseHandle(started.hThread);
-  return RunningProgram(Wrap(started.hProcess), readEnd ? Wrap(readEnd) : -1);
+  return RunningProgram(Wrap(started.hProcess), readEnd ? Wrap(readEnd) : -1, -1,
+                        errorReadEnd ? Wrap(errorReadEnd) : -1);
 }
 
 }  // namespace
 
 RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
                             const std::vector<std::string>& arguments, StandardInput standardInput,
-                            StandardOutput standardOutput) {
+                            StandardOutput standardOutput, StandardError standardError) {
   // No console: the door writes to the pipe, as under a host that gives it
   // none.
-  return Start(program, directory, arguments, standardInput, standardOutput, DETACHED_PROCESS);
+  return Start(program, directory, arguments, standardInput, standardOutput, standardError,
+               DETACHED_PROCESS);
 }
 
 RunningProgram StartProgramOnConsole(const std::string& program,
                                      const std::filesystem::path& directory,
                                      const std::vector<std::string>& arguments) {
   return Start(program, directory, arguments, StandardInput::Console, StandardOutput::NullDevice,
-               0);
+               StandardError::Inherited, 0);
 }
 
 ProgramResult RunProgramWithConsole(const std::string& program,
                                     const std::filesystem::path& directory,
                                     const std::vector<std::string>& arguments) {
   return Start(program, directory, arguments, StandardInput::NullDevice, StandardOutput::Collected,
-               CREATE_NO_WINDOW)
+               StandardError::Inherited, CREATE_NO_WINDOW)
       .Finish();
 }
 
 ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
-                         const std::vector<std::string>& arguments, StandardInput standardInput) {
-  return StartProgram(program, directory, arguments, standardInput, StandardOutput::Collected)
+                         const std::vector<std::string>& arguments, StandardInput standardInput,
+                         StandardError standardError) {
+  return StartProgram(program, directory, arguments, standardInput, StandardOutput::Collected,
+                      standardError)
       .Finish();
 }
 

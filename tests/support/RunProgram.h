@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvanto {
@@ -13,9 +14,14 @@ constexpr int kKilledStatus = 137;
 /// The exit status of a program that could not be started.
 constexpr int kNotStartedStatus = 127;
 
+/// How a program of this system ends a line on its standard streams in
+/// text mode: "\n" on POSIX, "\r\n" on Windows.
+extern const std::string_view kTextLineEnd;
+
 struct ProgramResult {
   int exitStatus;              // the exit code, or 128 + the signal that ended it
   std::string standardOutput;  // every byte it wrote there
+  std::string standardError;   // the same, when StandardError::Collected
 };
 
 /// What the program finds on its standard input.
@@ -31,6 +37,12 @@ enum class StandardOutput {
   Collected,   // kept for Finish
 };
 
+/// What becomes of the program's standard error.
+enum class StandardError {
+  Inherited,  // this process's
+  Collected,  // kept for Finish beside the output
+};
+
 /// A program started by StartProgram, running while the test goes on. The
 /// destructor kills it and waits for it when it still runs.
 class RunningProgram {
@@ -38,8 +50,9 @@ class RunningProgram {
   RunningProgram() = default;
   /// For the launchers: takes over a started process and its output pipe,
   /// or stands for a program that ended before it began (`status`).
-  RunningProgram(std::intptr_t process, std::intptr_t output, int status = -1)
-      : process_(process), output_(output), status_(status) {}
+  RunningProgram(std::intptr_t process, std::intptr_t output, int status = -1,
+                 std::intptr_t error = -1)
+      : process_(process), output_(output), error_(error), status_(status) {}
   RunningProgram(RunningProgram&& other) noexcept;
   RunningProgram& operator=(RunningProgram&& other) noexcept;
   RunningProgram(const RunningProgram&) = delete;
@@ -60,8 +73,10 @@ class RunningProgram {
 
   std::intptr_t process_ = -1;  // a pid on POSIX, a process HANDLE on Windows
   std::intptr_t output_ = -1;   // the read end of the output pipe, or -1
+  std::intptr_t error_ = -1;    // the read end of the error pipe, or -1
   int status_ = -1;             // known once it has ended
   std::string collected_;
+  std::string collectedError_;
 };
 
 /// Starts `program` (a path, not looked up in PATH) with `arguments` in
@@ -74,13 +89,15 @@ class RunningProgram {
 RunningProgram StartProgram(const std::string& program, const std::filesystem::path& directory,
                             const std::vector<std::string>& arguments,
                             StandardInput standardInput = StandardInput::NullDevice,
-                            StandardOutput standardOutput = StandardOutput::Collected);
+                            StandardOutput standardOutput = StandardOutput::Collected,
+                            StandardError standardError = StandardError::Inherited);
 
 /// Runs the program as StartProgram does and waits for it to end, with its
 /// whole output however long.
 ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
                          const std::vector<std::string>& arguments,
-                         StandardInput standardInput = StandardInput::NullDevice);
+                         StandardInput standardInput = StandardInput::NullDevice,
+                         StandardError standardError = StandardError::Inherited);
 
 /// Windows only: runs the program as RunProgram does, but in a console of
 /// its own that has no window, which it may open as CONIN$ and CONOUT$; its

@@ -1,6 +1,6 @@
 #include "support/StopCapture.h"
 
-#include "door/StopRun.h"
+#include "textio/StopRun.h"
 
 namespace corvanto {
 namespace {

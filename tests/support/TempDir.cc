@@ -89,10 +89,4 @@ bool SymbolicLinksWork() {
   return work;
 }
 
-std::string CrLfLines(std::initializer_list<std::string> lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 }  // namespace corvanto

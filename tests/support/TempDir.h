@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -45,8 +44,5 @@ std::vector<std::string> TempDirListing(const std::filesystem::path& directory);
 bool SymbolicLinksWork();
 inline constexpr const char* kNoSymbolicLinks =
     "symbolic links cannot be made here (a Unix link is not a Windows link)";
-
-/// Each line followed by 0Dh 0Ah.
-std::string CrLfLines(std::initializer_list<std::string> lines);
 
 }  // namespace corvanto

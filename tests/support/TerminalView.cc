@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Cp437.h"
+#include "textio/Cp437.h"
 
 namespace corvanto {
 namespace {

@@ -114,13 +114,121 @@ TEST(ReadLine, ReadsALargeFileInLargeBlocks) {
   std::size_t count = 0;
   std::string last;
   do {
-    ReadLineInto(file, last);
+    ReadLongLine(file, last);
     ++count;
   } while (!AtEnd(file));
   CloseFile(file);
   EXPECT_EQ(bytes.size() / 80, count);
   EXPECT_EQ(line, last);
   EXPECT_LT(counting.CountOf("Read"), 1000u);
+}
+
+// A copy goes through whole blocks: every write of the file being written
+// starts on a block boundary of it, and the bytes are those of the source.
+TEST(CopyBytes, CopiesTheBytesAsTheyStandInWholeBlocks) {
+  TempDir dir;
+  std::string bytes;
+  for (int line = 0; bytes.size() < 300 * 1024; ++line)
+    bytes += "line " + std::to_string(line) + "\r\n";
+  dir.Write("IN.TXT", bytes);
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{7}, std::size_t{70000}}) {
+    SCOPED_TRACE(offset);
+    const std::size_t count = bytes.size() - offset - 2;
+    FaultyFileServices files;
+    TextFile input = OpenInput("IN.TXT");
+    if (offset == 70000) (void)PassLine(input);  // a line read first is no obstacle
+    TextFile output = OpenOutput("OUT.TXT");
+    WriteText(output, "<");
+    CopyBytes(input, static_cast<std::int64_t>(offset), static_cast<std::int64_t>(count), output);
+    WriteText(output, ">");
+    CloseFile(output);
+    CloseFile(input);
+    EXPECT_EQ("<" + bytes.substr(offset, count) + ">", dir.Read("OUT.TXT"));
+    EXPECT_LT(files.CountOf("Read"), 10u);
+    EXPECT_EQ(files.CountOf("Write"), (count + 2 + 65535) / 65536);
+    EXPECT_EQ("Input past end of file", StopMessageOf([&] {
+                TextFile again = OpenInput("IN.TXT");
+                TextFile out = OpenOutput("OUT.TXT");
+                CopyBytes(again, 10, static_cast<std::int64_t>(bytes.size()), out);
+              }));
+  }
+}
+
+// PassToBlankLine takes runs of plain lines 64 bytes at a time; whatever
+// the bytes, it must tell the lines exactly as PassLine does one by one.
+TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
+  const std::string pieces[] = {"\r\n",
+                                "\r\n",
+                                "\r\n",
+                                " ",
+                                "  ",
+                                "A",
+                                "\xB3",
+                                "\x1B[0m",
+                                "\r",
+                                "\n",
+                                "\n\r",
+                                "\t",
+                                std::string(1, '\0'),
+                                std::string(70, 'x'),
+                                std::string(130, ' ')};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE(round);
+    UseWidestScan(round % 2 == 0);
+    std::string bytes;
+    const std::size_t size = 50 + next() % 600;
+    const bool oddBytes = round % 3 == 0;
+    while (bytes.size() < size) {
+      std::size_t piece = (next() >> 8) % std::size(pieces);
+      if (!oddBytes && (piece == 8 || piece == 9 || piece == 10 || piece == 12)) piece = 5;
+      bytes += pieces[piece];
+    }
+    if (round % 5 == 1) {
+      bytes.resize(bytes.size() - bytes.size() % 64);  // the last block ends the file
+      if (bytes.size() >= 2) bytes.replace(bytes.size() - 2, 2, "\r\n");
+    }
+    if (round % 7 == 0)
+      bytes +=
+          "\x1A"
+          "after the end mark\r\n";
+    TempDir dir;
+    dir.Write("LINES.TXT", bytes);
+    TextFile byRuns = OpenInput("LINES.TXT");
+    TextFile oneByOne = OpenInput("LINES.TXT");
+    while (!AtEnd(byRuns)) {
+      const LinesPassed run = PassToBlankLine(byRuns);
+      ASSERT_GE(run.count, 1);
+      LinesPassed expected;
+      expected.lastEnd = -1;
+      for (std::int64_t line = 0; line < run.count; ++line) {
+        ASSERT_FALSE(AtEnd(oneByOne));
+        const LineSpan span = PassLine(oneByOne);
+        expected.endBeforeLast = expected.lastEnd;
+        expected.lastEnd = span.end;
+        expected.asWrittenBeforeLast = expected.asWritten;
+        expected.asWritten = expected.asWritten && span.asWritten;
+        expected.endedAtBlank = span.blank;
+        // Only the last line of a run may be blank.
+        if (line + 1 < run.count) {
+          ASSERT_FALSE(span.blank);
+        }
+      }
+      EXPECT_EQ(expected.lastEnd, run.lastEnd);
+      if (run.count > 1) {
+        EXPECT_EQ(expected.endBeforeLast, run.endBeforeLast);
+      }
+      EXPECT_EQ(expected.asWritten, run.asWritten);
+      EXPECT_EQ(expected.asWrittenBeforeLast, run.asWrittenBeforeLast);
+      EXPECT_EQ(expected.endedAtBlank, run.endedAtBlank);
+      if (!run.endedAtBlank) {
+        EXPECT_TRUE(AtEnd(oneByOne));
+      }
+    }
+    EXPECT_TRUE(AtEnd(oneByOne));
+  }
+  UseWidestScan(true);
 }
 
 TEST(WriteLine, AddsOnlyCrLfAndContinuedWritesAddNothing) {
@@ -142,27 +250,6 @@ TEST(OpenOutput, DiscardsTheEarlierContent) {
   EXPECT_EQ(5, FileLength(file));
   CloseFile(file);
   EXPECT_EQ("new\r\n", dir.Read("OUT.TXT"));
-}
-
-TEST(OpenReadWrite, CreatesAMissingFileAndOpensAReadOnlyOne) {
-  TempDir dir;
-  TextFile created = OpenReadWrite("NEW.TXT");
-  EXPECT_EQ(0, FileLength(created));
-  CloseFile(created);
-  EXPECT_EQ("", dir.Read("NEW.TXT"));
-  EXPECT_TRUE(dir.Has("NEW.TXT"));
-
-  dir.Write("RO.TXT", "kept\r\n");
-  std::filesystem::permissions(dir.path() / "RO.TXT", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::group_read |
-                                                          std::filesystem::perms::others_read);
-  if (std::ofstream(dir.path() / "RO.TXT", std::ios::app)) {
-    GTEST_SKIP() << "this user may write a read-only file (root)";
-  }
-  TextFile readOnly = OpenReadWrite("RO.TXT");
-  EXPECT_EQ(6, FileLength(readOnly));
-  EXPECT_EQ(Text("kept"), ReadLine(readOnly));
-  CloseFile(readOnly);
 }
 
 TEST(OpenInput, GivesTheMessageOfTheCause) {

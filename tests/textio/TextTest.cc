@@ -37,10 +37,6 @@ TEST(TextOperations, CutAtTheirLimits) {
       {"LeftPart 2", LeftPart(abc, 2), "AB"},
       {"LeftPart past the end", LeftPart(abc, 9), "ABC"},
       {"LeftPart of empty, 1", LeftPart("", 1), ""},
-      {"RightPart 0", RightPart(abc, 0), ""},
-      {"RightPart 2", RightPart(abc, 2), "BC"},
-      {"RightPart past the end", RightPart(abc, 4), "ABC"},
-      {"RightPart of empty, 0", RightPart("", 0), ""},
       {"MidPart 2,1", MidPart(abc, 2, 1), "B"},
       {"MidPart past the end", MidPart(abc, 4, 1), ""},
       {"MidPart cut at the end", MidPart(abc, 2, 9), "BC"},
@@ -68,7 +64,7 @@ TEST(TextOperations, CutAtTheirLimits) {
 TEST(TextOperations, StopOnACountOrCodeOutOfRange) {
   const Text abc = "ABC";
   const std::function<void()> calls[] = {
-      [&] { (void)LeftPart(abc, -1); },  [&] { (void)RightPart("", -1); },
+      [&] { (void)LeftPart(abc, -1); },  [&] { (void)LeftPart("", -1); },
       [&] { (void)MidPart(abc, 0, 1); }, [&] { (void)MidPart(abc, 1, -1); },
       [&] { (void)ByteText(256); },      [&] { (void)ByteText(-1); },
   };
@@ -82,19 +78,6 @@ TEST(FindText, GivesTheFirstPositionOrZero) {
   EXPECT_EQ(0, FindText("", "A"));
   EXPECT_EQ(1, FindText("A", ""));
   EXPECT_EQ(0, FindText("ab", "B"));
-}
-
-TEST(WholeNumber, RoundsHalvesToEven) {
-  const struct {
-    double value;
-    int expected;
-  } cases[] = {{2.5, 2},  {3.5, 4},       {-2.5, -2},      {0.49, 0},
-               {1.51, 2}, {32767, 32767}, {-32768, -32768}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(c.expected, WholeNumber(c.value));
-  }
-  EXPECT_EQ("Overflow", StopMessageOf([] { (void)WholeNumber(32767.6); }));
 }
 
 TEST(DateText, WritesMonthDayYear) {

@@ -10,5 +10,8 @@ namespace corvanto {
 /// failed: ENOENT is a missing file when the path's directory exists and a
 /// missing directory otherwise.
 FileFault FaultFromErrno(int error, const std::string& path);
+/// The fault that `error` stands for when a call on an open file failed,
+/// where no path is involved.
+FileFault FaultFromErrno(int error);
 
 }  // namespace corvanto

@@ -41,10 +41,7 @@ std::string DirectoryOf(const std::string& path) {
 // Turns a DOS name into a path of this system: "\" becomes "/", and each
 // part that exists under another case is taken under its own spelling.
 FileFault HostPath(const std::string& name, std::string& path) {
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    return FileFault::DeviceUnavailable;  // no drive units here
-  }
+  if (HasDriveLetter(name)) return FileFault::DeviceUnavailable;  // no drive units here
   std::string wanted = name;
   for (char& byte : wanted) {
     if (byte == '\\') byte = '/';
@@ -65,19 +62,15 @@ FileFault HostPath(const std::string& name, std::string& path) {
       const std::string base = path.empty() ? "." : path;
       std::string candidate = path + part;
       if (searching && part != "." && part != ".." && !Exists(candidate)) {
-        std::string match;
-        int matches = 0;
+        std::vector<std::string> entries;
         if (DIR* directory = ::opendir(base.c_str())) {
-          while (const dirent* entry = ::readdir(directory)) {
-            if (SameDosName(entry->d_name, part)) {
-              match = entry->d_name;
-              ++matches;
-            }
-          }
+          while (const dirent* entry = ::readdir(directory)) entries.emplace_back(entry->d_name);
           ::closedir(directory);
         }
-        if (matches > 1) return FileFault::AccessError;  // which one is meant?
-        if (matches == 1) {
+        std::string match;
+        const DosEntryMatch found = FindDosEntry(entries, part, match);
+        if (found == DosEntryMatch::Several) return FileFault::AccessError;  // which one is meant?
+        if (found == DosEntryMatch::One) {
           candidate = path + match;
         } else {
           searching = false;
@@ -91,31 +84,6 @@ FileFault HostPath(const std::string& name, std::string& path) {
   }
   if (path.empty()) path.assign(1, '.');
   return FileFault::None;
-}
-
-// Matches a name against a DOS pattern: ? is one character, * any run;
-// letters without regard to case.
-bool MatchesPattern(const char* name, const char* pattern) {
-  // One pass with a single way back to the last *: time within the product
-  // of the two lengths, however many stars the pattern holds.
-  const char* star = nullptr;
-  const char* afterStar = nullptr;
-  while (*name) {
-    if (*pattern == '*') {
-      star = pattern++;
-      afterStar = name;
-    } else if (*pattern && (*pattern == '?' || SameDosName({pattern, 1}, {name, 1}))) {
-      ++pattern;
-      ++name;
-    } else if (star) {
-      pattern = star + 1;
-      name = ++afterStar;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return !*pattern;
 }
 
 std::string RandomTail() {
@@ -206,7 +174,7 @@ class PosixFileServices final : public FileServices {
         got = static_cast<std::size_t>(count);
         return FileFault::None;
       }
-      if (errno != EINTR) return FaultFromErrno(errno, "/");
+      if (errno != EINTR) return FaultFromErrno(errno);
     }
   }
 
@@ -215,7 +183,7 @@ class PosixFileServices final : public FileServices {
       const ssize_t count = ::write(Descriptor(handle), bytes, size);
       if (count < 0) {
         if (errno == EINTR) continue;
-        return FaultFromErrno(errno, "/");
+        return FaultFromErrno(errno);
       }
       bytes += count;
       size -= static_cast<std::size_t>(count);
@@ -225,38 +193,27 @@ class PosixFileServices final : public FileServices {
 
   FileFault Length(FileHandle handle, std::int64_t& length) override {
     struct stat status {};
-    if (::fstat(Descriptor(handle), &status) != 0) return FaultFromErrno(errno, "/");
+    if (::fstat(Descriptor(handle), &status) != 0) return FaultFromErrno(errno);
     length = status.st_size;
     return FileFault::None;
   }
 
-  FileFault CopyRange(FileHandle from, std::int64_t offset, std::int64_t count, FileHandle to,
-                      std::int64_t& copied) override {
-    copied = 0;
-#ifdef __linux__
-    off_t at = static_cast<off_t>(offset);
-    while (copied < count) {
-      const ssize_t moved = ::copy_file_range(Descriptor(from), &at, Descriptor(to), nullptr,
-                                              static_cast<std::size_t>(count - copied), 0);
-      if (moved < 0) {
-        if (errno == EINTR) continue;
-        // No copy inside this system for these files: nothing was copied yet.
-        const bool unsupported = errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
-                                 errno == EOPNOTSUPP || errno == EBADF;
-        if (unsupported && copied == 0) return FileFault::None;
-        return FaultFromErrno(errno, "/");
-      }
-      if (moved == 0) break;  // the file ends early
-      copied += moved;
+  FileFault StartFlushToDisk(FileHandle handle) override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Write-back starts now and goes on while the other bulletin is written;
+    // the fsync that follows only waits for what is left.
+    if (::sync_file_range(Descriptor(handle), 0, 0, SYNC_FILE_RANGE_WRITE) != 0 &&
+        errno != ENOSYS && errno != EINVAL && errno != ESPIPE) {
+      return FaultFromErrno(errno);
     }
 #else
-    (void)from, (void)offset, (void)count, (void)to;
+    (void)handle;
 #endif
     return FileFault::None;
   }
 
   FileFault FlushToDisk(FileHandle handle) override {
-    if (::fsync(Descriptor(handle)) != 0) return FaultFromErrno(errno, "/");
+    if (::fsync(Descriptor(handle)) != 0) return FaultFromErrno(errno);
     return FileFault::None;
   }
 
@@ -281,6 +238,8 @@ class PosixFileServices final : public FileServices {
                   : S_ISDIR(status.st_mode) ? EntryKind::Directory
                                             : EntryKind::Other;
     result.length = status.st_size;
+    result.modified =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
     return FileFault::None;
   }
 
@@ -292,8 +251,8 @@ class PosixFileServices final : public FileServices {
     // A file that bears the very name is the one meant, even where the name
     // holds ? or *, which this system allows in names: it alone goes.
     struct stat named {};
-    const bool literal = last.find_first_of("?*") == std::string::npos ||
-                         (::lstat(path.c_str(), &named) == 0 && !S_ISDIR(named.st_mode));
+    const bool literal =
+        !HasDosWildcard(last) || (::lstat(path.c_str(), &named) == 0 && !S_ISDIR(named.st_mode));
     if (literal) {
       if (::unlink(path.c_str()) != 0) return FaultFromErrno(errno, path);
       return FileFault::None;
@@ -305,7 +264,7 @@ class PosixFileServices final : public FileServices {
     while (const dirent* entry = ::readdir(listing)) {
       const std::string entryName = entry->d_name;
       if (entryName == "." || entryName == "..") continue;
-      if (MatchesPattern(entryName.c_str(), last.c_str())) matches.push_back(entryName);
+      if (MatchesDosPattern(entryName, last)) matches.push_back(entryName);
     }
     ::closedir(listing);
     if (matches.empty()) return FileFault::FileNotFound;
@@ -445,9 +404,16 @@ class PosixFileServices final : public FileServices {
 }  // namespace
 
 FileFault FaultFromErrno(int error, const std::string& path) {
+  if (error == ENOENT) {
+    return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
+  }
+  return FaultFromErrno(error);
+}
+
+FileFault FaultFromErrno(int error) {
   switch (error) {
     case ENOENT:
-      return IsDirectory(DirectoryOf(path)) ? FileFault::FileNotFound : FileFault::PathNotFound;
+      return FileFault::FileNotFound;
     case ENOTDIR:
       return FileFault::PathNotFound;
     case EACCES:

@@ -299,11 +299,8 @@ class Win32FileServices final : public FileServices {
     return FileFault::None;
   }
 
-  FileFault CopyRange(FileHandle, std::int64_t, std::int64_t, FileHandle,
-                      std::int64_t& copied) override {
-    copied = 0;  // no copy inside the system here: the caller reads and writes
-    return FileFault::None;
-  }
+  // No early write-back to ask for here: FlushFileBuffers does it all.
+  FileFault StartFlushToDisk(FileHandle) override { return FileFault::None; }
 
   FileFault FlushToDisk(FileHandle handle) override {
     if (!::FlushFileBuffers(Native(handle))) return LastFault();
@@ -348,6 +345,7 @@ class Win32FileServices final : public FileServices {
         if (known) {
           attributes = information.dwFileAttributes;
           length = JoinedSize(information.nFileSizeHigh, information.nFileSizeLow);
+          data.ftLastWriteTime = information.ftLastWriteTime;
         }
       } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         const DWORD error = ::GetLastError();
@@ -362,7 +360,9 @@ class Win32FileServices final : public FileServices {
     } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
       result = FileStatus{EntryKind::Other, 0};
     } else {
-      result = FileStatus{EntryKind::File, length};
+      result = FileStatus{
+          EntryKind::File, length,
+          JoinedSize(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
     }
     return FileFault::None;
   }

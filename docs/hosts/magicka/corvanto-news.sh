@@ -1,0 +1,20 @@
+#!/bin/sh
+# The news questionnaire for Magicka, Talisman and Envy. The host runs it as
+#   corvanto-news.sh NODE [SOCKET]
+# on the caller's terminal (Magicka: Stdio = true).
+node=$1
+# Where the host writes the drop files of node $node (Envy: <tmp_path>/$node).
+drop=/srv/bbs/magicka/node$node
+# Where the bulletins go, and where the host shows .ans files from.
+news=/srv/bbs/magicka/ansis
+/usr/bin/corvanto-post --dropfile "$drop" --textfiles "$news/" 5
+status=$?
+# These hosts look for lower-case names; the door writes NEWS.ANS and
+# NEWS.ASC, and replaces each where a link points.
+for name in NEWS.ANS NEWS.ASC; do
+  lower=$(echo "$name" | tr 'A-Z' 'a-z')
+  if [ -e "$news/$name" ] && [ ! -e "$news/$lower" ] && [ ! -L "$news/$lower" ]; then
+    ln -s "$name" "$news/$lower"
+  fi
+done
+exit $status

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "admin/BulletinArticles.h"
+
+namespace corvanto {
+
+/// One article of the board: where it stands in the ANSI and in the ASCII
+/// bulletin (nothing where that bulletin does not hold it).
+struct IndexEntry {
+  std::optional<std::size_t> ansi;
+  std::optional<std::size_t> ascii;
+};
+
+/// The articles of both bulletins in one list, newest first: an article that
+/// both hold (the same text once escape sequences are left out) is one
+/// entry, in the order both agree on; the rest stand where their own
+/// bulletin has them. Each article of either bulletin is in exactly one entry.
+std::vector<IndexEntry> IndexArticles(const BulletinArticles& ansi, const BulletinArticles& ascii);
+
+}  // namespace corvanto

@@ -1,0 +1,360 @@
+#include "admin/CallerScreen.h"
+
+#include <algorithm>
+
+#include "textio/Cp437.h"
+
+namespace corvanto {
+namespace {
+
+constexpr unsigned char kEscape = 0x1B;
+
+bool IsBlank(const CallerCell& cell) {
+  return cell.character == ' ' && cell.background == 0 && !cell.blink;
+}
+
+}  // namespace
+
+std::vector<CallerCell>& CallerScreen::Row(int row) {
+  if (static_cast<int>(rows_.size()) <= row) rows_.resize(static_cast<std::size_t>(row) + 1);
+  return rows_[static_cast<std::size_t>(row)];
+}
+
+CallerCell CallerScreen::Cell(int row, int column) const {
+  if (row < 0 || row >= Rows() || column < 0) return CallerCell{};
+  const std::vector<CallerCell>& cells = rows_[static_cast<std::size_t>(row)];
+  return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)]
+                                                         : CallerCell{};
+}
+
+int CallerScreen::UsedColumns(int row) const {
+  if (row < 0 || row >= Rows()) return 0;
+  const std::vector<CallerCell>& cells = rows_[static_cast<std::size_t>(row)];
+  int used = static_cast<int>(cells.size());
+  while (used > 0 && IsBlank(cells[static_cast<std::size_t>(used) - 1])) --used;
+  return used;
+}
+
+std::string CallerScreen::RowText(int row) const {
+  std::string text;
+  int end = 0;
+  for (int column = 0; column < kColumns; ++column) {
+    if (Cell(row, column).character != ' ') end = column + 1;
+  }
+  for (int column = 0; column < end; ++column) {
+    AppendUtf8(text, Cp437Glyph(Cell(row, column).character));
+  }
+  return text;
+}
+
+int CallerScreen::PageTop() const { return std::max(0, Rows() - kPageRows); }
+
+void CallerScreen::Clear() {
+  rows_.clear();
+  row_ = column_ = 0;
+  wrapPending_ = false;
+}
+
+void CallerScreen::LineFeed() {
+  ++row_;
+  (void)Row(row_);
+}
+
+void CallerScreen::Put(unsigned char character) {
+  if (wrapPending_) {
+    wrapPending_ = false;
+    column_ = 0;
+    LineFeed();
+  }
+  std::vector<CallerCell>& cells = Row(row_);
+  if (static_cast<int>(cells.size()) <= column_)
+    cells.resize(static_cast<std::size_t>(column_) + 1);
+  CallerCell cell = pen_;
+  if (reverse_) std::swap(cell.foreground, cell.background);
+  cell.character = character;
+  cells[static_cast<std::size_t>(column_)] = cell;
+  if (column_ == kColumns - 1) {
+    wrapPending_ = true;
+  } else {
+    ++column_;
+  }
+}
+
+int CallerScreen::Parameter(std::size_t index, int fallback) const {
+  if (index >= parameters_.size() || parameters_[index] < 0) return fallback;
+  return parameters_[index];
+}
+
+void CallerScreen::SelectGraphicRendition() {
+  if (parameters_.empty()) parameters_.push_back(0);
+  for (std::size_t index = 0; index < parameters_.size(); ++index) {
+    const int code = Parameter(index, 0);
+    if (code == 0) {
+      pen_ = CallerCell{};
+      reverse_ = false;
+    } else if (code == 1) {
+      pen_.bold = true;
+    } else if (code == 5) {
+      pen_.blink = true;
+    } else if (code == 7) {
+      reverse_ = true;
+    } else if (code == 22) {
+      pen_.bold = false;
+    } else if (code == 25) {
+      pen_.blink = false;
+    } else if (code == 27) {
+      reverse_ = false;
+    } else if (code >= 30 && code <= 37) {
+      pen_.foreground = static_cast<std::uint8_t>(code - 30);
+    } else if (code == 39) {
+      pen_.foreground = 7;
+    } else if (code >= 40 && code <= 47) {
+      pen_.background = static_cast<std::uint8_t>(code - 40);
+    } else if (code == 49) {
+      pen_.background = 0;
+    }
+  }
+}
+
+void CallerScreen::EndSequence(unsigned char finalByte) {
+  parse_ = Parse::Text;
+  if (!sequenceValid_) return;
+  const int count = std::max(1, Parameter(0, 1));
+  switch (finalByte) {
+    case 'm':
+      SelectGraphicRendition();
+      return;
+    case 'A':
+      row_ = std::max(PageTop(), row_ - count);
+      break;
+    case 'B':
+      row_ += count;
+      (void)Row(row_);
+      break;
+    case 'C':
+      column_ = std::min(kColumns - 1, column_ + count);
+      break;
+    case 'D':
+      column_ = std::max(0, column_ - count);
+      break;
+    case 'H':
+    case 'f': {
+      const int top = PageTop();
+      row_ = top + std::clamp(Parameter(0, 1), 1, kPageRows) - 1;
+      column_ = std::clamp(Parameter(1, 1), 1, kColumns) - 1;
+      (void)Row(row_);
+      break;
+    }
+    case 'J':
+      if (Parameter(0, 0) == 2) Clear();
+      break;
+    case 'K': {
+      // Erased to the row's end in the current background, as terminals do.
+      std::vector<CallerCell>& cells = Row(row_);
+      cells.resize(kColumns);
+      CallerCell blank = pen_;
+      if (reverse_) std::swap(blank.foreground, blank.background);
+      for (int column = column_; column < kColumns; ++column) {
+        cells[static_cast<std::size_t>(column)] = blank;
+      }
+      break;
+    }
+    case 's':
+      savedRow_ = row_;
+      savedColumn_ = column_;
+      break;
+    case 'u':
+      row_ = std::min(savedRow_, std::max(0, Rows() - 1));
+      column_ = savedColumn_;
+      break;
+    default:
+      break;
+  }
+  wrapPending_ = false;
+}
+
+void CallerScreen::Show(std::string_view bytes) {
+  if (rows_.empty()) (void)Row(0);
+  for (const char signedByte : bytes) {
+    const auto byte = static_cast<unsigned char>(signedByte);
+    switch (parse_) {
+      case Parse::Ended:
+        return;
+      case Parse::Escape:
+        if (byte == '[') {
+          parse_ = Parse::Sequence;
+          parameters_.clear();
+          sequenceValid_ = true;
+        } else {
+          parse_ = Parse::Text;  // ESC and the one byte that it introduces
+        }
+        continue;
+      case Parse::Sequence:
+        if (byte >= '0' && byte <= '9') {
+          if (parameters_.empty()) parameters_.push_back(-1);
+          int& value = parameters_.back();
+          value = std::min(9999, std::max(0, value) * 10 + (byte - '0'));
+        } else if (byte == ';') {
+          if (parameters_.empty()) parameters_.push_back(-1);
+          parameters_.push_back(-1);
+        } else if (byte >= 0x20 && byte <= 0x3F) {
+          sequenceValid_ = false;  // a private mark or an intermediate: not ours
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+          EndSequence(byte);
+        } else {
+          parse_ = Parse::Text;  // a broken sequence ends at a byte no sequence holds
+        }
+        continue;
+      case Parse::Text:
+        break;
+    }
+    switch (byte) {
+      case 0x01:  // the host waits for Enter here
+        ++waits_;
+        break;
+      case 0x08:
+        if (wrapPending_) {
+          wrapPending_ = false;
+        } else {
+          column_ = std::max(0, column_ - 1);
+        }
+        break;
+      case 0x09:
+        wrapPending_ = false;
+        column_ = std::min(kColumns - 1, (column_ / 8 + 1) * 8);
+        break;
+      case 0x0A:
+        LineFeed();
+        break;
+      case 0x0C:
+        Clear();
+        (void)Row(0);
+        break;
+      case 0x0D:
+        wrapPending_ = false;
+        column_ = 0;
+        break;
+      case 0x1A:
+        parse_ = Parse::Ended;
+        return;
+      case kEscape:
+        parse_ = Parse::Escape;
+        break;
+      default:
+        if (byte >= 0x20) Put(byte);  // other control bytes show nothing
+        break;
+    }
+  }
+}
+
+int ShownRows(const CallerScreen& screen) {
+  int rows = screen.Rows();
+  while (rows > 0 && screen.UsedColumns(rows - 1) == 0) --rows;
+  return rows;
+}
+
+std::string TerminalRow(const CallerScreen& screen, int row) {
+  std::string out;
+  const int used = screen.UsedColumns(row);
+  bool coloured = false;
+  CallerCell pen;  // the terminal's own colours
+  for (int column = 0; column < used; ++column) {
+    const CallerCell cell = screen.Cell(row, column);
+    CallerCell colours = cell;
+    colours.character = ' ';
+    // A blank on the terminal's own background looks the same in any pen.
+    if (colours != pen && !IsBlank(cell)) {
+      out += "\x1B[0";
+      if (cell.bold) out += ";1";
+      if (cell.blink) out += ";5";
+      if (cell.foreground != 7) out += ";3" + std::to_string(cell.foreground);
+      if (cell.background != 0) out += ";4" + std::to_string(cell.background);
+      out += 'm';
+      pen = colours;
+      coloured = true;
+    }
+    AppendUtf8(out, Cp437Glyph(cell.character));
+  }
+  if (coloured) out += "\x1B[0m";
+  return out;
+}
+
+std::string TerminalText(const CallerScreen& screen) {
+  std::string out;
+  for (int row = 0; row < ShownRows(screen); ++row) out += TerminalRow(screen, row) + "\n";
+  return out;
+}
+
+namespace {
+
+// The 16 colours of the PC screen, in the ANSI order; 8 to 15 are the bright ones.
+constexpr const char* kPalette[16] = {
+    "#000000", "#AA0000", "#00AA00", "#AA5500", "#0000AA", "#AA00AA", "#00AAAA", "#AAAAAA",
+    "#555555", "#FF5555", "#55FF55", "#FFFF55", "#5555FF", "#FF55FF", "#55FFFF", "#FFFFFF",
+};
+
+void AppendHtmlCharacter(std::string& out, unsigned char character) {
+  switch (character) {
+    case '&':
+      out += "&amp;";
+      return;
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    default:
+      AppendUtf8(out, Cp437Glyph(character));
+  }
+}
+
+void AppendHtmlText(std::string& out, std::string_view text) {
+  for (const char byte : text) AppendHtmlCharacter(out, static_cast<unsigned char>(byte));
+}
+
+}  // namespace
+
+std::string HtmlPage(const CallerScreen& screen, std::string_view title) {
+  std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  AppendHtmlText(out, title);
+  out +=
+      "</title>\n<style>\n"
+      "body { background: #000000; margin: 1em; }\n"
+      "pre.screen { display: inline-block; margin: 0; width: 80ch; color: #AAAAAA;\n"
+      "  background: #000000; line-height: 1.15;\n"
+      "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", \"Consolas\", monospace;\n"
+      "  font-size: 16px; font-variant-ligatures: none; }\n";
+  for (int index = 0; index < 16; ++index) {
+    out += ".f" + std::to_string(index) + " { color: " + kPalette[index] + "; }\n";
+  }
+  for (int index = 0; index < 8; ++index) {
+    out += ".b" + std::to_string(index) + " { background: " + kPalette[index] + "; }\n";
+  }
+  out += "</style>\n</head>\n<body>\n<pre class=\"screen\">";
+  for (int row = 0; row < ShownRows(screen); ++row) {
+    const int used = screen.UsedColumns(row);
+    bool open = false;
+    CallerCell pen;
+    for (int column = 0; column < used; ++column) {
+      const CallerCell cell = screen.Cell(row, column);
+      CallerCell colours = cell;
+      colours.character = ' ';
+      if (column == 0 || colours != pen) {
+        if (open) out += "</span>";
+        const int foreground = cell.foreground + (cell.bold ? 8 : 0);
+        out += "<span class=\"f" + std::to_string(foreground) + " b" +
+               std::to_string(cell.background) + "\">";
+        open = true;
+        pen = colours;
+      }
+      AppendHtmlCharacter(out, cell.character);
+    }
+    if (open) out += "</span>";
+    out += '\n';
+  }
+  out += "</pre>\n</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace corvanto

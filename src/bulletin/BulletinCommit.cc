@@ -1,0 +1,201 @@
+#include "bulletin/BulletinCommit.h"
+
+#include <vector>
+
+#include "bulletin/BulletinBackups.h"
+
+namespace corvanto {
+namespace {
+
+constexpr int kLockWaitSeconds = 30;
+
+std::size_t IndexOf(Bulletin bulletin) { return bulletin == Bulletin::Ansi ? 0 : 1; }
+
+std::string WhereOf(const std::string& directory) { return directory.empty() ? ".\\" : directory; }
+
+}  // namespace
+
+BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {
+  SetStopCleanup(this);
+  CheckFileCall(CurrentFileServices().Lock(names_.lock.bytes(), kLockWaitSeconds, lockHandle_),
+                StopPlace::LockBulletins);
+  lockHeld_ = true;
+  // A bulletin that is a link to a file elsewhere is replaced there, so the
+  // link goes on showing the news.
+  for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
+    CheckFileCall(
+        CurrentFileServices().FinalName(names_.Of(bulletin).bytes(), targets_[IndexOf(bulletin)]),
+        StopPlace::CreateReplacement);
+  }
+  ClearLeftovers();
+}
+
+BulletinCommit::~BulletinCommit() { Abandon(); }
+
+void BulletinCommit::ClearLeftovers() {
+  // A killed run leaves its files beside what it replaces: beside the
+  // bulletin, or beside the file that the bulletin's link points to.
+  struct Place {
+    std::string directory;
+    std::vector<std::string> fileNames;
+  };
+  std::vector<Place> places;
+  auto add = [&](const std::string& name) {
+    const std::string directory = DirectoryPart(name);
+    const std::string fileName = name.substr(directory.size());
+    for (Place& place : places) {
+      if (place.directory != directory) continue;
+      place.fileNames.push_back(fileName);
+      return;
+    }
+    places.push_back(Place{directory, {fileName}});
+  };
+  for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
+    add(names_.Of(bulletin).bytes());
+    const std::string& target = targets_[IndexOf(bulletin)];
+    if (target != names_.Of(bulletin).bytes()) add(target);
+  }
+  FileServices& files = CurrentFileServices();
+  std::vector<std::string> leftovers;
+  for (const Place& place : places) {
+    std::vector<std::string> entries;
+    CheckFileCall(files.List(WhereOf(place.directory), entries), StopPlace::ClearLeftovers);
+    for (const std::string& entry : entries) {
+      bool leftover = false;
+      for (const std::string& fileName : place.fileNames) {
+        leftover = leftover || IsLeftoverOf(entry, fileName);
+      }
+      if (leftover) leftovers.push_back(place.directory + entry);
+    }
+  }
+  // A run killed between its two renames left the ANSI bulletin new and the
+  // ASCII one old: its old ANSI bulletin kept aside and its new ASCII one not
+  // yet renamed. Its article is still waiting, so the pair goes back to the
+  // old one, which the article is then posted into once.
+  const auto leftoverOf = [&](Bulletin bulletin, std::string_view suffix) -> const std::string* {
+    const std::string& target = targets_[IndexOf(bulletin)];
+    const std::string directory = DirectoryPart(target);
+    for (const std::string& leftover : leftovers) {
+      if (DirectoryPart(leftover) != directory) continue;
+      const std::string_view entry = std::string_view(leftover).substr(directory.size());
+      if (IsLeftoverOf(entry, target.substr(directory.size())) &&
+          SameDosName(entry.substr(entry.size() - suffix.size()), suffix)) {
+        return &leftover;
+      }
+    }
+    return nullptr;
+  };
+  if (const std::string* found = leftoverOf(Bulletin::Ansi, kAsideSuffix);
+      found && leftoverOf(Bulletin::Ascii, kReplacementSuffix)) {
+    // Where the aside is still a second name of the bulletin (the kill came
+    // before the first rename), the rename leaves both: the aside goes below.
+    CheckFileCall(files.Rename(*found, targets_[IndexOf(Bulletin::Ansi)]),
+                  StopPlace::ClearLeftovers);
+  }
+  for (const std::string& leftover : leftovers) {
+    const FileFault removed = files.Remove(leftover);
+    if (removed != FileFault::FileNotFound) CheckFileCall(removed, StopPlace::ClearLeftovers);
+  }
+}
+
+TextFile& BulletinCommit::Replace(Bulletin bulletin) {
+  Replacement& replacement = replacements_[IndexOf(bulletin)];
+  replacement.target = targets_[IndexOf(bulletin)];
+  const std::string directory = DirectoryPart(replacement.target);
+  replacement.file =
+      CreateUniqueFile(WhereOf(directory), replacement.target.substr(directory.size()) + ".",
+                       std::string(kReplacementSuffix), replacement.temporary);
+  replacement.opened = true;
+  return replacement.file;
+}
+
+void BulletinCommit::Finish(Bulletin bulletin) {
+  StartFlushToDisk(replacements_[IndexOf(bulletin)].file);
+}
+
+void BulletinCommit::Commit() {
+  FileServices& files = CurrentFileServices();
+  std::vector<Replacement*> made;
+  for (Replacement& replacement : replacements_) {
+    if (replacement.opened) made.push_back(&replacement);
+  }
+  // Every new bulletin is whole on the disk before any old one goes.
+  for (Replacement* replacement : made) CloseFileToDisk(replacement->file);
+  // The sysop's backups: the pair as it stands is kept before anything goes.
+  const int keepBackups = made.empty() ? 0 : BackupKeepCount(names_);
+  if (keepBackups > 0) KeepBackup(names_, targets_, backupMade_);
+  if (made.size() > 1) {
+    // Keep the first bulletin's old content at hand until the last rename,
+    // so that a failed rename can put it back.
+    Replacement& first = *made.front();
+    FileStatus status;
+    CheckFileCall(files.Status(first.target, status), StopPlace::CommitReplacement);
+    if (status.kind == EntryKind::File) {
+      const std::string& temporary = first.temporary;
+      asideName_ = temporary.substr(0, temporary.size() - kReplacementSuffix.size()) +
+                   std::string(kAsideSuffix);
+      CheckFileCall(files.KeepCopy(first.target, asideName_), StopPlace::CommitReplacement);
+      asideKept_ = true;
+    }
+  }
+  for (Replacement* replacement : made) {
+    CheckFileCall(files.Rename(replacement->temporary, replacement->target),
+                  StopPlace::CommitReplacement);
+    replacement->renamed = true;
+  }
+  // Every bulletin is new now: the old content is no longer needed, and a
+  // failure to delete it leaves a file that the next run clears.
+  if (asideKept_) {
+    asideKept_ = false;
+    (void)files.Remove(asideName_);
+  }
+  std::vector<std::string> directories;
+  for (const Replacement* replacement : made) {
+    const std::string directory = WhereOf(DirectoryPart(replacement->target));
+    bool seen = false;
+    for (const std::string& other : directories) seen = seen || other == directory;
+    if (!seen) directories.push_back(directory);
+  }
+  for (Replacement& replacement : replacements_) replacement = Replacement{};
+  backupMade_.clear();
+  if (keepBackups > 0) PruneBackups(names_, keepBackups);
+  for (const std::string& directory : directories) {
+    CheckFileCall(files.FlushDirectory(directory), StopPlace::FlushReplacement);
+  }
+  ReleaseLock();
+  SetStopCleanup(nullptr);
+}
+
+void BulletinCommit::Abandon() noexcept {
+  FileServices& files = CurrentFileServices();
+  bool anyRenamed = false;
+  for (const Replacement& replacement : replacements_) anyRenamed |= replacement.renamed;
+  if (asideKept_ && anyRenamed) {
+    // A later rename failed: the first bulletin goes back to its old content.
+    for (const Replacement& replacement : replacements_) {
+      if (!replacement.renamed) continue;
+      if (files.Rename(asideName_, replacement.target) == FileFault::None) asideKept_ = false;
+      break;
+    }
+  }
+  if (asideKept_) (void)files.Remove(asideName_);
+  asideKept_ = false;
+  // Nothing was committed: the backup of the pair that stays is not needed.
+  for (const std::string& name : backupMade_) (void)files.Remove(name);
+  backupMade_.clear();
+  for (Replacement& replacement : replacements_) {
+    replacement.file = TextFile();  // closed without writing what is pending
+    if (replacement.opened && !replacement.renamed) (void)files.Remove(replacement.temporary);
+    replacement = Replacement{};
+  }
+  ReleaseLock();
+  SetStopCleanup(nullptr);
+}
+
+void BulletinCommit::ReleaseLock() noexcept {
+  if (!lockHeld_) return;
+  lockHeld_ = false;
+  (void)CurrentFileServices().Unlock(lockHandle_);
+}
+
+}  // namespace corvanto

@@ -1,0 +1,37 @@
+#include "bulletin/BulletinNames.h"
+
+#include "platform/Files.h"
+
+namespace corvanto {
+namespace {
+
+constexpr std::size_t kTailLength = 16;
+
+bool IsUpperHexDigit(char digit) {
+  return (digit >= '0' && digit <= '9') || (digit >= 'A' && digit <= 'F');
+}
+
+}  // namespace
+
+BulletinNames NamesOf(const Text& textfilesDir, const Text& filePrefix) {
+  const Text stem = textfilesDir + filePrefix;
+  return BulletinNames{stem, stem + ".ANS", stem + ".ASC", stem + ".LCK"};
+}
+
+std::string DirectoryPart(std::string_view name) {
+  const std::size_t separator = name.find_last_of("\\/");
+  return std::string(separator == std::string_view::npos ? "" : name.substr(0, separator + 1));
+}
+
+bool IsLeftoverOf(std::string_view entry, std::string_view fileName) {
+  const std::size_t length = fileName.size() + 1 + kTailLength + kReplacementSuffix.size();
+  if (entry.size() != length || entry[fileName.size()] != '.') return false;
+  if (!SameDosName(entry.substr(0, fileName.size()), fileName)) return false;
+  for (char digit : entry.substr(fileName.size() + 1, kTailLength)) {
+    if (!IsUpperHexDigit(digit)) return false;
+  }
+  const std::string_view suffix = entry.substr(length - kReplacementSuffix.size());
+  return SameDosName(suffix, kReplacementSuffix) || SameDosName(suffix, kAsideSuffix);
+}
+
+}  // namespace corvanto

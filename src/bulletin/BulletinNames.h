@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "textio/Text.h"
+
+namespace corvanto {
+
+/// Which of the two bulletins.
+enum class Bulletin { Ansi, Ascii };
+
+/// Every name of one board's bulletins, put together from the textfiles
+/// directory and the file prefix in this one place.
+struct BulletinNames {
+  Text stem;   // textfilesDir + filePrefix
+  Text ansi;   // stem + ".ANS"
+  Text ascii;  // stem + ".ASC"
+  Text lock;   // stem + ".LCK": the lock that one run at a time holds
+
+  const Text& Of(Bulletin bulletin) const { return bulletin == Bulletin::Ansi ? ansi : ascii; }
+};
+
+/// The names of the bulletins `textfilesDir` + `filePrefix` + ".ANS" and ".ASC".
+BulletinNames NamesOf(const Text& textfilesDir, const Text& filePrefix);
+
+/// The directory part of a DOS name, with its final separator: "" for a
+/// plain name.
+std::string DirectoryPart(std::string_view name);
+
+/// The suffixes of the temporary files that a commit makes beside a bulletin
+/// named F: F + "." + sixteen hex digits + one of these.
+inline constexpr std::string_view kReplacementSuffix = ".TMP";  // the new bulletin being written
+inline constexpr std::string_view kAsideSuffix = ".OLD";        // the old one kept aside
+
+/// True for `entry`, a name in a directory, that a commit of the bulletin
+/// file `fileName` (a name without directory) left behind: `fileName`, ".",
+/// sixteen hex digits, then ".TMP" or ".OLD", letters without regard to case.
+bool IsLeftoverOf(std::string_view entry, std::string_view fileName);
+
+}  // namespace corvanto

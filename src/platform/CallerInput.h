@@ -1,0 +1,23 @@
+#pragma once
+
+namespace corvanto {
+
+/// What one read of the caller's keys gave.
+enum class CallerRead {
+  Byte,      // one byte arrived
+  Closed,    // the input ended or failed: the caller hung up
+  TimedOut,  // nothing arrived in the time allowed
+};
+
+/// Takes the caller's keys as they are typed: when standard input is a
+/// terminal it goes into raw mode (no line editing, no echo, no signals from
+/// keys, CR kept as CR). From here on a hang-up or a closed connection no
+/// longer ends the process; it ends the reads instead (POSIX: SIGHUP and
+/// SIGPIPE are ignored; a program started later gets them back).
+void OpenCallerInput();
+/// Gives the terminal back its earlier mode; the signals stay ignored.
+void CloseCallerInput();
+/// Waits at most `milliseconds` for one byte of standard input.
+CallerRead ReadCallerByte(int milliseconds, char& byte);
+
+}  // namespace corvanto

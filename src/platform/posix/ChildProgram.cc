@@ -1,0 +1,60 @@
+#include "platform/ChildProgram.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace corvanto {
+
+int RunChildProgram(const std::string& program, const std::string& directory,
+                    const std::string& commandTail) {
+  // Everything the child needs is built before the fork.
+  std::string name = program;
+  std::string tail = commandTail;
+  std::vector<char*> argv{name.data()};
+  if (!tail.empty()) argv.push_back(tail.data());
+  argv.push_back(nullptr);
+
+  // The child reports a failed start through a pipe that a successful exec
+  // closes, so any exit status of the program itself stays its own.
+  int report[2];
+  if (::pipe(report) != 0) return -1;
+  ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return -1;
+  }
+  if (child == 0) {
+    // The program gets the default handling of the signals the caller's
+    // questionnaire ignored.
+    ::signal(SIGHUP, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::close(report[0]);
+    if (::chdir(directory.c_str()) == 0) ::execv(program.c_str(), argv.data());
+    const char failed = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failed, 1);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  char failed = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &failed, 1)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (got == 1) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+}  // namespace corvanto

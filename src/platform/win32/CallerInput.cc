@@ -1,0 +1,130 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+
+#include "platform/CallerInput.h"
+
+#include <windows.h>
+
+#include <deque>
+
+namespace corvanto {
+namespace {
+
+bool modeChanged = false;
+DWORD savedMode = 0;
+
+HANDLE Input() { return ::GetStdHandle(STD_INPUT_HANDLE); }
+
+// A console gives key events; only a pressed key with a character counts.
+// With virtual terminal input on, arrow keys arrive as ESC sequences, as on
+// a terminal.
+CallerRead ReadConsoleByte(HANDLE input, int milliseconds, char& byte) {
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  for (;;) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) return CallerRead::TimedOut;
+    const DWORD wait = ::WaitForSingleObject(input, static_cast<DWORD>(deadline - now));
+    if (wait == WAIT_TIMEOUT) return CallerRead::TimedOut;
+    if (wait != WAIT_OBJECT_0) return CallerRead::Closed;
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!::ReadConsoleInputA(input, &record, 1, &got)) return CallerRead::Closed;
+    if (got == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+        record.Event.KeyEvent.uChar.AsciiChar != 0) {
+      byte = record.Event.KeyEvent.uChar.AsciiChar;
+      return CallerRead::Byte;
+    }
+  }
+}
+
+// A pipe or a file cannot be waited on with a time limit everywhere (Wine
+// has no PeekNamedPipe), so a thread of its own reads it, one byte at a
+// time, and the reads below wait for what it got. CloseCallerInput cancels
+// its pending read, so a program started later gets the input to itself.
+struct PipeReader {
+  CRITICAL_SECTION lock;
+  CONDITION_VARIABLE arrived;
+  HANDLE thread = nullptr;
+  std::deque<char> bytes;
+  bool closed = false;
+};
+PipeReader* reader = nullptr;
+
+DWORD WINAPI ReadPipe(void*) {
+  for (;;) {
+    char byte = 0;
+    DWORD got = 0;
+    const bool read = ::ReadFile(Input(), &byte, 1, &got, nullptr) && got == 1;
+    ::EnterCriticalSection(&reader->lock);
+    if (read) {
+      reader->bytes.push_back(byte);
+    } else {
+      reader->closed = true;
+    }
+    ::LeaveCriticalSection(&reader->lock);
+    ::WakeAllConditionVariable(&reader->arrived);
+    if (!read) return 0;
+  }
+}
+
+CallerRead ReadPipeByte(int milliseconds, char& byte) {
+  if (!reader) {
+    reader = new PipeReader;  // lives as long as the process
+    ::InitializeCriticalSection(&reader->lock);
+    ::InitializeConditionVariable(&reader->arrived);
+    reader->thread = ::CreateThread(nullptr, 0, ReadPipe, nullptr, 0, nullptr);
+    if (!reader->thread) reader->closed = true;
+  }
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  ::EnterCriticalSection(&reader->lock);
+  CallerRead result = CallerRead::TimedOut;
+  for (;;) {
+    if (!reader->bytes.empty()) {
+      byte = reader->bytes.front();
+      reader->bytes.pop_front();
+      result = CallerRead::Byte;
+      break;
+    }
+    if (reader->closed) {
+      result = CallerRead::Closed;
+      break;
+    }
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) break;
+    ::SleepConditionVariableCS(&reader->arrived, &reader->lock, static_cast<DWORD>(deadline - now));
+  }
+  ::LeaveCriticalSection(&reader->lock);
+  return result;
+}
+
+}  // namespace
+
+void OpenCallerInput() {
+  const HANDLE input = Input();
+  DWORD mode = 0;
+  if (modeChanged || !::GetConsoleMode(input, &mode)) return;
+  savedMode = mode;
+  const DWORD raw = (mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)) |
+                    ENABLE_VIRTUAL_TERMINAL_INPUT;
+  modeChanged = ::SetConsoleMode(input, raw) != 0;
+}
+
+void CloseCallerInput() {
+  if (reader && reader->thread) {
+    ::CancelSynchronousIo(reader->thread);
+    ::WaitForSingleObject(reader->thread, 1000);
+  }
+  if (!modeChanged) return;
+  ::SetConsoleMode(Input(), savedMode);
+  modeChanged = false;
+}
+
+CallerRead ReadCallerByte(int milliseconds, char& byte) {
+  const HANDLE input = Input();
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return CallerRead::Closed;
+  DWORD mode = 0;
+  if (::GetConsoleMode(input, &mode)) return ReadConsoleByte(input, milliseconds, byte);
+  return ReadPipeByte(milliseconds, byte);
+}
+
+}  // namespace corvanto

@@ -1,0 +1,45 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+
+#include "platform/ChildProgram.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace corvanto {
+
+int RunChildProgram(const std::string& program, const std::string& directory,
+                    const std::string& commandTail) {
+  // The program reads the raw command line after its name, so the tail
+  // goes there unchanged.
+  std::string line = "\"" + program + "\"";
+  if (!commandTail.empty()) line += " " + commandTail;
+  std::vector<char> writable(line.begin(), line.end());
+  writable.push_back('\0');
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+      ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+  }
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        directory.c_str(), &startup, &process)) {
+    return -1;
+  }
+  ::CloseHandle(process.hThread);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  const BOOL known = ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  return known ? static_cast<int>(status) : -1;
+}
+
+}  // namespace corvanto

@@ -1,0 +1,75 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+
+#include "platform/WorkDirectory.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace corvanto {
+
+std::string OwnProgramDirectory() {
+  char path[MAX_PATH + 1];
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "";
+  const std::string program(path, length);
+  const std::size_t separator = program.find_last_of("\\/");
+  if (separator == std::string::npos) return "";
+  return program.substr(0, separator);
+}
+
+std::string ProgramInDirectory(const std::string& directory, const std::string& stem) {
+  if (directory.empty()) return stem + ".exe";
+  const char last = directory.back();
+  return directory + (last == '\\' || last == '/' ? "" : "\\") + stem + ".exe";
+}
+
+std::string MakePrivateDirectory() {
+  char base[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathA(MAX_PATH, base);
+  if (length == 0 || length >= MAX_PATH) return "";
+  // The user's own temporary directory, which other users cannot enter;
+  // the name is new each time (CreateDirectory fails on an existing one).
+  const std::string prefix = std::string(base, length) + "corvanto-post." +
+                             std::to_string(::GetCurrentProcessId()) + ".";
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    const std::string path = prefix + std::to_string(::GetTickCount64()) + "." +
+                             std::to_string(attempt);
+    if (::CreateDirectoryA(path.c_str(), nullptr)) return path;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return "";
+  }
+  return "";
+}
+
+bool CreateNewFile(const std::string& path, const std::string& bytes) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool written = true;
+  std::size_t done = 0;
+  while (written && done < bytes.size()) {
+    DWORD wrote = 0;
+    written = ::WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                          &wrote, nullptr) != 0 &&
+              wrote > 0;
+    done += wrote;
+  }
+  const bool closed = ::CloseHandle(file) != 0;
+  if (written && closed) return true;
+  ::DeleteFileA(path.c_str());
+  return false;
+}
+
+// Links need rights that a host's account seldom has, so the door is given
+// the start directory's own name.
+std::string StartDirectoryName(const std::string& target) {
+  if (!target.empty() && (target.back() == '\\' || target.back() == '/')) return target;
+  return target + "\\";
+}
+
+bool LinkStartDirectory(const std::string&, const std::string&) { return true; }
+
+void RemoveStartDirectoryLink(const std::string&) {}
+
+}  // namespace corvanto

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace corvanto {
+
+/// How far the caller has come with the article.
+enum class EditorOutcome {
+  Editing,    // still typing
+  Saved,      // /S: the article is ready to post
+  Aborted,    // /A
+  NoSubject,  // the subject was left empty twice
+};
+
+/// The news questionnaire as a caller types it, one byte at a time, with
+/// no I/O of its own: each byte given gives the bytes that go back to the
+/// caller's screen (CP437, CR LF line ends).
+///
+/// The subject takes at most kSubjectLimit bytes, a body line at most
+/// kLineLimit, the body at most kBodyLineLimit lines. A body line that
+/// reaches its limit wraps at its last blank: the word after it moves to
+/// the next line. Backspace (08h) and delete (7Fh) take back the last byte
+/// of the line. CR, LF or CR LF ends a line. /S (or /s) on a line of its own
+/// saves, /A aborts; an empty subject is asked for once more. Every other
+/// byte below 20h, and every ESC sequence (arrow keys included), is
+/// dropped and never stored.
+class ArticleEditor {
+ public:
+  static constexpr std::size_t kSubjectLimit = 52;
+  static constexpr std::size_t kLineLimit = 66;
+  static constexpr std::size_t kBodyLineLimit = 98;
+
+  /// The opening screen: a clear screen, the header and the subject prompt.
+  std::string Start();
+  /// Takes one byte typed by the caller.
+  std::string Take(char byte);
+
+  EditorOutcome outcome() const { return outcome_; }
+  const std::string& subject() const { return subject_; }
+  const std::vector<std::string>& body() const { return body_; }
+
+  /// The answer file: the subject, then each body line, every line ending
+  /// with CR LF.
+  std::string AnswerFile() const;
+
+ private:
+  enum class Stage { Subject, Body, Full };
+  enum class Escape { None, Start, Sequence, SingleShift };
+
+  std::string EndLine();
+  std::string AddByte(char byte);
+  std::string LinePrompt() const;
+
+  Stage stage_ = Stage::Subject;
+  Escape escape_ = Escape::None;
+  EditorOutcome outcome_ = EditorOutcome::Editing;
+  bool afterCarriageReturn_ = false;
+  bool subjectAskedAgain_ = false;
+  std::string line_;
+  std::string subject_;
+  std::vector<std::string> body_;
+};
+
+}  // namespace corvanto

@@ -1,0 +1,153 @@
+#include "post/DropFile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/Files.h"
+
+namespace corvanto {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kEndOfFile = '\x1A';
+
+bool IsLetterOrDigit(char byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z');
+}
+
+// DORINFO, one or two letters or digits, .DEF: the node-numbered names
+// (Synchronet writes the node in hexadecimal, so node 16 gives DORINFO10.DEF).
+bool IsNumberedDorInfoName(std::string_view name) {
+  constexpr std::string_view kStart = "DORINFO";
+  constexpr std::string_view kEnd = ".DEF";
+  if (name.size() < kStart.size() + 1 + kEnd.size()) return false;
+  if (!SameDosName(name.substr(0, kStart.size()), kStart)) return false;
+  if (!SameDosName(name.substr(name.size() - kEnd.size()), kEnd)) return false;
+  const std::string_view node =
+      name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+  return node.size() <= 2 && std::all_of(node.begin(), node.end(), IsLetterOrDigit);
+}
+
+std::string Trimmed(std::string text) {
+  for (char& byte : text) {
+    if (static_cast<unsigned char>(byte) < 0x20) byte = ' ';
+  }
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::string LineOf(const DropFile& dropFile, std::size_t number) {
+  return number <= dropFile.lines.size() ? Trimmed(dropFile.lines[number - 1]) : "";
+}
+
+std::string Chosen(const std::string& realName, const std::string& handle, PosterChoice choice) {
+  const std::string& first = choice == PosterChoice::RealName ? realName : handle;
+  return first.empty() ? (choice == PosterChoice::RealName ? handle : realName) : first;
+}
+
+}  // namespace
+
+std::optional<DropFileKind> DropFileKindOfName(std::string_view fileName) {
+  if (SameDosName(fileName, "DOOR32.SYS")) return DropFileKind::Door32Sys;
+  if (IsNumberedDorInfoName(fileName)) return DropFileKind::DorInfo;
+  if (SameDosName(fileName, "DOOR.SYS")) return DropFileKind::DoorSys;
+  if (SameDosName(fileName, "CHAIN.TXT")) return DropFileKind::ChainTxt;
+  return std::nullopt;
+}
+
+std::optional<fs::path> FindDropFile(const fs::path& directory) {
+  std::vector<fs::directory_entry> files;
+  std::error_code error;
+  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code kindError;
+    if (entry->is_regular_file(kindError)) files.push_back(*entry);
+  }
+  using Test = bool (*)(std::string_view);
+  const Test steps[] = {
+      [](std::string_view name) { return SameDosName(name, "DOOR32.SYS"); },
+      [](std::string_view name) { return SameDosName(name, "DORINFO1.DEF"); },
+      [](std::string_view name) { return IsNumberedDorInfoName(name); },
+      [](std::string_view name) { return SameDosName(name, "DOOR.SYS"); },
+      [](std::string_view name) { return SameDosName(name, "CHAIN.TXT"); },
+  };
+  for (const Test matches : steps) {
+    std::optional<fs::path> found;
+    fs::file_time_type newest{};
+    for (const fs::directory_entry& file : files) {
+      if (!matches(file.path().filename().string())) continue;
+      std::error_code timeError;
+      const fs::file_time_type written = file.last_write_time(timeError);
+      // A stale copy under another case (door.sys beside DOOR.SYS) loses to
+      // the one the host wrote for this call.
+      if (!found || written > newest) {
+        found = file.path();
+        newest = written;
+      }
+    }
+    if (found) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<DropFile> ReadDropFile(const fs::path& path) {
+  const std::optional<DropFileKind> kind = DropFileKindOfName(path.filename().string());
+  if (!kind) return std::nullopt;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) return std::nullopt;
+  return DropFile{*kind, path, SplitDropFileLines(bytes)};
+}
+
+std::vector<std::string> SplitDropFileLines(std::string_view bytes) {
+  const std::size_t end = std::min(bytes.find(kEndOfFile), bytes.size());
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // bytes stand after the last line end
+  for (std::size_t at = 0; at < end; ++at) {
+    const char byte = bytes[at];
+    if (byte == '\r' || byte == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (byte == '\r' && at + 1 < end && bytes[at + 1] == '\n') ++at;
+    } else if (byte != '\0') {
+      line += byte;
+      open = true;
+    } else {
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+std::string CallerNameOf(const DropFile& dropFile, PosterChoice choice) {
+  switch (dropFile.kind) {
+    case DropFileKind::Door32Sys:
+      return Chosen(LineOf(dropFile, 6), LineOf(dropFile, 7), choice);
+    case DropFileKind::DoorSys:
+      return Chosen(LineOf(dropFile, 10), LineOf(dropFile, 36), choice);
+    case DropFileKind::ChainTxt:
+      return Chosen(LineOf(dropFile, 3), LineOf(dropFile, 2), choice);
+    case DropFileKind::DorInfo: {
+      const std::string first = LineOf(dropFile, 7);
+      const std::string last = LineOf(dropFile, 8);
+      if (last.empty() || last == first) return first;
+      if (first.empty()) return last;
+      return first + " " + last;
+    }
+  }
+  return "";
+}
+
+}  // namespace corvanto

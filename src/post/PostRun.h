@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "post/DropFile.h"
+
+namespace corvanto {
+
+/// corvanto-post's command line:
+///   [--dropfile FILE] [--poster real|handle] [--textfiles DIR] [--door PATH]
+///   [--idle SECONDS] [--telnet] [--] [door arguments...]
+/// The first argument that is not one of these options (or follows "--")
+/// begins the door's arguments.
+struct PostOptions {
+  std::optional<std::string> dropFile;
+  PosterChoice poster = PosterChoice::RealName;
+  std::optional<std::string> door;
+  std::optional<std::string> textfiles;  // given to the door as /TXTFILES(DIR)
+  int idleSeconds = 300;
+  bool telnet = false;  // the caller is on a bare telnet connection
+  bool version = false;
+  bool help = false;
+  std::vector<std::string> doorArguments;
+};
+
+/// Reads the options; nothing, with `error` set, on a usage error. A
+/// --textfiles directory is added to the door's arguments as its last
+/// /TXTFILES(DIR), with each "/" written "\" (so no part of it reads as a
+/// switch such as /ANSI), and a host that runs the command through a shell
+/// needs no quotes around parentheses; a directory holding ")", "?" or
+/// "HELP" is refused.
+std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
+                                            std::string& error);
+
+/// The whole run of corvanto-post over its arguments (without the program's
+/// name): reads the drop file, asks the caller for the article, and on /S
+/// writes the answer file (and a DORINFO1.DEF naming the caller) where the
+/// door reads them, runs the door and removes what it wrote. Gives the exit
+/// status: the door's after a post; 0 when nothing was posted (cancelled,
+/// no subject, idle, hung up); 1 when the door cannot be found or started
+/// or its files cannot be written; 2 on a usage error.
+/// `programDirectory` holds corvanto-post itself: the door is looked for
+/// there.
+int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory);
+
+/// The DORINFO1.DEF that makes the door post under `callerName`: twelve
+/// CR LF lines, the name split at its first blank onto lines 7 and 8.
+std::string DorInfoFor(const std::string& callerName);
+
+}  // namespace corvanto

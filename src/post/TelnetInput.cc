@@ -1,0 +1,53 @@
+#include "post/TelnetInput.h"
+
+namespace corvanto {
+namespace {
+
+constexpr unsigned char kInterpretAsCommand = 0xFF;
+constexpr unsigned char kSubnegotiationEnd = 0xF0;
+constexpr unsigned char kSubnegotiationBegin = 0xFA;
+constexpr unsigned char kWill = 0xFB;
+constexpr unsigned char kDo = 0xFD;
+constexpr unsigned char kEcho = 0x01;
+constexpr unsigned char kSuppressGoAhead = 0x03;
+
+}  // namespace
+
+std::string TelnetInput::Greeting() {
+  const unsigned char bytes[] = {kInterpretAsCommand, kWill, kEcho,
+                                 kInterpretAsCommand, kWill, kSuppressGoAhead,
+                                 kInterpretAsCommand, kDo,   kSuppressGoAhead};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+std::optional<char> TelnetInput::Take(char byte) {
+  const unsigned char code = static_cast<unsigned char>(byte);
+  switch (state_) {
+    case State::Data:
+      if (code != kInterpretAsCommand) return byte;
+      state_ = State::Command;
+      return std::nullopt;
+    case State::Command:
+      if (code == kInterpretAsCommand) {
+        state_ = State::Data;
+        return byte;
+      }
+      // WILL, WONT, DO and DONT name an option in the next byte.
+      state_ = code >= kWill ? State::Option
+               : code == kSubnegotiationBegin ? State::Subnegotiation
+                                              : State::Data;
+      return std::nullopt;
+    case State::Option:
+      state_ = State::Data;
+      return std::nullopt;
+    case State::Subnegotiation:
+      if (code == kInterpretAsCommand) state_ = State::SubnegotiationCommand;
+      return std::nullopt;
+    case State::SubnegotiationCommand:
+      state_ = code == kSubnegotiationEnd ? State::Data : State::Subnegotiation;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvanto

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace corvanto {
+
+/// The caller's side of a bare telnet connection (inetd, a systemd socket),
+/// where no host stands between: the commands a telnet client sends among
+/// the keys are taken out, so none of their bytes reach the article.
+class TelnetInput {
+ public:
+  /// What to send first: the server echoes and suppresses go-ahead, so the
+  /// client sends each key as it is typed and shows nothing itself.
+  static std::string Greeting();
+  /// One byte from the connection; the key it carries, if any (IAC IAC is
+  /// the byte FFh).
+  std::optional<char> Take(char byte);
+
+ private:
+  enum class State { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
+  State state_ = State::Data;
+};
+
+}  // namespace corvanto

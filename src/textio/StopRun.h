@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Files.h"
+#include "textio/Text.h"
+
+namespace corvanto {
+
+/// Where a failure stop arose: a fixed code per operation, shown as XXXX:XXXX
+/// (the area, then the operation), so the same fault prints the same address
+/// on every run.
+enum class StopPlace : std::uint32_t {
+  ReadNumber = 0x1200'0010,
+  NumberType = 0x1200'0020,
+  OpenFile = 0x1300'0010,
+  ReadFile = 0x1300'0020,
+  WriteFile = 0x1300'0030,
+  MeasureFile = 0x1300'0040,
+  CloseFile = 0x1300'0050,
+  DeleteFile = 0x1300'0060,
+  ReadPastEnd = 0x1300'0070,
+  TextLimit = 0x1300'0080,
+  ProbeFile = 0x1400'0010,
+  ReadPrevious = 0x1500'0010,
+  CreateReplacement = 0x1600'0010,
+  FlushReplacement = 0x1600'0020,
+  CommitReplacement = 0x1600'0030,
+  LockBulletins = 0x1600'0050,
+  ClearLeftovers = 0x1600'0060,
+  KeepBackup = 0x1600'0070,
+  AdminCommand = 0x1700'0010,  // the admin tool's own checks
+};
+
+/// What the failure stop undoes before it reports: the work in hand that
+/// must not outlive a failed run (a commit of new files not yet made).
+class StopCleanup {
+ public:
+  virtual ~StopCleanup() = default;
+  /// Puts everything back as it was before the work began; never stops.
+  virtual void Abandon() noexcept = 0;
+};
+
+/// Ends the run on a failure that no phase handles. Runs the cleanup that is
+/// set, so no half-written file replaces an old one; writes CR LF, `message`,
+/// " in module CORVANTO at address ", the place and CR LF to standard output;
+/// waits for a key (at most 30 seconds, or until input closes) when both
+/// standard streams are terminals; exits with status 1.
+[[noreturn]] void StopRun(const Text& message, StopPlace place);
+
+/// The one place where a file service's fault becomes a failure stop:
+/// returns at FileFault::None, stops the run with the fault's message
+/// otherwise.
+void CheckFileCall(FileFault fault, StopPlace place);
+
+/// Sets the cleanup that a failure stop runs (one at a time; nullptr: none).
+void SetStopCleanup(StopCleanup* cleanup);
+
+/// Called with the message after the cleanup, instead of the report, the key
+/// wait and the exit: by tests (it throws) and by the admin tool (it reports
+/// on standard error and exits). It must not return; nullptr restores the
+/// real stop.
+using StopInterceptor = void (*)(const Text& message);
+void UseStopInterceptor(StopInterceptor interceptor);
+
+}  // namespace corvanto

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "admin/AdminSamples.h"
+#include "admin/ArticleIndex.h"
+#include "admin/BulletinArticles.h"
+#include "support/TempDir.h"
+
+namespace corvanto {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Lines = std::vector<std::string>;
+
+std::string WorkedExample(const char* name) {
+  std::string bytes = ReadBytes(fs::path(CORVANTO_FIXTURES) / "worked-example" / "after" / name);
+  const std::size_t at = bytes.find("@DATE@");
+  if (at != std::string::npos) bytes.replace(at, 6, "01-02-1993");
+  return bytes;
+}
+
+// The header, the articles and the closing part cover the file, in order.
+void ExpectCovered(const BulletinArticles& read, std::size_t size) {
+  std::size_t at = read.headerEnd;
+  for (const BulletinArticle& article : read.articles) {
+    EXPECT_EQ(at, article.start);
+    at = article.end;
+  }
+  EXPECT_EQ(at, read.closingStart);
+  EXPECT_LE(read.closingStart, size);
+}
+
+TEST(ReadArticles, ReadsTheBoxesOfBulletinsAsTheDoorDrawsThem) {
+  const std::string body70(70, 'x');
+  const std::string subject60(60, 'S');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> subjects;
+    std::vector<std::string> posters;
+    std::vector<std::size_t> bodyLines;
+  };
+  const Case cases[] = {
+      {"the worked example, ANSI", WorkedExample("NEWS.ANS"), {"Hello"}, {"John Smith"}, {1}},
+      {"the worked example, ASCII", WorkedExample("NEWS.ASC"), {"Hello"}, {"John Smith"}, {1}},
+      {"three articles",
+       Joined({{kAsciiHeader, ""},
+               AsciiArticle("Third", {"c"}, "C"),
+               AsciiArticle("Second", {"b", "", "b2"}, "B"),
+               AsciiArticle("First", {}, "A"),
+               {kAsciiClosing}}),
+       {"Third", "Second", "First"},
+       {"C", "B", "A"},
+       {1, 3, 0}},
+      {"an empty subject and a subject of 60 bytes",
+       Joined({{kAsciiHeader, ""},
+               AsciiArticle("", {"a"}, "P"),
+               AsciiArticle(subject60, {"b"}, "Q"),
+               {kAsciiClosing}}),
+       {"", subject60},
+       {"P", "Q"},
+       {1, 1}},
+      {"a body line longer than the box, a long name",
+       Joined({{kAsciiHeader, ""},
+               AsciiArticle("Long", {body70}, std::string(50, 'N')),
+               {kAsciiClosing}}),
+       {"Long"},
+       {std::string(50, 'N')},
+       {1}},
+      {"a caller's escape sequence and control byte, as older versions kept them",
+       Joined({{kAsciiHeader, ""},
+               AsciiArticle("\x1B[5mBlink",
+                            {"\x1B[2J\x0C"
+                             "cleared"},
+                            "X\x01Y"),
+               {kAsciiClosing}}),
+       {"Blink"},
+       {"X\x01Y"},
+       {1}},
+      {"/NOPOST: no posted-by rows",
+       Joined({{kAsciiHeader, ""}, AsciiArticle("Quiet", {"one", "two"}, ""), {kAsciiClosing}}),
+       {"Quiet"},
+       {""},
+       {2}},
+      {"/ENTERALL: the pause after the border, no closing prompt",
+       Joined({{"\x0C\x05"
+                "Corvanto by Marbelthorn" +
+                    Repeat(26, ' ') + "Press [Enter] after each entry",
+                ""},
+               AsciiArticle("Paused", {"p"}, "E", kEnterPause),
+               AsciiArticle("Earlier", {"q"}, "F", kEnterPause)}),
+       {"Paused", "Earlier"},
+       {"E", "F"},
+       {1, 1}},
+      {"the oldest article without its end, as a run after /NOENTER leaves it",
+       Joined({{kAsciiHeader, ""},
+               AsciiArticle("Newer", {"n"}, "N"),
+               [] {
+                 Lines lines = AsciiArticle("Oldest", {"o"}, "O");
+                 lines.pop_back();
+                 return lines;
+               }(),
+               {kAsciiClosing}}),
+       {"Newer", "Oldest"},
+       {"N", "O"},
+       {1, 1}},
+      {"only the header and the closing prompt",
+       Joined({{kAsciiHeader, "", kAsciiClosing}}),
+       {},
+       {},
+       {}},
+      {"only the header", Joined({{kAsciiHeader, ""}}), {}, {}, {}},
+      {"an empty file", "", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BulletinArticles read = ReadArticles(c.bytes);
+    ASSERT_EQ(c.subjects.size(), read.articles.size());
+    for (std::size_t index = 0; index < read.articles.size(); ++index) {
+      const BulletinArticle& article = read.articles[index];
+      EXPECT_TRUE(article.recognised) << article.problem;
+      EXPECT_EQ(c.subjects[index], article.subject);
+      EXPECT_EQ(c.posters[index], article.poster);
+      EXPECT_EQ(c.posters[index].empty() ? "" : "01-02-1993", article.date);
+      EXPECT_EQ(c.bodyLines[index], article.body.size());
+    }
+    EXPECT_EQ(std::vector<std::string>{}, read.problems);
+    ExpectCovered(read, c.bytes.size());
+  }
+}
+
+TEST(ReadArticles, AnAnsiAndAnAsciiBulletinOfOneRunHoldTheSameArticle) {
+  const BulletinArticles ansi = ReadArticles(WorkedExample("NEWS.ANS"));
+  const BulletinArticles ascii = ReadArticles(WorkedExample("NEWS.ASC"));
+  ASSERT_EQ(1u, ansi.articles.size());
+  ASSERT_EQ(1u, ascii.articles.size());
+  EXPECT_EQ(ascii.articles[0].key, ansi.articles[0].key);
+  EXPECT_EQ((Lines{"World"}), ansi.articles[0].body);
+}
+
+TEST(ReadArticles, SaysWhereItCannotTellArticlesApart) {
+  Lines merged = AsciiArticle("One", {"a"}, "A");
+  merged.pop_back();  // a sysop took out the empty line between two articles
+  const Lines second = AsciiArticle("Two", {"b"}, "B");
+  merged.insert(merged.end(), second.begin(), second.end());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t articles;
+    const char* problem;  // of the first article, or of the bulletin when it has none
+  };
+  const Case cases[] = {
+      {"two boxes with no empty line between them",
+       Joined({{kAsciiHeader, ""}, merged, {kAsciiClosing}}), 1,
+       "lines 3 to 16 hold 2 boxes with no empty line between them, so they cannot be told "
+       "apart"},
+      {"a block of plain text", Joined({{kAsciiHeader, "", "Welcome to the board", ""}}), 1,
+       "line 3 begins a block too short to be a box"},
+      {"a box whose row lost its edge",
+       Joined({{kAsciiHeader, ""},
+               {Repeat(15, ' ') + "\xDA\xC4\xC4\xC4\xC4\xC4\xBF",
+                Repeat(5, ' ') + "\xDA" + Repeat(9, '\xC4') + "\xB4  X  \xC3" + Repeat(51, '\xC4') +
+                    "\xBF",
+                Repeat(5, ' ') + "\xB3" + Repeat(9, ' ') + "\xC0\xC4\xC4\xC4\xC4\xC4\xD9" +
+                    Repeat(51, ' ') + "\xB3",
+                Repeat(5, ' ') + "\xB3 edited by hand",
+                Repeat(5, ' ') + "\xC0" + Repeat(67, '\xC4') + "\xD9", ""}}),
+       1, "line 6 is not a row of a box"},
+      {"lines with no empty line after them",
+       Joined({{kAsciiHeader, "", "Welcome", "to the board", kAsciiClosing}}), 0,
+       "lines 3 to 4 follow the last article with no empty line to end them"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BulletinArticles read = ReadArticles(c.bytes);
+    ASSERT_EQ(c.articles, read.articles.size());
+    if (c.articles > 0) {
+      EXPECT_FALSE(read.articles[0].recognised);
+      EXPECT_EQ(c.problem, read.articles[0].problem);
+    } else {
+      EXPECT_EQ((Lines{c.problem}), read.problems);
+    }
+    ExpectCovered(read, c.bytes.size());
+  }
+}
+
+TEST(ReadArticles, EndsLinesAndArticlesAsTheDoorsScanDoes) {
+  // A lone LF stays in its line; 00h is dropped, so a line of 00h ends an
+  // article; an escape sequence makes a line text; 1Ah ends the file.
+  const Lines box = AsciiArticle("Box", {"text\nwith an LF"}, "A");
+  std::string bytes = kAsciiHeader + "\r\n\r\n";
+  for (std::size_t index = 0; index + 1 < box.size(); ++index) bytes += box[index] + "\r\n";
+  bytes += std::string("\0\0", 2) + "\r\n";
+  bytes += "\x1B[0m\r\n" + Joined({{"", kAsciiClosing}}) + "\x1A" + "after the end mark\r\n";
+  const BulletinArticles read = ReadArticles(bytes);
+  ASSERT_EQ(2u, read.articles.size());
+  EXPECT_TRUE(read.articles[0].recognised) << read.articles[0].problem;
+  EXPECT_EQ((Lines{"text\nwith an LF"}), read.articles[0].body);
+  EXPECT_FALSE(read.articles[1].recognised);  // the ESC line, ended by the empty line after it
+  EXPECT_EQ(bytes.find(kAsciiClosing), read.closingStart);
+  ExpectCovered(read, bytes.size());
+}
+
+TEST(WithoutArticles, LeavesOutTheRemovedArticlesAndKeepsEveryOtherByte) {
+  const Lines first = AsciiArticle("First", {"1"}, "A");
+  const Lines second = AsciiArticle("Second", {"2"}, "B");
+  const Lines third = AsciiArticle("Third", {"3"}, "C");
+  const std::string header = Joined({{kAsciiHeader, ""}});
+  const std::string closing = Joined({{kAsciiClosing}}) + "\x1A" + "tail";
+  const std::string bytes = header + Joined({first}) + Joined({second}) + Joined({third}) + closing;
+  const BulletinArticles read = ReadArticles(bytes);
+  struct Case {
+    std::vector<std::size_t> removed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{1}, header + Joined({first}) + Joined({third}) + closing},
+      {{0, 2}, header + Joined({second}) + closing},
+      {{0, 1, 2}, header + closing},
+      {{}, bytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.removed));
+    EXPECT_EQ(c.expected, WithoutArticles(bytes, read, c.removed));
+  }
+}
+
+TEST(IndexArticles, PairsTheArticlesThatBothBulletinsHoldAndKeepsTheRest) {
+  const auto bulletin = [](const std::vector<std::string>& subjects) {
+    std::vector<std::vector<std::string>> parts{{kAsciiHeader, ""}};
+    for (const std::string& subject : subjects) parts.push_back(AsciiArticle(subject, {"b"}, "P"));
+    parts.push_back({kAsciiClosing});
+    return ReadArticles(Joined(parts));
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> ansi;
+    std::vector<std::string> ascii;
+    std::vector<std::string> expected;  // subject and where: A ANSI only, S ASCII only, B both
+  };
+  const Case cases[] = {
+      {"the same", {"c", "b", "a"}, {"c", "b", "a"}, {"c B", "b B", "a B"}},
+      {"a run with /ANSI", {"d", "c", "b"}, {"c", "b", "a"}, {"d A", "c B", "b B", "a S"}},
+      {"a run with /ASCII", {"c", "b"}, {"d", "c", "b"}, {"d S", "c B", "b B"}},
+      {"an article edited in one",
+       {"c", "b2", "a"},
+       {"c", "b", "a"},
+       {"c B", "b2 A", "b S", "a B"}},
+      {"the same article twice", {"x", "x", "y"}, {"x", "y"}, {"x B", "x A", "y B"}},
+      {"one bulletin empty", {}, {"b", "a"}, {"b S", "a S"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BulletinArticles ansi = bulletin(c.ansi);
+    const BulletinArticles ascii = bulletin(c.ascii);
+    std::vector<std::string> got;
+    for (const IndexEntry& entry : IndexArticles(ansi, ascii)) {
+      const BulletinArticle& article =
+          entry.ansi ? ansi.articles[*entry.ansi] : ascii.articles[*entry.ascii];
+      got.push_back(article.subject + (entry.ansi && entry.ascii ? " B"
+                                       : entry.ansi              ? " A"
+                                                                 : " S"));
+    }
+    EXPECT_EQ(c.expected, got);
+  }
+}
+
+TEST(IndexArticles, PairsLargeBulletinsThatDifferAtBothEnds) {
+  // A new article on top of the ANSI one and an old one left at the bottom of
+  // the ASCII one: too many to compare each with each, paired all the same.
+  constexpr int kArticles = 3000;
+  std::vector<std::vector<std::string>> ansiParts{{kAsciiHeader, ""}, AsciiArticle("new", {}, "P")};
+  std::vector<std::vector<std::string>> asciiParts{{kAsciiHeader, ""}};
+  for (int number = 1; number <= kArticles; ++number) {
+    const std::vector<std::string> article = AsciiArticle(std::to_string(number), {}, "P");
+    ansiParts.push_back(article);
+    asciiParts.push_back(article);
+  }
+  asciiParts.push_back(AsciiArticle("old", {}, "P"));
+  const BulletinArticles ansi = ReadArticles(Joined(ansiParts));
+  const BulletinArticles ascii = ReadArticles(Joined(asciiParts));
+  const std::vector<IndexEntry> index = IndexArticles(ansi, ascii);
+  ASSERT_EQ(static_cast<std::size_t>(kArticles) + 2, index.size());
+  EXPECT_TRUE(index.front().ansi && !index.front().ascii);
+  EXPECT_TRUE(!index.back().ansi && index.back().ascii);
+  for (std::size_t number = 1; number <= kArticles; ++number) {
+    ASSERT_TRUE(index[number].ansi && index[number].ascii) << number;
+    EXPECT_EQ(number, *index[number].ansi);
+    EXPECT_EQ(number - 1, *index[number].ascii);
+  }
+}
+
+}  // namespace
+}  // namespace corvanto

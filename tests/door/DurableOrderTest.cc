@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "door/DoorRun.h"
+#include "support/FaultyFileServices.h"
+#include "support/TempDir.h"
+#include "support/TextLines.h"
+
+namespace corvanto {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// The first call at or after `from` that starts with `prefix`; calls.size()
+// when there is none.
+std::size_t Find(const Calls& calls, const std::string& prefix, std::size_t from = 0) {
+  for (std::size_t index = from; index < calls.size(); ++index) {
+    if (calls[index].starts_with(prefix)) return index;
+  }
+  return calls.size();
+}
+
+// A power cut keeps only what reached the disk: each new bulletin must be
+// on it before its rename, and the renames before the article is let go.
+// Killing the process cannot show this (the page cache survives a kill), so
+// the order of the file calls is what is checked.
+TEST(DoorRun, PutsEachBulletinOnTheDiskBeforeItsRenameAndTheRenamesBeforeTheArticleGoes) {
+  for (const bool previous : {false, true}) {
+    SCOPED_TRACE(previous ? "previous bulletins" : "first run");
+    TempDir node;
+    node.Write("CORVANTO.ASW", CrLfLines({"Subject", "Body"}));
+    if (previous) {
+      node.Write("NEWS.ANS", CrLfLines({"header", "", "old", "", "prompt"}));
+      node.Write("NEWS.ASC", CrLfLines({"header", "", "old", "", "prompt"}));
+    }
+    FaultyFileServices recording;
+    ASSERT_EQ(0, RunDoor("5"));
+    const Calls& calls = recording.callNames();
+
+    std::size_t lastRename = 0;
+    for (const char* bulletin : {"NEWS.ANS", "NEWS.ASC"}) {
+      SCOPED_TRACE(bulletin);
+      // The new bulletin's own file: written, put on the disk, then renamed.
+      const std::size_t flush = Find(calls, std::string("FlushToDisk .\\") + bulletin + ".");
+      ASSERT_LT(flush, calls.size());
+      const std::string temporary = calls[flush].substr(std::string("FlushToDisk ").size());
+      const std::size_t rename = Find(calls, "Rename " + temporary + " ");
+      ASSERT_LT(rename, calls.size());
+      EXPECT_LT(flush, rename);
+      std::size_t lastWrite = 0;
+      for (std::size_t index = 0; index < calls.size(); ++index) {
+        if (calls[index] == "Write " + temporary) lastWrite = index;
+      }
+      EXPECT_LT(lastWrite, flush);
+      lastRename = std::max(lastRename, rename);
+    }
+    const std::size_t directory = Find(calls, "FlushDirectory ", lastRename);
+    const std::size_t answerGone = Find(calls, "Remove CORVANTO.ASW");
+    ASSERT_LT(answerGone, calls.size());
+    EXPECT_LT(lastRename, directory);
+    EXPECT_LT(directory, answerGone);
+    EXPECT_FALSE(node.Has("CORVANTO.ASW"));
+  }
+}
+
+}  // namespace
+}  // namespace corvanto

@@ -1,0 +1,49 @@
+#!/bin/sh
+# The Debian package of this build: it holds both programs and their man
+# pages for /usr, installs with dpkg into a root of its own, its programs
+# run there, and man finds and renders "corvanto" from it. Skips (77) with
+# the reason where dpkg or cpack's helpers are missing.
+# Usage: deb-test.sh BUILD_DIR
+set -eu
+build_dir=$1
+for tool in dpkg dpkg-deb dpkg-shlibdeps file cpack; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is missing (install dpkg-dev and file)"
+    exit 77
+  fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" \
+   -D CPACK_PACKAGING_INSTALL_PREFIX=/usr -B "$work/out" >/dev/null)
+deb=$(ls "$work"/out/*.deb)
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/corvanto ./usr/bin/corvanto-post ./usr/bin/corvanto-admin \
+            ./usr/share/man/man1/corvanto.1 ./usr/share/man/man1/corvanto-post.1 \
+            ./usr/share/man/man1/corvanto-admin.1 ./usr/share/doc/corvanto/hosts/README.md; do
+  case "$contents" in *" $path"*) ;; *) echo "the package lacks $path"; exit 1 ;; esac
+done
+dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "the package names no libc6"; exit 1; }
+
+# dpkg -i into a root of its own: its database is made empty, and the
+# libraries the package depends on are this machine's.
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: > "$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless \
+     --log=/dev/null -i "$deb" >/dev/null
+test "$("$root/usr/bin/corvanto" --version)" = "corvanto 1.0"
+test "$("$root/usr/bin/corvanto-post" --version)" = "corvanto-post 1.0"
+test "$("$root/usr/bin/corvanto-admin" --version)" = "corvanto-admin 1.0"
+
+if command -v man >/dev/null 2>&1; then
+  page=$(MANWIDTH=80 man -M "$root/usr/share/man" corvanto 2>&1)
+  case "$page" in
+    *"CORVANTO(1)"*"EXIT STATUS"*) ;;
+    *) echo "man corvanto did not render: $page"; exit 1 ;;
+  esac
+else
+  echo "man is not installed: man corvanto was not rendered"
+fi
+echo "$(basename "$deb") installs and man corvanto renders"

@@ -1,0 +1,43 @@
+#!/bin/sh
+# make install DESTDIR=... into a fresh directory, then the installed
+# programs run: each tells its version, corvanto-post finds the door beside
+# it, and the man pages render.
+# Usage: install-test.sh SOURCE_DIR BUILD_DIR
+set -eu
+source_dir=$1
+build_dir=$2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+make -s -C "$source_dir" install BUILD="$build_dir" DESTDIR="$root" PREFIX=/usr >/dev/null
+for program in corvanto corvanto-post corvanto-admin; do
+  test -x "$root/usr/bin/$program" || { echo "no $program installed"; exit 1; }
+  test -f "$root/usr/share/man/man1/$program.1" || { echo "no man page of $program"; exit 1; }
+done
+test "$("$root/usr/bin/corvanto" --version)" = "corvanto 1.0"
+test "$("$root/usr/bin/corvanto-post" --version)" = "corvanto-post 1.0"
+test "$("$root/usr/bin/corvanto-admin" --version)" = "corvanto-admin 1.0"
+test -f "$root/usr/share/doc/corvanto/hosts/enigma.md"
+
+# No caller: corvanto-post has found its door, asked, and ended with nothing.
+node=$(mktemp -d)
+trap 'rm -rf "$root" "$node"' EXIT
+output=$(cd "$node" && "$root/usr/bin/corvanto-post" 5 </dev/null)
+case "$output" in
+  *"The line was closed: nothing was posted."*) ;;
+  *) echo "corvanto-post did not run: $output"; exit 1 ;;
+esac
+
+if command -v man >/dev/null 2>&1; then
+  page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/corvanto.1" 2>&1)
+  for part in "EXIT STATUS" "/TXTFILES(directory)" "NEWS.LCK" "EXAMPLES"; do
+    case "$page" in *"$part"*) ;; *) echo "man corvanto lacks $part"; exit 1 ;; esac
+  done
+  page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/corvanto-admin.1" 2>&1)
+  for part in "EXIT STATUS" "backups on" "restore" "EXAMPLES"; do
+    case "$page" in *"$part"*) ;; *) echo "man corvanto-admin lacks $part"; exit 1 ;; esac
+  done
+else
+  echo "man is not installed: the man page was not rendered"
+fi
+echo "installed and ran under $root"

@@ -1,0 +1,295 @@
+// Each host page's configuration snippet, read from docs/hosts and run the
+// way that host runs it: its macros filled in, its drop file as it writes
+// it, its working directory, its way of splitting the command line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "post/CallerOnTerminal.h"
+#include "post/HostDropFiles.h"
+#include "support/TempDir.h"
+#include "support/TextLines.h"
+
+namespace corvanto {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kHosts = CORVANTO_HOST_DOCS;
+const std::string kPost = CORVANTO_POST_BINARY;
+const std::string kKeys = "Net meeting\rAt the library at 7.\r/S\r";
+
+std::vector<std::string> SplitAtBlanks(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// One value of `key` in a snippet of "key: value", "key = value" or JSON.
+std::string ValueOf(const std::string& snippet, const std::string& pattern) {
+  std::smatch match;
+  EXPECT_TRUE(std::regex_search(snippet, match, std::regex(pattern))) << pattern;
+  return match.size() > 1 ? match[1].str() : "";
+}
+
+// A board's file tree under a test directory standing for /srv/bbs, with the
+// installed program where the package puts it.
+class Board {
+ public:
+  Board() = default;
+
+  const fs::path& root() const { return root_.path(); }
+
+  // The snippet's text with the package's paths moved into this tree.
+  std::string Installed(const std::string& text) const {
+    return ReplaceAll(ReplaceAll(text, "/usr/bin/corvanto-post", kPost), "/srv/bbs",
+                      root().string());
+  }
+
+  fs::path Write(const std::string& where, const std::string& bytes) const {
+    const fs::path file = root() / where;
+    fs::create_directories(file.parent_path());
+    WriteBytes(file, bytes);
+    return file;
+  }
+
+  fs::path Directory(const std::string& where) const {
+    fs::create_directories(root() / where);
+    return root() / where;
+  }
+
+  // Runs `argv` on a terminal in `directory` as the scripted caller.
+  int Run(const std::vector<std::string>& argv, const fs::path& directory) const {
+    const std::vector<std::string> arguments(argv.begin() + 1, argv.end());
+    CallerOnTerminal caller(argv[0], arguments, directory, {{"TMPDIR", temp_.path().string()}});
+    if (!caller.WaitForText("Subject: ", 10)) {
+      ADD_FAILURE() << caller.output();
+      return -2;
+    }
+    caller.Type(kKeys);
+    const int status = caller.ExitWithin(30);
+    EXPECT_EQ(0, status) << caller.output();
+    return status;
+  }
+
+  bool Posted(const std::string& bulletin, const std::string& poster) const {
+    const std::string bytes = ReadBytes(root() / bulletin);
+    return bytes.find("Net meeting") != std::string::npos &&
+           bytes.find("Posted by " + poster + " on ") != std::string::npos;
+  }
+
+  bool TempIsEmpty() const { return fs::is_empty(temp_.path()); }
+
+ private:
+  TempDir root_;
+  TempDir temp_;
+};
+
+std::string Snippet(const std::string& name) { return ReadBytes(kHosts / name); }
+
+TEST(HostSetup, Enigma) {
+  const std::string snippet = Snippet("enigma/menu.hjson");
+  for (const char* field : {"module: abracadabra", "dropFileType: DOOR32", "io: stdio",
+                            "encoding: cp437", "\"{dropFilePath}\""}) {
+    EXPECT_NE(std::string::npos, snippet.find(field)) << field;
+  }
+  Board board;
+  const std::string installed = board.Installed(snippet);
+  const std::string cmd = ValueOf(installed, R"re(cmd:\s*(\S+))re");
+  const std::string argsText = ValueOf(installed, R"re(args:\s*\[([^\]]*)\])re");
+  std::vector<std::string> argv{cmd};
+  const std::regex quoted("\"([^\"]*)\"");
+  for (std::sregex_iterator it(argsText.begin(), argsText.end(), quoted), end; it != end; ++it) {
+    argv.push_back((*it)[1].str());
+  }
+  // ENiGMA writes DOOR32.SYS in drop/node<n>/ and runs the door, without a
+  // shell, in the directory of its command.
+  const fs::path dropFile = board.Write("enigma/drop/node1/DOOR32.SYS", Door32Sys());
+  for (std::string& argument : argv) {
+    argument = ReplaceAll(argument, "{dropFilePath}", dropFile.string());
+  }
+  board.Directory("news");
+  board.Run(argv, board.Directory("usr/bin"));
+  // The bulletin the read entry shows is the one the post entry wrote.
+  const std::string art = ValueOf(snippet, R"re(art:\s*/srv/bbs/(\S+))re");
+  EXPECT_TRUE(board.Posted(art, "John Smith")) << art;
+  EXPECT_TRUE(board.TempIsEmpty());
+}
+
+TEST(HostSetup, Synchronet) {
+  const std::string snippet = Snippet("synchronet/xtrn.ini");
+  EXPECT_EQ("12", ValueOf(snippet, R"re(\ntype\s*=\s*(\S+))re"));  // DOOR32.SYS
+  const unsigned long settings = std::stoul(ValueOf(snippet, R"re(\nsettings\s*=\s*(\S+))re"), nullptr, 16);
+  for (const unsigned long flag : {0x4000ul /* native */, 0x4ul /* standard I/O */,
+                                   0x1ul /* several nodes at once */}) {
+    EXPECT_EQ(flag, settings & flag) << flag;
+  }
+  Board board;
+  const std::string installed = board.Installed(snippet);
+  // Synchronet splits a native command line at each blank, with no shell,
+  // and runs it in the start-up directory; on Linux a native door's drop
+  // file ends its lines with LF alone.
+  const fs::path dropFile =
+      board.Write("node1/DOOR32.SYS", Door32Sys("John Smith", "SPARKY", "\n"));
+  const std::string cmd = ValueOf(installed, R"re(\ncmd\s*=\s*([^\n]*))re");
+  std::vector<std::string> argv;
+  std::string word;
+  for (const char byte : cmd + " ") {
+    if (byte != ' ') {
+      word += byte;
+      continue;
+    }
+    argv.push_back(ReplaceAll(word, "%f", dropFile.string()));
+    word.clear();
+  }
+  const fs::path startup = ValueOf(installed, R"re(\nstartup_dir\s*=\s*([^\n]*))re");
+  fs::create_directories(startup);
+  board.Directory("text/menu");
+  board.Run(argv, startup);
+  EXPECT_TRUE(board.Posted("text/menu/NEWS.ANS", "John Smith"));
+}
+
+TEST(HostSetup, Wwiv) {
+  const std::string snippet = Snippet("wwiv/chain.json");
+  EXPECT_EQ("STDIO", ValueOf(snippet, R"re("exec_mode":\s*"([^"]*)")re"));
+  EXPECT_EQ("bbs", ValueOf(snippet, R"re("dir":\s*"([^"]*)")re"));
+  EXPECT_EQ("true", ValueOf(snippet, R"re("multi_user":\s*(\w+))re"));
+  Board board;
+  const std::string installed = board.Installed(snippet);
+  // WWIV writes every drop file in its node's temp directory and runs the
+  // chain through bash -c in the BBS directory; %E is door32.sys.
+  const fs::path dropFile = board.Write("wwiv/e/1/temp/door32.sys", Door32Sys());
+  board.Write("wwiv/e/1/temp/dorinfo1.def", WwivAliasDorInfo());
+  const std::string command =
+      ReplaceAll(ValueOf(installed, R"re("filename":\s*"([^"]*)")re"), "%E", dropFile.string());
+  board.Directory("wwiv/gfiles");
+  board.Run({"/bin/bash", "-c", command}, board.root() / "wwiv");
+  EXPECT_TRUE(board.Posted("wwiv/gfiles/NEWS.ANS", "John Smith"));
+}
+
+TEST(HostSetup, Mystic) {
+  const std::string snippet = Snippet("mystic/menu-command.txt");
+  EXPECT_EQ("D3", ValueOf(snippet, R"re(Command:\s*(\S+))re"));  // DOOR32.SYS
+  const std::string data = ValueOf(snippet, R"re(Data:\s*([^\n]*))re");
+  EXPECT_NE(std::string::npos, data.find("%P"));
+  // Mystic's node directory, given by %P with or without its separator;
+  // the command runs the same split at blanks or through a shell.
+  for (const char* separator : {"/", ""}) {
+    for (const bool shell : {false, true}) {
+      SCOPED_TRACE(std::string(separator) + (shell ? " through a shell" : " split at blanks"));
+      Board board;
+      board.Write("mystic/temp1/door32.sys", Door32Sys());
+      board.Directory("mystic/text");
+      const std::string command = ReplaceAll(
+          board.Installed(data), "%P", (board.root() / "mystic" / "temp1").string() + separator);
+      board.Run(shell ? std::vector<std::string>{"/bin/sh", "-c", command} : SplitAtBlanks(command),
+                board.root() / "mystic");
+      EXPECT_TRUE(board.Posted("mystic/text/NEWS.ANS", "John Smith"));
+    }
+  }
+}
+
+TEST(HostSetup, MagickaTalismanEnvy) {
+  const std::string ini = Snippet("magicka/doors.ini");
+  EXPECT_EQ("true", ValueOf(ini, R"re(\nStdio\s*=\s*(\S+))re"));
+  EXPECT_EQ("CP437", ValueOf(ini, R"re(\nCodepage\s*=\s*(\S+))re"));
+  Board board;
+  const fs::path script = board.Installed(ValueOf(ini, R"re(\nCommand\s*=\s*(\S+))re"));
+  EXPECT_EQ("corvanto-news.sh", script.filename().string());
+  board.Write(fs::relative(script, board.root()).string(),
+              board.Installed(Snippet("magicka/corvanto-news.sh")));
+  fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
+  // Magicka writes dorinfo1.def in node<n>/ and runs the command with the
+  // node and the socket after it, in its own directory.
+  board.Write("magicka/node1/dorinfo1.def", MagickaDorInfo());
+  board.Directory("magicka/ansis");
+  board.Run({script.string(), "1", "7"}, board.Directory("magicka"));
+  EXPECT_TRUE(board.Posted("magicka/ansis/news.ans", "John Smith"));
+  EXPECT_TRUE(board.Posted("magicka/ansis/news.asc", "John Smith"));
+}
+
+TEST(HostSetup, LinuxSocket) {
+  const std::string service = Snippet("linux-socket/corvanto-news@.service");
+  const std::string socket = Snippet("linux-socket/corvanto-news.socket");
+  const std::string inetd = Snippet("linux-socket/inetd.conf");
+  EXPECT_EQ("yes", ValueOf(socket, R"re(\nAccept=(\S+))re"));
+  EXPECT_EQ("socket", ValueOf(service, R"re(\nStandardInput=(\S+))re"));
+  EXPECT_EQ("socket", ValueOf(service, R"re(\nStandardOutput=(\S+))re"));
+  const std::string inetdLine = ValueOf(inetd, R"re(\n(\d+\s+stream[^\n]*))re");
+  const std::vector<std::string> fields = SplitAtBlanks(inetdLine);
+  ASSERT_GE(fields.size(), 7u);
+  EXPECT_EQ("nowait", fields[3]);
+
+  struct Entry {
+    const char* name;
+    std::vector<std::string> argv;
+  };
+  const Entry entries[] = {
+      {"systemd", SplitAtBlanks(ValueOf(service, R"re(\nExecStart=([^\n]*))re"))},
+      {"inetd", std::vector<std::string>(fields.begin() + 5, fields.end())},
+  };
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    Board board;
+    board.Directory("news");
+    std::vector<std::string> argv;
+    for (const std::string& word : entry.argv) argv.push_back(board.Installed(word));
+    if (std::string(entry.name) == "inetd") argv.erase(argv.begin());  // the path, then argv
+    // A telnet client on the other end of the connection: it answers the
+    // greeting among its keys.
+    int pair[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
+    std::vector<char*> raw;
+    for (std::string& word : argv) raw.push_back(word.data());
+    raw.push_back(nullptr);
+    const std::string program = argv[0] == "corvanto-post" ? kPost : argv[0];
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(pair[1], 0);
+      ::dup2(pair[1], 1);
+      ::close(pair[0]);
+      ::close(pair[1]);
+      if (::chdir(board.root().c_str()) != 0) ::_exit(126);
+      ::execv(program.c_str(), raw.data());
+      ::_exit(127);
+    }
+    ::close(pair[1]);
+    std::string seen;
+    const auto readFor = [&](const std::string& text) {
+      while (seen.find(text) == std::string::npos) {
+        pollfd ready{pair[0], POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0) return false;
+        char bytes[4096];
+        const ssize_t got = ::read(pair[0], bytes, sizeof bytes);
+        if (got <= 0) return false;
+        seen.append(bytes, static_cast<std::size_t>(got));
+      }
+      return true;
+    };
+    ASSERT_TRUE(readFor("Subject: ")) << seen;
+    EXPECT_EQ(0u, seen.find("\xFF\xFB\x01"));  // the server echoes
+    const std::string keys = "\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F" + kKeys;
+    ASSERT_EQ(static_cast<ssize_t>(keys.size()), ::write(pair[0], keys.data(), keys.size()));
+    readFor("\x01never");
+    ::close(pair[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_TRUE(board.Posted("news/NEWS.ANS", "SysOp")) << seen;
+  }
+}
+
+}  // namespace
+}  // namespace corvanto

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "post/PostRun.h"
+
+namespace corvanto {
+namespace {
+
+TEST(PostOptions, SplitsItsOwnOptionsFromTheDoorsArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> doorArguments;
+  };
+  const Case cases[] = {
+      {{"--dropfile", "D", "5", "/NOKILL"}, {"5", "/NOKILL"}},
+      {{"--", "--dropfile", "D"}, {"--dropfile", "D"}},
+      {{"5", "--dropfile", "D"}, {"5", "--dropfile", "D"}},
+      {{"--textfiles", "/srv/bbs/ansis/", "5"}, {"5", "/TXTFILES(\\srv\\bbs\\ansis\\)"}},
+      {{"--textfiles", "C:\\BBS\\TEXT", "5"}, {"5", "/TXTFILES(C:\\BBS\\TEXT)"}},
+      {{"--textfiles", "text/news", "--", "5", "/TXTFILES(OLD)"},
+       {"5", "/TXTFILES(OLD)", "/TXTFILES(text\\news)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::string error;
+    const std::optional<PostOptions> options = ParsePostOptions(c.arguments, error);
+    ASSERT_TRUE(options.has_value()) << error;
+    EXPECT_EQ(c.doorArguments, options->doorArguments);
+  }
+}
+
+TEST(PostOptions, RefusesWhatItCannotPassOn) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--textfiles", "C:\\BBS (OLD)\\"},
+       "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name"},
+      {{"--textfiles", "/home/helpdesk/bbs"},
+       "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name"},
+      {{"--dropfile"}, "--dropfile needs a value"},
+      {{"--idle", "5m"}, "--idle takes a number of seconds from 1 to 86400"},
+      {{"--idle", "99999999999"}, "--idle takes a number of seconds from 1 to 86400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::string error;
+    EXPECT_FALSE(ParsePostOptions(c.arguments, error).has_value());
+    EXPECT_EQ(c.error, error);
+  }
+}
+
+}  // namespace
+}  // namespace corvanto

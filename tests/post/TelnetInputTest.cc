@@ -1,0 +1,40 @@
+#include "post/TelnetInput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace corvanto {
+namespace {
+
+std::string KeysOf(const std::string& bytes) {
+  TelnetInput input;
+  std::string keys;
+  for (const char byte : bytes) {
+    if (const std::optional<char> key = input.Take(byte)) keys += *key;
+  }
+  return keys;
+}
+
+TEST(TelnetInput, TakesTheClientsCommandsOutOfTheKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"plain keys", "News\r\n", "News\r\n"},
+      {"option answers", "\xFF\xFD\x01N\xFF\xFB\x1F" "ew\xFF\xFE\x22s", "News"},
+      {"a window size", std::string("N\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0" "ews", 13), "News"},
+      {"FFh inside a subnegotiation", "N\xFF\xFA\x18\xFF\xFF\x01\xFF\xF0" "ews", "News"},
+      {"a doubled FFh is the byte", "a\xFF\xFF" "b", "a\xFF" "b"},
+      {"no-operations and go-aheads", "N\xFF\xF1" "e\xFF\xF9ws", "News"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.keys, KeysOf(c.bytes));
+  }
+}
+
+}  // namespace
+}  // namespace corvanto
