@@ -17,16 +17,12 @@
 #include "support/FaultyFileServices.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  const auto failAt = static_cast<std::size_t>(std::strtoul(argv[1], nullptr, 10));
-  const std::string fault = argv[2];
-  corvanto::FileFault failure;
-  corvanto::FailureKind kind;
-  if (!corvanto::FailureNamed(fault, failure, kind)) return 2;
-  static corvanto::FaultyFileServices files(failAt, failure, kind);
+  static const std::unique_ptr<corvanto::FaultyFileServices> files =
+      corvanto::FaultyFileServicesFor(argc, argv);
+  if (!files) return 2;
   corvanto::UseAdminStop();
   const std::vector<std::string> arguments(argv + 3, argv + argc);
   const int status = corvanto::RunAdmin(arguments);
-  if (status == 0) std::printf("file calls: %zu\n", files.calls());
+  if (status == 0) std::printf("file calls: %zu\n", files->calls());
   return status;
 }

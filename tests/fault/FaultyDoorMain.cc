@@ -18,17 +18,13 @@
 #include "support/FaultyFileServices.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  const auto failAt = static_cast<std::size_t>(std::strtoul(argv[1], nullptr, 10));
-  const std::string fault = argv[2];
-  corvanto::FileFault failure;
-  corvanto::FailureKind kind;
-  if (!corvanto::FailureNamed(fault, failure, kind)) return 2;
-  corvanto::FaultyFileServices files(failAt, failure, kind);
+  const std::unique_ptr<corvanto::FaultyFileServices> files =
+      corvanto::FaultyFileServicesFor(argc, argv);
+  if (!files) return 2;
   std::vector<char*> doorArguments = {argv[0]};
   for (int index = 3; index < argc; ++index) doorArguments.push_back(argv[index]);
   corvanto::RememberProgramArguments(static_cast<int>(doorArguments.size()), doorArguments.data());
   const int status = corvanto::RunDoor(corvanto::ReadCommandTail());
-  corvanto::WriteStandardOutput("\r\nfile calls: " + std::to_string(files.calls()) + "\r\n");
+  corvanto::WriteStandardOutput("\r\nfile calls: " + std::to_string(files->calls()) + "\r\n");
   corvanto::EndProcess(status);
 }

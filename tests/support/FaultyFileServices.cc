@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace corvanto {
 
@@ -20,6 +21,14 @@ bool FailureNamed(const std::string& name, FileFault& fault, FailureKind& kind) 
   else
     return false;
   return true;
+}
+
+std::unique_ptr<FaultyFileServices> FaultyFileServicesFor(int argc, char** argv) {
+  FileFault fault;
+  FailureKind kind;
+  if (argc < 3 || !FailureNamed(argv[2], fault, kind)) return nullptr;
+  const auto failAt = static_cast<std::size_t>(std::strtoul(argv[1], nullptr, 10));
+  return std::make_unique<FaultyFileServices>(failAt, fault, kind);
 }
 
 std::size_t FileCallsOf(const std::string& output) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ enum class FailureKind {
 /// DeviceIoError, AccessError or FileNotFound (that fault), or Kill (the
 /// process killed). False for any other word.
 bool FailureNamed(const std::string& name, FileFault& fault, FailureKind& kind);
+
+class FaultyFileServices;
+/// The file services that a faulty program's first two arguments ask for,
+/// installed: CALL, the 1-based number of the file call that fails (0:
+/// none), and FAULT, as FailureNamed reads it. nullptr when they are not
+/// such (the program then ends with status 2).
+std::unique_ptr<FaultyFileServices> FaultyFileServicesFor(int argc, char** argv);
 
 /// The count of the "file calls: N" line that a faulty program writes after
 /// a run that ends well; 0 without one.

@@ -55,26 +55,6 @@ struct Argv {
 
 }  // namespace
 
-RunningProgram::RunningProgram(RunningProgram&& other) noexcept
-    : process_(std::exchange(other.process_, -1)),
-      output_(std::exchange(other.output_, -1)),
-      error_(std::exchange(other.error_, -1)),
-      status_(other.status_),
-      collected_(std::move(other.collected_)),
-      collectedError_(std::move(other.collectedError_)) {}
-
-RunningProgram& RunningProgram::operator=(RunningProgram&& other) noexcept {
-  // The program held so far is ended with `taken`, which receives it.
-  RunningProgram taken(std::move(other));
-  std::swap(process_, taken.process_);
-  std::swap(output_, taken.output_);
-  std::swap(error_, taken.error_);
-  std::swap(status_, taken.status_);
-  std::swap(collected_, taken.collected_);
-  std::swap(collectedError_, taken.collectedError_);
-  return *this;
-}
-
 RunningProgram::~RunningProgram() {
   if (process_ > 0 && status_ < 0) {
     Kill();
