@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "door/DoorRun.h"
 #include "door/RunSettings.h"
@@ -21,10 +20,15 @@ int main(int argc, char** argv) {
   const std::unique_ptr<corvanto::FaultyFileServices> files =
       corvanto::FaultyFileServicesFor(argc, argv);
   if (!files) return 2;
-  std::vector<char*> doorArguments = {argv[0]};
-  for (int index = 3; index < argc; ++index) doorArguments.push_back(argv[index]);
-  corvanto::RememberProgramArguments(static_cast<int>(doorArguments.size()), doorArguments.data());
-  const int status = corvanto::RunDoor(corvanto::ReadCommandTail());
+  // The door reads its tail as the system gives it (argv joined on POSIX,
+  // the raw command line on Windows); its own part follows CALL and FAULT.
+  corvanto::RememberProgramArguments(argc, argv);
+  std::string tail = corvanto::ReadCommandTail().bytes();
+  for (int word = 0; word < 2; ++word) {
+    const std::size_t blank = tail.find(' ');
+    tail.erase(0, blank == std::string::npos ? tail.size() : tail.find_first_not_of(' ', blank));
+  }
+  const int status = corvanto::RunDoor(tail);
   corvanto::WriteStandardOutput("\r\nfile calls: " + std::to_string(files->calls()) + "\r\n");
   corvanto::EndProcess(status);
 }
