@@ -1,42 +1,28 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "support/RunProgram.h"
 
 namespace corvanto {
 
-/// A program on a pseudo-terminal that is its standard input and output
-/// (not its controlling terminal), with a scripted caller at the other end.
-class CallerOnTerminal {
+/// corvanto-post or a host's command on a pseudo-terminal, with a scripted
+/// caller at the other end: the tests' one launcher, in a caller's words.
+class CallerOnTerminal : public ProgramOnTerminal {
  public:
-  using Environment = std::vector<std::pair<std::string, std::string>>;
-
   CallerOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory, const Environment& environment = {});
-  ~CallerOnTerminal();
-  CallerOnTerminal(const CallerOnTerminal&) = delete;
-  CallerOnTerminal& operator=(const CallerOnTerminal&) = delete;
+                   const std::filesystem::path& directory, const Environment& environment = {})
+      : ProgramOnTerminal(program, directory, arguments, environment) {}
 
-  /// Reads what the program shows until `text` appears or `seconds` pass.
-  bool WaitForText(const std::string& text, double seconds);
-  /// Types `bytes` as the caller.
-  void Type(const std::string& bytes);
+  /// Types `bytes` as the caller; a terminal that refuses them throws.
+  void Type(const std::string& bytes) {
+    if (!ProgramOnTerminal::Type(bytes)) throw std::runtime_error("the terminal refused the keys");
+  }
   /// The caller hangs up: our side of the terminal closes.
-  void HangUp();
-  /// The exit status once the program has ended, or -1 if it runs on past
-  /// `seconds`.
-  int ExitWithin(double seconds);
-
-  const std::string& output() const { return output_; }
-
- private:
-  int master_ = -1;
-  pid_t child_ = -1;
-  std::string output_;
+  void HangUp() { CloseTerminal(); }
 };
 
 }  // namespace corvanto

@@ -185,7 +185,8 @@ ProgramResult RunProgram(const std::string& program, const std::filesystem::path
 
 ProgramOnTerminal::ProgramOnTerminal(const std::string& program,
                                      const std::filesystem::path& directory,
-                                     const std::vector<std::string>& arguments) {
+                                     const std::vector<std::string>& arguments,
+                                     const Environment& environment) {
   terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0) {
     Fail("posix_openpt");
@@ -205,6 +206,7 @@ ProgramOnTerminal::ProgramOnTerminal(const std::string& program,
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);
     ::close(slave);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(kNotStartedStatus);
   }
@@ -233,7 +235,16 @@ bool ProgramOnTerminal::WaitForText(const std::string& text, double seconds) {
   return true;
 }
 
-bool ProgramOnTerminal::Type(char key) { return ::write(terminal_, &key, 1) == 1; }
+bool ProgramOnTerminal::Type(char key) { return Type(std::string(1, key)); }
+
+bool ProgramOnTerminal::Type(const std::string& keys) {
+  for (std::size_t done = 0; done < keys.size();) {
+    const ssize_t written = ::write(terminal_, keys.data() + done, keys.size() - done);
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
 
 void ProgramOnTerminal::CloseTerminal() {
   CloseQuietly(terminal_);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvanto {
@@ -119,8 +120,11 @@ RunningProgram StartProgramOnConsole(const std::string& program,
 /// written.
 class ProgramOnTerminal {
  public:
+  /// Settings put into the program's environment (name, value).
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+
   ProgramOnTerminal(const std::string& program, const std::filesystem::path& directory,
-                    const std::vector<std::string>& arguments);
+                    const std::vector<std::string>& arguments, const Environment& environment = {});
   ~ProgramOnTerminal();
   ProgramOnTerminal(const ProgramOnTerminal&) = delete;
   ProgramOnTerminal& operator=(const ProgramOnTerminal&) = delete;
@@ -129,6 +133,8 @@ class ProgramOnTerminal {
   bool WaitForText(const std::string& text, double seconds);
   /// Types one key on the terminal.
   bool Type(char key);
+  /// Types `keys` on the terminal in one piece, as a caller's line arrives.
+  bool Type(const std::string& keys);
   /// Closes this side of the terminal, as a caller who hangs up.
   void CloseTerminal();
   /// The exit status once the program has ended, or -1 if it runs on past
