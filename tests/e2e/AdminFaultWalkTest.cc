@@ -92,14 +92,6 @@ std::vector<std::string> CommandOf(const Walk& walk, const Board& board) {
 TEST(AdminFaultWalk, NoFileCallTearsThePairOrLosesAnArticle) {
   const Board board = MakeBoard();
   ASSERT_FALSE(board.version.empty());
-  struct Fault {
-    const char* name;
-    const char* message;
-  };
-  const Fault faults[] = {{"DiskFull", "Disk full"},
-                          {"DeviceIoError", "Device I/O error"},
-                          {"AccessError", "Path/File access error"},
-                          {"FileNotFound", "File not found"}};
   for (const Walk& walk : kWalks) {
     SCOPED_TRACE(walk.name);
     const std::vector<std::string> command = CommandOf(walk, board);
@@ -116,7 +108,7 @@ TEST(AdminFaultWalk, NoFileCallTearsThePairOrLosesAnArticle) {
     ASSERT_GT(calls, 10u);
 
     std::size_t stops = 0, committedStops = 0, passed = 0;
-    for (const Fault& fault : faults) {
+    for (const WalkedFault& fault : kWalkedFaults) {
       for (std::size_t call = 1; call <= calls; ++call) {
         SCOPED_TRACE(std::string(fault.name) + " at file call " + std::to_string(call));
         TempDir node;
@@ -150,7 +142,7 @@ TEST(AdminFaultWalk, NoFileCallTearsThePairOrLosesAnArticle) {
         EXPECT_EQ(oldShape, Shape(node));
       }
     }
-    std::cout << walk.name << " fault walk: " << calls << " file calls x " << std::size(faults)
+    std::cout << walk.name << " fault walk: " << calls << " file calls x " << std::size(kWalkedFaults)
               << " faults: " << stops << " stops (" << committedStops << " after the renames), "
               << passed << " passed over\n";
   }

@@ -65,16 +65,8 @@ TEST(FaultWalk, NoFileCallLosesAnArticleOrTearsABulletin) {
   ASSERT_NO_FATAL_FAILURE(RunWithoutFault(old, "DiskFull", fresh, calls));
   ASSERT_GT(calls, 20u);
 
-  struct Fault {
-    const char* name;
-    const char* message;
-  };
-  const Fault faults[] = {{"DiskFull", "Disk full"},
-                          {"DeviceIoError", "Device I/O error"},
-                          {"AccessError", "Path/File access error"},
-                          {"FileNotFound", "File not found"}};
   std::size_t stops = 0, committedStops = 0, completed = 0;
-  for (const Fault& fault : faults) {
+  for (const WalkedFault& fault : kWalkedFaults) {
     for (std::size_t call = 1; call <= calls; ++call) {
       SCOPED_TRACE(std::string(fault.name) + " at file call " + std::to_string(call));
       TempDir node;
@@ -105,7 +97,7 @@ TEST(FaultWalk, NoFileCallLosesAnArticleOrTearsABulletin) {
       EXPECT_EQ((Names{"CORVANTO.ASW", "DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC"}), listing);
     }
   }
-  std::cout << "fault walk: " << calls << " file calls x " << std::size(faults)
+  std::cout << "fault walk: " << calls << " file calls x " << std::size(kWalkedFaults)
             << " faults: " << stops << " stops (" << committedStops << " after the commit), "
             << completed << " runs passed the fault over\n";
   RecordProperty("file_calls", static_cast<int>(calls));

@@ -16,6 +16,17 @@ enum class FailureKind {
   Kill,   // the process is killed (SIGKILL) instead, as by a crash
 };
 
+/// The faults that the fault walks make each file call give in turn, by the
+/// name FailureNamed takes, with the message each stops a run with.
+struct WalkedFault {
+  const char* name;
+  const char* message;
+};
+inline constexpr WalkedFault kWalkedFaults[] = {{"DiskFull", "Disk full"},
+                                                {"DeviceIoError", "Device I/O error"},
+                                                {"AccessError", "Path/File access error"},
+                                                {"FileNotFound", "File not found"}};
+
 /// The failure that a faulty program's FAULT argument names: DiskFull,
 /// DeviceIoError, AccessError or FileNotFound (that fault), or Kill (the
 /// process killed). False for any other word.
