@@ -13,8 +13,18 @@ class PreviewOnTerminal : public ProgramOnTerminal {
  public:
   explicit PreviewOnTerminal(const TempDir& node)
       : ProgramOnTerminal(CORVANTO_ADMIN_BINARY, node.path(), {"preview", "--ascii"}) {}
-  void Press(char key) { ASSERT_TRUE(Type(key)); }
-  int Wait() { return ExitWithin(30); }
+  // Presses Enter until the preview goes on, as `wentOn` tells within a
+  // moment: each wait empties what was typed before it, as the door's key
+  // wait does, so a key that comes while the preview is still drawing is
+  // not taken and the caller presses again.
+  template <typename WentOn>
+  bool PressEnterUntil(WentOn wentOn) {
+    for (int press = 0; press < 60; ++press) {
+      if (!Type('\r')) return false;
+      if (wentOn()) return true;
+    }
+    return false;
+  }
 };
 
 // The preview stops where the host would wait for the caller's Enter, and
@@ -30,10 +40,12 @@ TEST(AdminPreview, WaitsOnTheSysopsTerminalWhereTheHostWaitsForEnter) {
   // Nothing past the first wait yet.
   EXPECT_FALSE(preview.WaitForText("Earlier article", 0.5)) << preview.output();
   EXPECT_NE(std::string::npos, preview.output().find("Later article"));
-  preview.Press('\r');
-  ASSERT_TRUE(preview.WaitForText("Earlier article", 10)) << preview.output();
-  preview.Press('\r');
-  EXPECT_EQ(0, preview.Wait());
+  ASSERT_TRUE(preview.PressEnterUntil([&] { return preview.WaitForText("Earlier article", 0.5); }))
+      << preview.output();
+  int status = -1;
+  EXPECT_TRUE(preview.PressEnterUntil([&] { return (status = preview.ExitWithin(0.5)) >= 0; }))
+      << preview.output();
+  EXPECT_EQ(0, status);
   // The row of each wait is drawn again without the pause's glyphs.
   const std::string& shown = preview.output();
   const std::size_t redrawn = shown.find("\r", shown.find("<\xE2\x94\x98"));
