@@ -175,14 +175,6 @@ RunningProgram StartProgram(const std::string& program, const std::filesystem::p
   return RunningProgram(child, output[0], -1, error[0]);
 }
 
-ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
-                         const std::vector<std::string>& arguments, StandardInput standardInput,
-                         StandardError standardError) {
-  return StartProgram(program, directory, arguments, standardInput, StandardOutput::Collected,
-                      standardError)
-      .Finish();
-}
-
 ProgramOnTerminal::ProgramOnTerminal(const std::string& program,
                                      const std::filesystem::path& directory,
                                      const std::vector<std::string>& arguments,

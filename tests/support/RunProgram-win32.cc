@@ -224,12 +224,4 @@ ProgramResult RunProgramWithConsole(const std::string& program,
       .Finish();
 }
 
-ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
-                         const std::vector<std::string>& arguments, StandardInput standardInput,
-                         StandardError standardError) {
-  return StartProgram(program, directory, arguments, standardInput, StandardOutput::Collected,
-                      standardError)
-      .Finish();
-}
-
 }  // namespace corvanto

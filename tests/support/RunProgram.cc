@@ -1,6 +1,6 @@
 // What the launcher does alike on every system: a running program moves
-// from one holder to another. Starting, waiting and killing are per system
-// (RunProgram-posix.cc, RunProgram-win32.cc).
+// from one holder to another, and a run is a start and a finish. Starting, waiting and killing are
+// per system (RunProgram-posix.cc, RunProgram-win32.cc).
 
 #include "support/RunProgram.h"
 
@@ -26,6 +26,14 @@ RunningProgram& RunningProgram::operator=(RunningProgram&& other) noexcept {
   std::swap(collected_, taken.collected_);
   std::swap(collectedError_, taken.collectedError_);
   return *this;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::filesystem::path& directory,
+                         const std::vector<std::string>& arguments, StandardInput standardInput,
+                         StandardError standardError) {
+  return StartProgram(program, directory, arguments, standardInput, StandardOutput::Collected,
+                      standardError)
+      .Finish();
 }
 
 }  // namespace corvanto
