@@ -8,8 +8,19 @@ struct CalendarDate {
   int day = 0;    // 1 to 31
 };
 
+/// A moment on the local clock, to the second.
+struct LocalTime {
+  CalendarDate date;
+  int hour = 0;    // 0 to 23
+  int minute = 0;  // 0 to 59
+  int second = 0;  // 0 to 60
+};
+
 /// Today's date on the local clock (localtime).
 CalendarDate LocalDate();
+
+/// The local time now; the date is LocalDate's, so a fixed date holds here too.
+LocalTime LocalTimeNow();
 
 /// Tests only: makes LocalDate give `date`; nullptr restores the clock.
 void UseFixedDate(const CalendarDate* date);

@@ -11,6 +11,14 @@ namespace corvanto {
 void WriteStandardOutput(std::string_view bytes);
 void FlushStandardOutput();
 
+/// Writes `bytes` to standard error at once, unbuffered; a failure is
+/// ignored (nobody is left to tell).
+void WriteStandardError(std::string_view bytes);
+
+/// How a line of text ends on this system's standard streams and in its
+/// text files: LF on POSIX, CR LF on Windows.
+std::string_view NativeLineEnd();
+
 /// Tests only: collects standard output in `capture` instead; nullptr
 /// restores the real standard output.
 void UseStandardOutput(std::string* capture);

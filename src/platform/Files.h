@@ -15,6 +15,7 @@ enum class FileMode {
   Read,       // an existing file, read access
   Write,      // created when missing, earlier content discarded
   ReadWrite,  // created empty when missing, content kept
+  Append,     // created empty when missing; every write goes to the end, whole
 };
 
 /// Why a file service failed; FileFaultMessage gives the text of each.

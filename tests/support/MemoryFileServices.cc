@@ -236,8 +236,9 @@ FileFault MemoryFileServices::Open(const std::string& name, FileMode mode, FileH
   if (mode == FileMode::Write) node->clear();
   OpenFile open;
   open.node = node;
-  open.reads = mode != FileMode::Write;
+  open.reads = mode == FileMode::Read || mode == FileMode::ReadWrite;
   open.writes = mode != FileMode::Read;
+  open.appends = mode == FileMode::Append;
   handle = NewHandle(std::move(open));
   return FileFault::None;
 }
@@ -294,6 +295,7 @@ FileFault MemoryFileServices::Write(FileHandle handle, const char* bytes, std::s
     return FileFault::DeviceIoError;  // EBADF
   }
   std::string& file = *open->node;
+  if (open->appends) open->position = file.size();
   if (file.size() < open->position + size) file.resize(open->position + size, '\0');
   file.replace(open->position, size, bytes, size);
   open->position += size;

@@ -98,6 +98,7 @@ class MemoryFileServices final : public FileServices {
     bool reads = false;
     bool writes = false;
     bool lock = false;
+    bool appends = false;  // every write goes to the end
     std::size_t position = 0;
   };
 

@@ -11,4 +11,12 @@ CalendarDate SystemLocalDate() {
   return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
+LocalTime SystemLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return LocalTime{CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+                   local.tm_hour, local.tm_min, local.tm_sec};
+}
+
 }  // namespace corvanto

@@ -34,6 +34,12 @@ void SendToStandardOutput(const char* bytes, std::size_t size) {
   WriteAll(STDOUT_FILENO, bytes, size);
 }
 
+std::string_view NativeLineEnd() { return "\n"; }
+
+void WriteStandardError(std::string_view bytes) {
+  WriteAll(STDERR_FILENO, bytes.data(), bytes.size());
+}
+
 bool StandardStreamsAreTerminals() {
   return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }

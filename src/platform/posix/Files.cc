@@ -132,9 +132,10 @@ class PosixFileServices final : public FileServices {
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
     std::string path;
     if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
-    const int flags = mode == FileMode::Read    ? O_RDONLY
-                      : mode == FileMode::Write ? O_WRONLY | O_CREAT | O_TRUNC
-                                                : O_RDWR | O_CREAT;
+    const int flags = mode == FileMode::Read     ? O_RDONLY
+                      : mode == FileMode::Write  ? O_WRONLY | O_CREAT | O_TRUNC
+                      : mode == FileMode::Append ? O_WRONLY | O_CREAT | O_APPEND
+                                                 : O_RDWR | O_CREAT;
     const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);  // takes no lock
     if (descriptor < 0) return FaultFromErrno(errno, path);
     struct stat status {};

@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/Console.h"
@@ -10,5 +12,7 @@ void EndProcess(int status) {
   FlushStandardOutput();
   std::_Exit(status);
 }
+
+long ProcessId() { return static_cast<long>(::getpid()); }
 
 }  // namespace corvanto

@@ -13,4 +13,11 @@ CalendarDate SystemLocalDate() {
   return CalendarDate{now.wYear, now.wMonth, now.wDay};
 }
 
+LocalTime SystemLocalTime() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return LocalTime{CalendarDate{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute,
+                   now.wSecond};
+}
+
 }  // namespace corvanto

@@ -161,6 +161,14 @@ void SendToStandardOutput(const char* bytes, std::size_t size) {
   WriteAll(output, bytes, size);
 }
 
+std::string_view NativeLineEnd() { return "\r\n"; }
+
+void WriteStandardError(std::string_view bytes) {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (!Usable(error)) return;
+  WriteAll(error, bytes.data(), bytes.size());
+}
+
 bool StandardStreamsAreTerminals() {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) &&

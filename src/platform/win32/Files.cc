@@ -224,9 +224,12 @@ class Win32FileServices final : public FileServices {
  public:
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
     if (InterruptRequested()) return FileFault::Interrupted;
-    const DWORD access = mode == FileMode::Read    ? GENERIC_READ
-                         : mode == FileMode::Write ? GENERIC_WRITE
-                                                   : GENERIC_READ | GENERIC_WRITE;
+    // Append data alone: each write goes to the end of the file, whole, even
+    // with several nodes writing at once.
+    const DWORD access = mode == FileMode::Read     ? GENERIC_READ
+                         : mode == FileMode::Write  ? GENERIC_WRITE
+                         : mode == FileMode::Append ? FILE_APPEND_DATA | SYNCHRONIZE
+                                                    : GENERIC_READ | GENERIC_WRITE;
     const DWORD creation = mode == FileMode::Read    ? OPEN_EXISTING
                            : mode == FileMode::Write ? CREATE_ALWAYS
                                                      : OPEN_ALWAYS;

@@ -45,4 +45,6 @@ void EndProcess(int status) {
   ::ExitProcess(static_cast<UINT>(status));
 }
 
+long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
+
 }  // namespace corvanto

@@ -1,0 +1,90 @@
+#include "textio/RunLog.h"
+
+#include <cstdio>
+
+#include "platform/Clock.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "textio/Cp437.h"
+
+namespace corvanto {
+namespace {
+
+std::string program = "corvanto";
+std::string logFile;
+bool logFileFailed = false;
+std::string* capture = nullptr;
+
+std::string Stamp() {
+  const LocalTime now = LocalTimeNow();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", now.date.year, now.date.month,
+                now.date.day, now.hour, now.minute, now.second);
+  return stamp;
+}
+
+std::string Shown(std::string_view text) {
+  std::string shown(text);
+  for (char& byte : shown) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) byte = '?';
+  }
+  return shown;
+}
+
+// One write of the whole line to the end of the file, so that lines of
+// nodes logging at once never mix.
+void AppendToLogFile(const std::string& line) {
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  FileFault fault = files.Open(logFile, FileMode::Append, handle);
+  if (fault == FileFault::None) {
+    fault = files.Write(handle, line.data(), line.size());
+    const FileFault closed = files.Close(handle);
+    if (fault == FileFault::None) fault = closed;
+  }
+  if (fault == FileFault::None || logFileFailed) return;
+  logFileFailed = true;
+  WriteStandardError(program + ": the log file " + logFile + " cannot be written: " +
+                     FileFaultMessage(fault) + std::string(NativeLineEnd()));
+}
+
+}  // namespace
+
+void SetLogProgram(std::string_view name) { program = std::string(name); }
+
+void SetLogFile(const std::string& name) {
+  logFile = name;
+  logFileFailed = false;
+}
+
+const std::string& LogFileName() { return logFile; }
+
+void LogLine(std::string_view text) {
+  if (capture) {
+    capture->append(Shown(text) + "\n");
+    return;
+  }
+  const std::string line = Stamp() + " " + program + "[" + std::to_string(ProcessId()) +
+                           "]: " + Shown(text) + std::string(NativeLineEnd());
+  WriteStandardError(line);
+  if (!logFile.empty()) AppendToLogFile(line);
+}
+
+std::string CallerTextForLog(std::string_view cp437) {
+  std::string shown = "\"";
+  for (const char byte : cp437) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) {
+      shown += '?';
+    } else {
+      AppendUtf8(shown, Cp437Glyph(code));
+    }
+  }
+  return shown + "\"";
+}
+
+void UseLogCapture(std::string* collector) { capture = collector; }
+
+}  // namespace corvanto

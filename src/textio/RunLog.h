@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvanto {
+
+/// The sysop's log: one line for each post, refusal and failure. Each line
+/// is "YYYY-MM-DD HH:MM:SS program[pid]: text" on standard error (the
+/// journal under systemd, the host's log where the host keeps one) and,
+/// once SetLogFile names a file, appended to that file as well, whole, so
+/// several nodes may share it. Logging never stops a run: a log file that
+/// cannot be written is told once on standard error and then left alone.
+
+/// Names the program in every later line ("corvanto-post").
+void SetLogProgram(std::string_view program);
+
+/// Appends every later line to `name` too (a name for the file services:
+/// DOS names work), created when missing; empty: standard error alone.
+void SetLogFile(const std::string& name);
+
+/// The file that SetLogFile named, or empty.
+const std::string& LogFileName();
+
+/// Writes one line. Control bytes in `text` are shown as "?", so nothing in
+/// it can move the reader's terminal or start a second line.
+void LogLine(std::string_view text);
+
+/// Text a caller typed (CP437: a subject, a name) as the log shows it: in
+/// double quotes, each byte as its UTF-8 glyph, control bytes as "?".
+std::string CallerTextForLog(std::string_view cp437);
+
+/// Tests only: collects the lines (without their time and program, each
+/// ending with "\n") in `capture` instead of standard error; nullptr
+/// restores standard error.
+void UseLogCapture(std::string* capture);
+
+}  // namespace corvanto

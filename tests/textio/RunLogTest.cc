@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/Process.h"
+#include "support/TempDir.h"
+#include "textio/RunLog.h"
+
+namespace corvanto {
+namespace {
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetLogFile("");
+    SetLogProgram("corvanto");
+  }
+  TempDir dir_;
+};
+
+// Each line is appended whole to what the file held, named by program and
+// process, with nothing in the text able to start a line of its own.
+TEST_F(LogFileTest, AppendsOneWholeLinePerCallAfterWhatWasThere) {
+  dir_.Write("NEWS.LOG", "an earlier line\n");
+  SetLogProgram("corvanto-post");
+  SetLogFile("news.log");  // a DOS name: found without regard to case
+  LogLine("posted");
+  LogLine("a\r\nforged line\x1B[2J");
+  const std::string log = dir_.Read("NEWS.LOG");
+  const std::string tag = " corvanto-post[" + std::to_string(ProcessId()) + "]: ";
+  ASSERT_EQ(0u, log.rfind("an earlier line\n", 0)) << log;
+  const std::size_t first = log.find(tag + "posted\n");
+  const std::size_t second = log.find(tag + "a??forged line?[2J\n");
+  EXPECT_NE(std::string::npos, first) << log;
+  EXPECT_NE(std::string::npos, second) << log;
+  EXPECT_LT(first, second);
+  EXPECT_EQ(3, std::count(log.begin(), log.end(), '\n')) << log;
+}
+
+// A log file that cannot be written never stops the program.
+TEST_F(LogFileTest, AFileInAMissingDirectoryIsLeftAlone) {
+  SetLogFile("MISSING\\NEWS.LOG");
+  LogLine("posted");
+  LogLine("posted again");
+  EXPECT_FALSE(dir_.Has("MISSING"));
+}
+
+TEST(CallerTextForLog, ShowsCp437AsUtf8AndControlBytesAsQuestionMarks) {
+  EXPECT_EQ("\"Caf\xC3\xA9 \xE2\x95\x90?\"", CallerTextForLog("Caf\x82 \xCD\x1B"));
+}
+
+}  // namespace
+}  // namespace corvanto
