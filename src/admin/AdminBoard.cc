@@ -155,19 +155,17 @@ std::string ReadBulletinBytes(const std::string& name) {
 
 namespace {
 
-[[noreturn]] void ReportStop(const Text& message) {
+// The tool's own report; the process then ends with status 1.
+void ReportStop(const Text& message, StopPlace /*place*/) {
   std::fflush(stdout);
   const std::string line = "corvanto-admin: " + Printable(message.bytes()) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
-  std::exit(1);
 }
-
-void InterceptStop(const Text& message) { ReportStop(message); }
 
 }  // namespace
 
-void UseAdminStop() { UseStopInterceptor(&InterceptStop); }
+void UseAdminStop() { SetStopReport(&ReportStop); }
 
 void StopAdmin(const std::string& message) {
   // Through the door's stop, so that a commit in hand is abandoned and the

@@ -11,18 +11,34 @@ namespace {
 constexpr int kKeyWaitSeconds = 30;
 constexpr int kSettleMilliseconds = 100;
 
+void ReportAsTheDoor(const Text& message, StopPlace place);
+
 StopInterceptor interceptor = nullptr;
+StopReport report = &ReportAsTheDoor;
 StopCleanup* cleanup = nullptr;
 
-std::string AddressOf(StopPlace place) {
+void ReportAsTheDoor(const Text& message, StopPlace place) {
+  WriteStandardOutput("\r\n" + message.bytes() + " in module CORVANTO at address " +
+                      StopAddressOf(place) + "\r\n");
+  if (StandardStreamsAreTerminals()) {
+    WriteStandardOutput("\r\nHit any key to return to system");
+    FlushStandardOutput();
+    Pause(kSettleMilliseconds);
+    // A caller who hung up closes standard input; a hidden console times out.
+    (void)WaitForKey(kKeyWaitSeconds);
+    WriteStandardOutput("\r\n");
+  }
+}
+
+}  // namespace
+
+std::string StopAddressOf(StopPlace place) {
   const auto code = static_cast<std::uint32_t>(place);
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(code >> 16),
                 static_cast<unsigned>(code & 0xFFFFu));
   return address;
 }
-
-}  // namespace
 
 void StopRun(const Text& message, StopPlace place) {
   // The cleanup comes first: whatever happens to standard output, no
@@ -34,16 +50,7 @@ void StopRun(const Text& message, StopPlace place) {
   if (interceptor) {
     interceptor(message);
   }
-  WriteStandardOutput("\r\n" + message.bytes() + " in module CORVANTO at address " +
-                      AddressOf(place) + "\r\n");
-  if (StandardStreamsAreTerminals()) {
-    WriteStandardOutput("\r\nHit any key to return to system");
-    FlushStandardOutput();
-    Pause(kSettleMilliseconds);
-    // A caller who hung up closes standard input; a hidden console times out.
-    (void)WaitForKey(kKeyWaitSeconds);
-    WriteStandardOutput("\r\n");
-  }
+  report(message, place);
   EndProcess(1);
 }
 
@@ -52,6 +59,10 @@ void CheckFileCall(FileFault fault, StopPlace place) {
 }
 
 void SetStopCleanup(StopCleanup* replacement) { cleanup = replacement; }
+
+void SetStopReport(StopReport replacement) {
+  report = replacement ? replacement : &ReportAsTheDoor;
+}
 
 void UseStopInterceptor(StopInterceptor replacement) { interceptor = replacement; }
 

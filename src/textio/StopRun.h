@@ -56,9 +56,18 @@ void CheckFileCall(FileFault fault, StopPlace place);
 /// Sets the cleanup that a failure stop runs (one at a time; nullptr: none).
 void SetStopCleanup(StopCleanup* cleanup);
 
-/// Called with the message after the cleanup, instead of the report, the key
-/// wait and the exit: by tests (it throws) and by the admin tool (it reports
-/// on standard error and exits). It must not return; nullptr restores the
+/// How a program tells of its failure stop, chosen once by its main: the
+/// door's report is the default (the message in its DOS form on standard
+/// output, then the key wait); the front end and the sysop's tool set their
+/// own. It runs after the cleanup; the process then ends with status 1.
+using StopReport = void (*)(const Text& message, StopPlace place);
+void SetStopReport(StopReport report);
+
+/// The place as the door's report shows it: "1400:0010".
+std::string StopAddressOf(StopPlace place);
+
+/// Tests only: called with the message after the cleanup, instead of the
+/// report and the exit (it throws). It must not return; nullptr restores the
 /// real stop.
 using StopInterceptor = void (*)(const Text& message);
 void UseStopInterceptor(StopInterceptor interceptor);
