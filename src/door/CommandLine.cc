@@ -1,4 +1,5 @@
-#include "door/RunSettings.h"
+#include "door/CommandLine.h"
+
 #include "platform/CommandTail.h"
 
 namespace corvanto {

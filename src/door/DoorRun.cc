@@ -4,6 +4,8 @@
 #include "bulletin/BulletinNames.h"
 #include "bulletin/BulletinScan.h"
 #include "door/DoorState.h"
+#include "door/HelpScreen.h"
+#include "door/NewBulletin.h"
 #include "door/NumberText.h"
 #include "door/RunSettings.h"
 #include "input/AnswerFile.h"

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "bulletin/BulletinCommit.h"
-#include "bulletin/BulletinNames.h"
 #include "bulletin/BulletinScan.h"
 #include "door/RunSettings.h"
 #include "input/AnswerFile.h"
@@ -23,10 +21,5 @@ struct DoorState {
   PreviousBulletin previousAscii;
   std::size_t asciiCarryLimit = 0;
 };
-
-/// Writes the new `bulletin` of the run into `commit`, ready to commit: the
-/// article of `state` with the switches and colours of its settings (the
-/// ASCII bulletin takes no colour), and the earlier lines its scan chose.
-void WriteNewBulletin(BulletinCommit& commit, Bulletin bulletin, const DoorState& state);
 
 }  // namespace corvanto

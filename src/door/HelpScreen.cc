@@ -1,4 +1,5 @@
-#include "door/RunSettings.h"
+#include "door/HelpScreen.h"
+
 #include "screen/ScreenWindow.h"
 
 namespace corvanto {

@@ -1,5 +1,5 @@
+#include "door/CommandLine.h"
 #include "door/DoorRun.h"
-#include "door/RunSettings.h"
 #include "platform/CommandTail.h"
 #include "platform/Console.h"
 #include "platform/Process.h"

@@ -26,10 +26,6 @@ struct RunSettings {
   float retainCount = 5;
 };
 
-/// The command tail: leading blanks skipped, cut at the first CR or NUL,
-/// a to z upper-cased; the same text at every call.
-Text ReadCommandTail();
-
 /// The settings of `tail` (the upper-cased command tail). Stops the run with
 /// "Overflow" or "Type mismatch" on a number the reader cannot take.
 RunSettings BuildRunSettings(const Text& tail);
@@ -45,8 +41,5 @@ Text MakeColourCode(const Text& colourNumber, int base);
 
 /// True when "HELP" or "?" stands anywhere in `tail`, inside values too.
 bool HelpRequested(const Text& tail);
-
-/// Shows the sixteen help texts through ShowLocal.
-void ShowHelpScreen();
 
 }  // namespace corvanto

@@ -9,6 +9,7 @@
 
 #include "bulletin/BulletinCommit.h"
 #include "door/DoorState.h"
+#include "door/NewBulletin.h"
 #include "door/RunSettings.h"
 
 namespace corvanto {

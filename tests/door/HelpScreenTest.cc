@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/RunSettings.h"
+#include "door/HelpScreen.h"
 #include "platform/Console.h"
 
 namespace corvanto {

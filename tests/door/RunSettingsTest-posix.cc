@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/CommandLine.h"
 #include "door/RunSettings.h"
 #include "platform/CommandTail.h"
 

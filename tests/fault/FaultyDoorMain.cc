@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/CommandLine.h"
 #include "door/DoorRun.h"
-#include "door/RunSettings.h"
 #include "platform/CommandTail.h"
 #include "platform/Console.h"
 #include "platform/Process.h"

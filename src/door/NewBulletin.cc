@@ -1,4 +1,4 @@
-#include "door/DoorState.h"
+#include "door/NewBulletin.h"
 
 #include <span>
 
