@@ -10,6 +10,7 @@
 #include "admin/AdminBoard.h"
 #include "admin/BoardChanges.h"
 #include "admin/CallerScreen.h"
+#include "admin/HtmlPage.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"

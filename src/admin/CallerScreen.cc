@@ -116,6 +116,17 @@ void CallerScreen::SelectGraphicRendition() {
   }
 }
 
+void CallerScreen::EraseToRowEnd() {
+  // Erased in the current background, as terminals do.
+  std::vector<CallerCell>& cells = Row(row_);
+  cells.resize(kColumns);
+  CallerCell blank = pen_;
+  if (reverse_) std::swap(blank.foreground, blank.background);
+  for (int column = column_; column < kColumns; ++column) {
+    cells[static_cast<std::size_t>(column)] = blank;
+  }
+}
+
 void CallerScreen::EndSequence(unsigned char finalByte) {
   parse_ = Parse::Text;
   if (!sequenceValid_) return;
@@ -148,17 +159,9 @@ void CallerScreen::EndSequence(unsigned char finalByte) {
     case 'J':
       if (Parameter(0, 0) == 2) Clear();
       break;
-    case 'K': {
-      // Erased to the row's end in the current background, as terminals do.
-      std::vector<CallerCell>& cells = Row(row_);
-      cells.resize(kColumns);
-      CallerCell blank = pen_;
-      if (reverse_) std::swap(blank.foreground, blank.background);
-      for (int column = column_; column < kColumns; ++column) {
-        cells[static_cast<std::size_t>(column)] = blank;
-      }
+    case 'K':
+      EraseToRowEnd();
       break;
-    }
     case 's':
       savedRow_ = row_;
       savedColumn_ = column_;
@@ -173,6 +176,72 @@ void CallerScreen::EndSequence(unsigned char finalByte) {
   wrapPending_ = false;
 }
 
+void CallerScreen::TakeEscaped(unsigned char byte) {
+  if (byte == '[') {
+    parse_ = Parse::Sequence;
+    parameters_.clear();
+    sequenceValid_ = true;
+  } else {
+    parse_ = Parse::Text;  // ESC and the one byte that it introduces
+  }
+}
+
+void CallerScreen::TakeSequenceByte(unsigned char byte) {
+  if (byte >= '0' && byte <= '9') {
+    if (parameters_.empty()) parameters_.push_back(-1);
+    int& value = parameters_.back();
+    value = std::min(9999, std::max(0, value) * 10 + (byte - '0'));
+  } else if (byte == ';') {
+    if (parameters_.empty()) parameters_.push_back(-1);
+    parameters_.push_back(-1);
+  } else if (byte >= 0x20 && byte <= 0x3F) {
+    sequenceValid_ = false;  // a private mark or an intermediate: not ours
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    EndSequence(byte);
+  } else {
+    parse_ = Parse::Text;  // a broken sequence ends at a byte no sequence holds
+  }
+}
+
+void CallerScreen::TakeText(unsigned char byte) {
+  switch (byte) {
+    case 0x01:  // the host waits for Enter here
+      ++waits_;
+      break;
+    case 0x08:
+      if (wrapPending_) {
+        wrapPending_ = false;
+      } else {
+        column_ = std::max(0, column_ - 1);
+      }
+      break;
+    case 0x09:
+      wrapPending_ = false;
+      column_ = std::min(kColumns - 1, (column_ / 8 + 1) * 8);
+      break;
+    case 0x0A:
+      LineFeed();
+      break;
+    case 0x0C:
+      Clear();
+      (void)Row(0);
+      break;
+    case 0x0D:
+      wrapPending_ = false;
+      column_ = 0;
+      break;
+    case 0x1A:
+      parse_ = Parse::Ended;
+      break;
+    case kEscape:
+      parse_ = Parse::Escape;
+      break;
+    default:
+      if (byte >= 0x20) Put(byte);  // other control bytes show nothing
+      break;
+  }
+}
+
 void CallerScreen::Show(std::string_view bytes) {
   if (rows_.empty()) (void)Row(0);
   for (const char signedByte : bytes) {
@@ -181,67 +250,13 @@ void CallerScreen::Show(std::string_view bytes) {
       case Parse::Ended:
         return;
       case Parse::Escape:
-        if (byte == '[') {
-          parse_ = Parse::Sequence;
-          parameters_.clear();
-          sequenceValid_ = true;
-        } else {
-          parse_ = Parse::Text;  // ESC and the one byte that it introduces
-        }
-        continue;
+        TakeEscaped(byte);
+        break;
       case Parse::Sequence:
-        if (byte >= '0' && byte <= '9') {
-          if (parameters_.empty()) parameters_.push_back(-1);
-          int& value = parameters_.back();
-          value = std::min(9999, std::max(0, value) * 10 + (byte - '0'));
-        } else if (byte == ';') {
-          if (parameters_.empty()) parameters_.push_back(-1);
-          parameters_.push_back(-1);
-        } else if (byte >= 0x20 && byte <= 0x3F) {
-          sequenceValid_ = false;  // a private mark or an intermediate: not ours
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-          EndSequence(byte);
-        } else {
-          parse_ = Parse::Text;  // a broken sequence ends at a byte no sequence holds
-        }
-        continue;
+        TakeSequenceByte(byte);
+        break;
       case Parse::Text:
-        break;
-    }
-    switch (byte) {
-      case 0x01:  // the host waits for Enter here
-        ++waits_;
-        break;
-      case 0x08:
-        if (wrapPending_) {
-          wrapPending_ = false;
-        } else {
-          column_ = std::max(0, column_ - 1);
-        }
-        break;
-      case 0x09:
-        wrapPending_ = false;
-        column_ = std::min(kColumns - 1, (column_ / 8 + 1) * 8);
-        break;
-      case 0x0A:
-        LineFeed();
-        break;
-      case 0x0C:
-        Clear();
-        (void)Row(0);
-        break;
-      case 0x0D:
-        wrapPending_ = false;
-        column_ = 0;
-        break;
-      case 0x1A:
-        parse_ = Parse::Ended;
-        return;
-      case kEscape:
-        parse_ = Parse::Escape;
-        break;
-      default:
-        if (byte >= 0x20) Put(byte);  // other control bytes show nothing
+        TakeText(byte);
         break;
     }
   }
@@ -282,78 +297,6 @@ std::string TerminalRow(const CallerScreen& screen, int row) {
 std::string TerminalText(const CallerScreen& screen) {
   std::string out;
   for (int row = 0; row < ShownRows(screen); ++row) out += TerminalRow(screen, row) + "\n";
-  return out;
-}
-
-namespace {
-
-// The 16 colours of the PC screen, in the ANSI order; 8 to 15 are the bright ones.
-constexpr const char* kPalette[16] = {
-    "#000000", "#AA0000", "#00AA00", "#AA5500", "#0000AA", "#AA00AA", "#00AAAA", "#AAAAAA",
-    "#555555", "#FF5555", "#55FF55", "#FFFF55", "#5555FF", "#FF55FF", "#55FFFF", "#FFFFFF",
-};
-
-void AppendHtmlCharacter(std::string& out, unsigned char character) {
-  switch (character) {
-    case '&':
-      out += "&amp;";
-      return;
-    case '<':
-      out += "&lt;";
-      return;
-    case '>':
-      out += "&gt;";
-      return;
-    default:
-      AppendUtf8(out, Cp437Glyph(character));
-  }
-}
-
-void AppendHtmlText(std::string& out, std::string_view text) {
-  for (const char byte : text) AppendHtmlCharacter(out, static_cast<unsigned char>(byte));
-}
-
-}  // namespace
-
-std::string HtmlPage(const CallerScreen& screen, std::string_view title) {
-  std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  AppendHtmlText(out, title);
-  out +=
-      "</title>\n<style>\n"
-      "body { background: #000000; margin: 1em; }\n"
-      "pre.screen { display: inline-block; margin: 0; width: 80ch; color: #AAAAAA;\n"
-      "  background: #000000; line-height: 1.15;\n"
-      "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", \"Consolas\", monospace;\n"
-      "  font-size: 16px; font-variant-ligatures: none; }\n";
-  for (int index = 0; index < 16; ++index) {
-    out += ".f" + std::to_string(index) + " { color: " + kPalette[index] + "; }\n";
-  }
-  for (int index = 0; index < 8; ++index) {
-    out += ".b" + std::to_string(index) + " { background: " + kPalette[index] + "; }\n";
-  }
-  out += "</style>\n</head>\n<body>\n<pre class=\"screen\">";
-  for (int row = 0; row < ShownRows(screen); ++row) {
-    const int used = screen.UsedColumns(row);
-    bool open = false;
-    CallerCell pen;
-    for (int column = 0; column < used; ++column) {
-      const CallerCell cell = screen.Cell(row, column);
-      CallerCell colours = cell;
-      colours.character = ' ';
-      if (column == 0 || colours != pen) {
-        if (open) out += "</span>";
-        const int foreground = cell.foreground + (cell.bold ? 8 : 0);
-        out += "<span class=\"f" + std::to_string(foreground) + " b" +
-               std::to_string(cell.background) + "\">";
-        open = true;
-        pen = colours;
-      }
-      AppendHtmlCharacter(out, cell.character);
-    }
-    if (open) out += "</span>";
-    out += '\n';
-  }
-  out += "</pre>\n</body>\n</html>\n";
   return out;
 }
 

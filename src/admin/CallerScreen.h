@@ -56,7 +56,11 @@ class CallerScreen {
   void Put(unsigned char character);
   void LineFeed();
   void Clear();
+  void TakeEscaped(unsigned char byte);       // the byte after ESC
+  void TakeSequenceByte(unsigned char byte);  // a byte of ESC [ ... up to its final byte
+  void TakeText(unsigned char byte);          // a byte outside any sequence
   void EndSequence(unsigned char finalByte);
+  void EraseToRowEnd();
   void SelectGraphicRendition();
   int Parameter(std::size_t index, int fallback) const;
   int PageTop() const;
@@ -83,9 +87,5 @@ std::string TerminalText(const CallerScreen& screen);
 std::string TerminalRow(const CallerScreen& screen, int row);
 /// The rows up to the last one that shows something.
 int ShownRows(const CallerScreen& screen);
-
-/// `screen` as one standalone HTML page: a monospace grid of 80 columns in
-/// the 16 colours of the PC screen, bold shown bright, CP437 as Unicode.
-std::string HtmlPage(const CallerScreen& screen, std::string_view title);
 
 }  // namespace corvanto

@@ -4,6 +4,7 @@
 
 #include "admin/AdminSamples.h"
 #include "admin/CallerScreen.h"
+#include "admin/HtmlPage.h"
 #include "support/TempDir.h"
 #include "support/TerminalView.h"
 #include "textio/Cp437.h"
