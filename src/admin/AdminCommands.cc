@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string_view>
 
@@ -305,28 +303,7 @@ int HtmlCommand(const BoardPlace& place, Arguments& arguments) {
     Print(page);
     return 0;
   }
-  // A web server may read the page at any time: it is written beside its
-  // place and renamed over it complete.
-  namespace fs = std::filesystem;
-  const fs::path target(output);
-  fs::path temporary = target;
-  temporary += ".corvanto-admin.tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(page.data(), static_cast<std::streamsize>(page.size()));
-    file.close();
-    if (!file) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      StopAdmin(output + ": cannot be written");
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    StopAdmin(output + ": cannot be written");
-  }
+  WriteHtmlPage(output, page);
   return 0;
 }
 

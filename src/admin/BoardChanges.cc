@@ -15,8 +15,6 @@ namespace {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-std::string WhereOf(const std::string& directory) { return directory.empty() ? ".\\" : directory; }
-
 BulletinNames NamesOfPlace(const BoardPlace& place) {
   return NamesOf(Text(place.textfilesDir), Text(place.filePrefix));
 }

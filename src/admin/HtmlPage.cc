@@ -1,5 +1,8 @@
 #include "admin/HtmlPage.h"
 
+#include "admin/AdminBoard.h"
+#include "bulletin/FileReplacement.h"
+#include "platform/Files.h"
 #include "textio/Cp437.h"
 
 namespace corvanto {
@@ -83,6 +86,20 @@ std::string HtmlPage(const CallerScreen& screen, std::string_view title) {
   for (int row = 0; row < ShownRows(screen); ++row) AppendRow(out, screen, row);
   out += "</pre>\n</body>\n</html>\n";
   return out;
+}
+
+void WriteHtmlPage(const std::string& name, std::string_view page) {
+  FileStatus status;
+  if (const FileFault fault = CurrentFileServices().Status(name, status);
+      fault != FileFault::None) {
+    StopAdmin(name + ": " + FileFaultMessage(fault));
+  }
+  if (status.kind != EntryKind::Missing && status.kind != EntryKind::File) {
+    StopAdmin(name + ": not a file");
+  }
+  FileReplacement replacement(name);
+  WriteText(replacement.file(), page);
+  replacement.Commit();
 }
 
 }  // namespace corvanto

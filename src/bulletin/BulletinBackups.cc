@@ -16,8 +16,6 @@ constexpr std::string_view kSettingSuffix = ".BAK";
 constexpr std::string_view kSettingWord = "keep ";
 constexpr std::size_t kTimeLength = 15;  // YYYYMMDD-HHMMSS
 
-std::string WhereOf(const std::string& directory) { return directory.empty() ? ".\\" : directory; }
-
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

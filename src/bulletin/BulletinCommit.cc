@@ -11,8 +11,6 @@ constexpr int kLockWaitSeconds = 30;
 
 std::size_t IndexOf(Bulletin bulletin) { return bulletin == Bulletin::Ansi ? 0 : 1; }
 
-std::string WhereOf(const std::string& directory) { return directory.empty() ? ".\\" : directory; }
-
 }  // namespace
 
 BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {

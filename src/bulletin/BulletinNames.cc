@@ -23,6 +23,10 @@ std::string DirectoryPart(std::string_view name) {
   return std::string(separator == std::string_view::npos ? "" : name.substr(0, separator + 1));
 }
 
+std::string WhereOf(std::string_view directory) {
+  return directory.empty() ? ".\\" : std::string(directory);
+}
+
 bool IsLeftoverOf(std::string_view entry, std::string_view fileName) {
   const std::size_t length = fileName.size() + 1 + kTailLength + kReplacementSuffix.size();
   if (entry.size() != length || entry[fileName.size()] != '.') return false;

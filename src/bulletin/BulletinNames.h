@@ -27,6 +27,9 @@ BulletinNames NamesOf(const Text& textfilesDir, const Text& filePrefix);
 /// The directory part of a DOS name, with its final separator: "" for a
 /// plain name.
 std::string DirectoryPart(std::string_view name);
+/// The directory that a directory part (as DirectoryPart gives it) stands
+/// for where a file service takes a directory: ".\" for the empty part.
+std::string WhereOf(std::string_view directory);
 
 /// The suffixes of the temporary files that a commit makes beside a bulletin
 /// named F: F + "." + sixteen hex digits + one of these.

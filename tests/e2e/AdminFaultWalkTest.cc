@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <regex>
 #include <string>
@@ -142,9 +143,9 @@ TEST(AdminFaultWalk, NoFileCallTearsThePairOrLosesAnArticle) {
         EXPECT_EQ(oldShape, Shape(node));
       }
     }
-    std::cout << walk.name << " fault walk: " << calls << " file calls x " << std::size(kWalkedFaults)
-              << " faults: " << stops << " stops (" << committedStops << " after the renames), "
-              << passed << " passed over\n";
+    std::cout << walk.name << " fault walk: " << calls << " file calls x "
+              << std::size(kWalkedFaults) << " faults: " << stops << " stops (" << committedStops
+              << " after the renames), " << passed << " passed over\n";
   }
 }
 
@@ -198,6 +199,117 @@ TEST(AdminFaultWalk, AKillAtAnyFileCallLeavesEachBulletinOldOrNew) {
     std::cout << walk.name << " kill walk: " << calls << " file calls: " << bothOld
               << " left both old, " << bothNew << " both new, " << betweenRenames
               << " between the two renames\n";
+  }
+}
+
+// The page of `html -o` over an old page, as the walks meet it: with a file
+// that a killed write of the page left beside it, and without.
+struct PageWalk {
+  const char* name;
+  bool leftover;
+};
+
+const PageWalk kPageWalks[] = {{"over an old page", false},
+                               {"over an old page and a killed write's leftover", true}};
+
+const std::vector<std::string> kPageCommand{"--textfiles", "txt\\", "html", "-o", "txt\\news.html"};
+constexpr char kOldPage[] = "old page";
+constexpr char kLeftover[] = "NEWS.HTML.0123456789ABCDEF.TMP";
+
+void PreparePage(const TempDir& node, bool leftover) {
+  std::filesystem::create_directory(node.path() / "TXT");
+  node.Write("TXT/NEWS.ANS", Golden("worked-example/after", "NEWS.ANS"));
+  node.Write("TXT/NEWS.HTML", kOldPage);
+  if (leftover) node.Write(std::string("TXT/") + kLeftover, "half a page");
+}
+
+// TXT's entries once the page is written: no temporary file beside it.
+const Names kPageShape{"NEWS.ANS", "NEWS.HTML"};
+
+// TXT's entries but the leftover, which a fault at its own deletion may keep.
+Names PageShape(const TempDir& node) {
+  Names names = TempDirListing(node.path() / "TXT");
+  std::erase(names, kLeftover);
+  return names;
+}
+
+// What `html -o` does where no call fails: its count of file calls, and the
+// page it writes.
+struct PageRun {
+  std::size_t calls = 0;
+  std::string page;
+};
+
+PageRun CleanPageRun(bool leftover, const char* failure) {
+  TempDir reference;
+  PreparePage(reference, leftover);
+  const AdminResult clean = RunFaulty(reference, 0, failure, kPageCommand);
+  EXPECT_EQ(0, clean.exitStatus) << clean.standardError;
+  EXPECT_EQ(kPageShape, TempDirListing(reference.path() / "TXT"));
+  return {FileCallsOf(clean.standardOutput), reference.Read("TXT/NEWS.HTML")};
+}
+
+// A fault at any file call of `html -o` stops it with that fault's message
+// and leaves the old page, or comes after the rename (putting the directory
+// on the disk), where the new page stands; no temporary file is left.
+TEST(AdminFaultWalk, NoFileCallLeavesTheHtmlPageCutOrATemporaryFileBehind) {
+  for (const PageWalk& walk : kPageWalks) {
+    SCOPED_TRACE(walk.name);
+    const auto [calls, fresh] = CleanPageRun(walk.leftover, "DiskFull");
+    ASSERT_NE(kOldPage, fresh);
+    ASSERT_GT(calls, 5u);
+
+    for (const WalkedFault& fault : kWalkedFaults) {
+      std::size_t afterRename = 0;
+      for (std::size_t call = 1; call <= calls; ++call) {
+        SCOPED_TRACE(std::string(fault.name) + " at file call " + std::to_string(call));
+        TempDir node;
+        PreparePage(node, walk.leftover);
+        const AdminResult run = RunFaulty(node, call, fault.name, kPageCommand);
+        const std::string page = node.Read("TXT/NEWS.HTML");
+        EXPECT_EQ(kPageShape, PageShape(node));
+        if (run.exitStatus == 0) {  // passed over: deleting the leftover
+          EXPECT_EQ(fresh, page);
+          continue;
+        }
+        EXPECT_EQ(1, run.exitStatus);
+        EXPECT_TRUE(run.standardError.starts_with("corvanto-admin: ")) << run.standardError;
+        EXPECT_TRUE(run.standardError.ends_with(std::string(fault.message) + "\n"))
+            << run.standardError;
+        afterRename += page == fresh;
+        EXPECT_TRUE(page == fresh || page == kOldPage) << page;
+      }
+      // The directory is put on the disk last, after the rename.
+      EXPECT_EQ(1u, afterRename) << fault.name;
+    }
+  }
+}
+
+// A kill at any file call of `html -o` leaves the old page or the new one,
+// never a part; the next `html -o` clears what the kill left.
+TEST(AdminFaultWalk, AKillAtAnyFileCallLeavesTheOldPageOrTheNewOne) {
+  for (const PageWalk& walk : kPageWalks) {
+    SCOPED_TRACE(walk.name);
+    const auto [calls, fresh] = CleanPageRun(walk.leftover, "Kill");
+
+    std::size_t leftBehind = 0;
+    for (std::size_t call = 1; call <= calls; ++call) {
+      SCOPED_TRACE("killed at file call " + std::to_string(call));
+      TempDir node;
+      PreparePage(node, walk.leftover);
+      const AdminResult run = RunFaulty(node, call, "Kill", kPageCommand);
+      EXPECT_EQ(128 + 9, run.exitStatus);
+      const std::string page = node.Read("TXT/NEWS.HTML");
+      EXPECT_TRUE(page == kOldPage || page == fresh) << page;
+      leftBehind += TempDirListing(node.path() / "TXT").size() > 2;
+
+      const AdminResult next = RunAdminIn(node.path(), kPageCommand);
+      EXPECT_EQ(0, next.exitStatus) << next.standardError;
+      EXPECT_EQ(fresh, node.Read("TXT/NEWS.HTML"));
+      EXPECT_EQ(kPageShape, TempDirListing(node.path() / "TXT"));
+    }
+    // Killed while the new page was being written, the write left its file.
+    EXPECT_GT(leftBehind, 0u);
   }
 }
 

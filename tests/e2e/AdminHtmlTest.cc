@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/AdminE2e.h"
+
+namespace corvanto {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Names = std::vector<std::string>;
+
+// The page of `html -o` is named as the door names its files: "\" between
+// the parts, each existing part found without regard to case and kept in
+// its own spelling, a new last part made as given.
+struct PageCase {
+  const char* name;
+  Names before;  // files in TXT beside the bulletin, each holding "old page"
+  const char* output;
+  const char* written;  // the page's file in TXT afterwards ("" when it stops)
+  Names after;          // TXT's entries afterwards
+  const char* error;    // the end of the message on standard error, when it stops
+};
+
+const PageCase kPageCases[] = {
+    {"a new page in the textfiles directory named in small letters",
+     {},
+     "txt\\news.html",
+     "news.html",
+     {"NEWS.ANS", "news.html"},
+     ""},
+    {"an old page replaced under its own spelling",
+     {"NEWS.HTML"},
+     "Txt\\News.Html",
+     "NEWS.HTML",
+     {"NEWS.ANS", "NEWS.HTML"},
+     ""},
+    {"what a killed write of the page left is cleared",
+     {"news.html", "news.html.0123456789ABCDEF.TMP"},
+     "txt\\news.html",
+     "news.html",
+     {"NEWS.ANS", "news.html"},
+     ""},
+    {"a directory that does not exist",
+     {},
+     "txt\\web\\news.html",
+     "",
+     {"NEWS.ANS"},
+     "txt\\web\\news.html: Path not found\n"},
+    {"a directory in the page's place", {}, "txt", "", {"NEWS.ANS"}, "txt: not a file\n"},
+};
+
+TEST(AdminHtml, WritesThePageWhereTheDoorsNamesLeadAndNeverLeavesAPart) {
+  for (const PageCase& row : kPageCases) {
+    SCOPED_TRACE(row.name);
+    TempDir node;
+    fs::create_directory(node.path() / "TXT");
+    node.Write("TXT/NEWS.ANS", Golden("worked-example/after", "NEWS.ANS"));
+    for (const std::string& name : row.before) node.Write("TXT/" + name, "old page");
+    const AdminResult shown = RunAdminIn(node.path(), {"--textfiles", "txt\\", "html"});
+    ASSERT_EQ(0, shown.exitStatus) << shown.standardError;
+
+    const AdminResult run =
+        RunAdminIn(node.path(), {"--textfiles", "txt\\", "html", "-o", row.output});
+    EXPECT_EQ(TempDirListing(node.path() / "TXT"), row.after);
+    if (*row.written == '\0') {
+      EXPECT_EQ(1, run.exitStatus);
+      EXPECT_EQ("corvanto-admin: " + std::string(row.error), run.standardError);
+      continue;
+    }
+    EXPECT_EQ(0, run.exitStatus) << run.standardError;
+    EXPECT_EQ("", run.standardOutput);
+    EXPECT_EQ(shown.standardOutput, node.Read("TXT/" + std::string(row.written)));
+  }
+}
+
+// A page that is a symbolic link (into the web server's tree, say) is
+// replaced where the link points, as a bulletin is; the link stays.
+TEST(AdminHtml, ReplacesALinkedPageWhereTheLinkPoints) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
+  TempDir node;
+  node.Write("NEWS.ANS", Golden("worked-example/after", "NEWS.ANS"));
+  fs::create_directory(node.path() / "WWW");
+  node.Write("WWW/NEWS.HTML", "old page");
+  fs::create_symlink(fs::path("WWW") / "NEWS.HTML", node.path() / "NEWS.HTML");
+
+  const AdminResult run = RunAdminIn(node.path(), {"html", "-o", "news.html"});
+  ASSERT_EQ(0, run.exitStatus) << run.standardError;
+  EXPECT_TRUE(fs::is_symlink(node.path() / "NEWS.HTML"));
+  EXPECT_EQ(RunAdminIn(node.path(), {"html"}).standardOutput, node.Read("WWW/NEWS.HTML"));
+  EXPECT_EQ((Names{"NEWS.HTML"}), TempDirListing(node.path() / "WWW"));
+}
+
+}  // namespace
+}  // namespace corvanto
