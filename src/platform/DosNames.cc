@@ -1,24 +1,16 @@
 #include "platform/DosNames.h"
 
 namespace corvanto {
-namespace {
-
-char UpperAscii(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
-
-}  // namespace
-
 bool SameDosName(std::string_view first, std::string_view second) {
   if (first.size() != second.size()) return false;
   for (std::size_t index = 0; index < first.size(); ++index) {
-    if (UpperAscii(first[index]) != UpperAscii(second[index])) return false;
+    if (AsciiUpper(first[index]) != AsciiUpper(second[index])) return false;
   }
   return true;
 }
 
 bool HasDriveLetter(std::string_view name) {
-  const char letter = UpperAscii(name.empty() ? '\0' : name[0]);
+  const char letter = AsciiUpper(name.empty() ? '\0' : name[0]);
   return name.size() >= 2 && name[1] == ':' && letter >= 'A' && letter <= 'Z';
 }
 
@@ -39,7 +31,7 @@ bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
       star = from++;
       starAt = at;
     } else if (from < pattern.size() &&
-               (pattern[from] == '?' || UpperAscii(pattern[from]) == UpperAscii(name[at]))) {
+               (pattern[from] == '?' || AsciiUpper(pattern[from]) == AsciiUpper(name[at]))) {
       ++from;
       ++at;
     } else if (star != std::string_view::npos) {

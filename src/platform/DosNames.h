@@ -6,6 +6,16 @@
 
 namespace corvanto {
 
+/// `byte` with a to z raised to A to Z, as DOS raises names; every other
+/// byte as it is, CP437 letters too.
+constexpr char AsciiUpper(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
+/// `byte` with A to Z lowered to a to z; every other byte as it is.
+constexpr char AsciiLower(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
 /// True when two names are the same without regard to ASCII case, as DOS
 /// compares names. Every other byte (CP437 letters included) must be equal.
 bool SameDosName(std::string_view first, std::string_view second);

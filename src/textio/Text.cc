@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Clock.h"
+#include "platform/DosNames.h"
 #include "textio/StopRun.h"
 
 namespace corvanto {
@@ -62,17 +63,13 @@ Text ByteText(int code) {
 
 Text UpperCase(const Text& text) {
   std::string bytes = text.bytes();
-  for (char& byte : bytes) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  }
+  for (char& byte : bytes) byte = AsciiUpper(byte);
   return Text(std::move(bytes));
 }
 
 Text LowerCase(const Text& text) {
   std::string bytes = text.bytes();
-  for (char& byte : bytes) {
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  }
+  for (char& byte : bytes) byte = AsciiLower(byte);
   return Text(std::move(bytes));
 }
 
