@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::size_t kReadBlock = 1 << 16;
 
-std::string UpperCased(std::string text) {
-  for (char& byte : text) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  }
-  return text;
-}
-
 [[noreturn]] void StopOnFault(const std::string& name, FileFault fault) {
   StopAdmin(name + ": " + FileFaultMessage(fault));
 }
@@ -66,18 +59,6 @@ void ReadBulletin(const std::string& name, BulletinFile& file) {
 
 }  // namespace
 
-BoardPlace MakeBoardPlace(const std::string& textfilesDir, const std::string& filePrefix) {
-  BoardPlace place;
-  place.textfilesDir = UpperCased(textfilesDir);
-  // Only a backslash ends a directory, as for the door; an empty one is the root.
-  if (place.textfilesDir.empty() || place.textfilesDir.back() != '\\') place.textfilesDir += '\\';
-  std::string prefix = UpperCased(filePrefix);
-  const std::size_t first = prefix.find_first_not_of(' ');
-  const std::size_t last = prefix.find_last_not_of(' ');
-  place.filePrefix = first == std::string::npos ? "" : prefix.substr(first, last - first + 1);
-  return place;
-}
-
 const BulletinArticle& Board::ArticleOf(const IndexEntry& entry) const {
   return entry.ansi ? ansi.articles.articles[*entry.ansi] : ascii.articles.articles[*entry.ascii];
 }
@@ -117,10 +98,7 @@ std::size_t FindArticle(const Board& board, const std::string& word, const std::
     }
     return number;
   }
-  std::string id = word.substr(1);
-  for (char& c : id) {
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string id = LowerCase(Text(word.substr(1))).bytes();
   std::size_t found = 0, matches = 0;
   for (std::size_t number = 1; number <= count; ++number) {
     if (ArticleId(board.ArticleOf(board.index[number - 1])) != id) continue;
@@ -135,12 +113,12 @@ std::size_t FindArticle(const Board& board, const std::string& word, const std::
   return found;
 }
 
-Board ReadBoard(const BoardPlace& place) {
+Board ReadBoard(const BulletinNames& place) {
   Board board;
-  ReadBulletin(place.AnsiName(), board.ansi);
-  ReadBulletin(place.AsciiName(), board.ascii);
+  ReadBulletin(place.ansi.bytes(), board.ansi);
+  ReadBulletin(place.ascii.bytes(), board.ascii);
   if (!board.ansi.present && !board.ascii.present) {
-    StopAdmin("no bulletins: neither " + place.AnsiName() + " nor " + place.AsciiName() +
+    StopAdmin("no bulletins: neither " + place.ansi.bytes() + " nor " + place.ascii.bytes() +
               " exists");
   }
   board.index = IndexArticles(board.ansi.articles, board.ascii.articles);

@@ -6,22 +6,9 @@
 
 #include "admin/ArticleIndex.h"
 #include "admin/BulletinArticles.h"
+#include "bulletin/BulletinNames.h"
 
 namespace corvanto {
-
-/// Where the bulletins of a board stand: the textfiles directory and the
-/// file prefix, DOS names as the door's /TXTFILES( and /ALTERNATE( take them.
-struct BoardPlace {
-  std::string textfilesDir = ".\\";  // ends with "\"
-  std::string filePrefix = "NEWS";
-  std::string Stem() const { return textfilesDir + filePrefix; }
-  std::string AnsiName() const { return Stem() + ".ANS"; }
-  std::string AsciiName() const { return Stem() + ".ASC"; }
-};
-
-/// The place as the door would build it from its switch values: upper-cased,
-/// the prefix without blanks at its ends, the directory ending with "\".
-BoardPlace MakeBoardPlace(const std::string& textfilesDir, const std::string& filePrefix);
 
 /// One bulletin file as read.
 struct BulletinFile {
@@ -57,7 +44,7 @@ void CheckArticleWord(const std::string& word, const std::string& unchanged);
 /// Reads both bulletins whole. One of them may be missing; both missing, a
 /// missing directory, a directory or device in a bulletin's place, or a read
 /// that fails stops the tool with the reason.
-Board ReadBoard(const BoardPlace& place);
+Board ReadBoard(const BulletinNames& place);
 
 /// Reads one bulletin whole; a missing one stops the tool.
 std::string ReadBulletinBytes(const std::string& name);

@@ -104,7 +104,7 @@ void WarnAbout(const std::vector<std::string>& problems) {
   }
 }
 
-int ListCommand(const BoardPlace& place, Arguments& arguments) {
+int ListCommand(const BulletinNames& place, Arguments& arguments) {
   bool json = false;
   while (!arguments.AtEnd()) {
     const std::string word = arguments.Take();
@@ -167,7 +167,7 @@ int ListCommand(const BoardPlace& place, Arguments& arguments) {
   return 0;
 }
 
-int ShowCommand(const BoardPlace& place, Arguments& arguments) {
+int ShowCommand(const BulletinNames& place, Arguments& arguments) {
   if (arguments.AtEnd()) UsageError("show: which article? (show N or show @ID)");
   const std::string word = arguments.Take();
   arguments.ExpectEnd("show");
@@ -199,7 +199,7 @@ int ShowCommand(const BoardPlace& place, Arguments& arguments) {
   return 0;
 }
 
-int CheckCommand(const BoardPlace& place, Arguments& arguments) {
+int CheckCommand(const BulletinNames& place, Arguments& arguments) {
   arguments.ExpectEnd("check");
   const Board board = ReadBoard(place);
   std::vector<std::string> findings;
@@ -232,11 +232,11 @@ int CheckCommand(const BoardPlace& place, Arguments& arguments) {
 }
 
 // The bulletin that preview and html show: the ANSI one unless --ascii.
-std::string ShownBulletin(const BoardPlace& place, bool ascii) {
-  return ReadBulletinBytes(ascii ? place.AsciiName() : place.AnsiName());
+std::string ShownBulletin(const BulletinNames& place, bool ascii) {
+  return ReadBulletinBytes(ascii ? place.ascii.bytes() : place.ansi.bytes());
 }
 
-int PreviewCommand(const BoardPlace& place, Arguments& arguments) {
+int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
   bool ascii = false;
   while (!arguments.AtEnd()) {
     const std::string word = arguments.Take();
@@ -282,7 +282,7 @@ int PreviewCommand(const BoardPlace& place, Arguments& arguments) {
   return 0;
 }
 
-int HtmlCommand(const BoardPlace& place, Arguments& arguments) {
+int HtmlCommand(const BulletinNames& place, Arguments& arguments) {
   bool ascii = false;
   std::string output;
   while (!arguments.AtEnd()) {
@@ -296,7 +296,7 @@ int HtmlCommand(const BoardPlace& place, Arguments& arguments) {
     }
   }
   CallerScreen screen;
-  const std::string name = ascii ? place.AsciiName() : place.AnsiName();
+  const std::string name = ascii ? place.ascii.bytes() : place.ansi.bytes();
   screen.Show(ShownBulletin(place, ascii));
   const std::string page = HtmlPage(screen, name);
   if (output.empty()) {
@@ -331,7 +331,7 @@ int RunAdmin(const std::vector<std::string>& words) {
     *value = arguments.Take();
   }
   if (arguments.AtEnd()) UsageError("no command given");
-  const BoardPlace place = MakeBoardPlace(textfilesDir, filePrefix);
+  const BulletinNames place = BoardNames(Text(textfilesDir), Text(filePrefix));
   const std::string command = arguments.Take();
   int status = 0;
   if (command == "list") {

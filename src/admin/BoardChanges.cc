@@ -15,15 +15,13 @@ namespace {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-BulletinNames NamesOfPlace(const BoardPlace& place) {
-  return NamesOf(Text(place.textfilesDir), Text(place.filePrefix));
-}
-
 // A prefix with ? or * may stand for other boards' files where names are
 // matched: nothing is written through it.
-void RefuseWildcards(const BoardPlace& place) {
-  if (place.filePrefix.find_first_of("?*") != std::string::npos) {
-    StopAdmin("the prefix " + place.filePrefix +
+void RefuseWildcards(const BulletinNames& place) {
+  const std::string& stem = place.stem.bytes();
+  const std::string prefix = stem.substr(DirectoryPart(stem).size());
+  if (HasDosWildcard(prefix)) {
+    StopAdmin("the prefix " + prefix +
               " holds a wildcard (? or *) and could name other boards' files: nothing changed");
   }
 }
@@ -50,14 +48,14 @@ void Replace(BulletinCommit& commit, Bulletin bulletin, const std::string& bytes
   commit.Finish(bulletin);
 }
 
-int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words) {
+int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& words) {
   RefuseWildcards(place);
   const std::string unchanged = " (nothing changed)";
   if (words.empty()) StopAdmin("remove: which articles? (remove N... or @ID...)");
   for (const std::string& word : words) CheckArticleWord(word, unchanged);
 
   // The numbers count the articles as they stand once no node can post.
-  BulletinCommit commit(NamesOfPlace(place));
+  BulletinCommit commit(place);
   const Board board = ReadBoard(place);
   std::set<std::size_t> numbers;
   for (const std::string& word : words) numbers.insert(FindArticle(board, word, unchanged));
@@ -107,8 +105,7 @@ std::size_t ArticlesIn(const BackupVersion& version) {
   return IndexArticles(ansi, ascii).size();
 }
 
-int RestoreCommand(const BoardPlace& place, const std::vector<std::string>& words) {
-  const BulletinNames names = NamesOfPlace(place);
+int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& words) {
   if (words.size() > 1) StopAdmin("restore: one version at most (restore [VERSION])");
   if (words.empty()) {
     const std::vector<BackupVersion> versions = ListBackups(names);
@@ -134,7 +131,7 @@ int RestoreCommand(const BoardPlace& place, const std::vector<std::string>& word
     Print(Printable(out));
     return 0;
   }
-  RefuseWildcards(place);
+  RefuseWildcards(names);
   BulletinCommit commit(names);
   const std::vector<BackupVersion> versions = ListBackups(names);
   const auto found = std::find_if(versions.begin(), versions.end(), [&](const BackupVersion& v) {
@@ -157,9 +154,8 @@ int RestoreCommand(const BoardPlace& place, const std::vector<std::string>& word
   return 0;
 }
 
-int BackupsCommand(const BoardPlace& place, const std::vector<std::string>& words) {
-  RefuseWildcards(place);
-  const BulletinNames names = NamesOfPlace(place);
+int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& words) {
+  RefuseWildcards(names);
   const Text setting = BackupSettingName(names);
   if (words.size() == 1 && words[0] == "off") {
     BulletinCommit commit(names);
@@ -193,8 +189,9 @@ int BackupsCommand(const BoardPlace& place, const std::vector<std::string>& word
     }
   }
   std::string temporary;
-  TextFile file = CreateUniqueFile(
-      WhereOf(directory), setting.bytes().substr(directory.size()) + ".", ".TMP", temporary);
+  TextFile file =
+      CreateUniqueFile(WhereOf(directory), setting.bytes().substr(directory.size()) + ".",
+                       std::string(kReplacementSuffix), temporary);
   WriteLine(file, "keep " + std::to_string(keep));
   CloseFileToDisk(file);
   const FileFault renamed = CurrentFileServices().Rename(temporary, setting.bytes());
@@ -210,8 +207,8 @@ int BackupsCommand(const BoardPlace& place, const std::vector<std::string>& word
 
 }  // namespace
 
-std::vector<std::string> LeftoversOf(const BoardPlace& place) {
-  const std::string stem = place.Stem();
+std::vector<std::string> LeftoversOf(const BulletinNames& place) {
+  const std::string stem = place.stem.bytes();
   const std::string directory = DirectoryPart(stem);
   std::vector<std::string> names;
   const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
@@ -219,7 +216,7 @@ std::vector<std::string> LeftoversOf(const BoardPlace& place) {
   std::vector<std::string> leftovers;
   for (const std::string& name : names) {
     for (const std::string& bulletin :
-         {place.AnsiName(), place.AsciiName(), place.Stem() + ".BAK"}) {
+         {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes()}) {
       if (IsLeftoverOf(name, std::string_view(bulletin).substr(directory.size()))) {
         leftovers.push_back(directory + name);
       }
@@ -228,7 +225,7 @@ std::vector<std::string> LeftoversOf(const BoardPlace& place) {
   return leftovers;
 }
 
-int RunChangeCommand(const BoardPlace& place, const std::string& command,
+int RunChangeCommand(const BulletinNames& place, const std::string& command,
                      const std::vector<std::string>& words) {
   if (command == "remove") return RemoveCommand(place, words);
   if (command == "restore") return RestoreCommand(place, words);

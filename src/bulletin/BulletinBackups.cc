@@ -100,8 +100,8 @@ FileFault ListKept(const BulletinNames& names, std::vector<BackupVersion>& versi
   }
   versions.clear();
   for (const std::string& entry : entries) {
-    for (const std::string_view extension : {std::string_view(".ANS"), std::string_view(".ASC")}) {
-      const std::string version = VersionIn(entry, settingFile, extension);
+    for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
+      const std::string version = VersionIn(entry, settingFile, ExtensionOf(bulletin));
       if (version.empty()) continue;
       auto found = std::find_if(versions.begin(), versions.end(),
                                 [&](const BackupVersion& kept) { return kept.version == version; });
@@ -109,7 +109,7 @@ FileFault ListKept(const BulletinNames& names, std::vector<BackupVersion>& versi
         versions.push_back(BackupVersion{version, "", ""});
         found = versions.end() - 1;
       }
-      (extension == ".ANS" ? found->ansi : found->ascii) = directory + entry;
+      (bulletin == Bulletin::Ansi ? found->ansi : found->ascii) = directory + entry;
     }
   }
   std::sort(versions.begin(), versions.end(), [](const BackupVersion& a, const BackupVersion& b) {
@@ -140,12 +140,12 @@ void KeepBackup(const BulletinNames& names, const std::array<std::string, 2>& ta
   }
   const std::string stem = BackupSettingName(names).bytes() + "." + version;
   FileServices& files = CurrentFileServices();
-  const char* const extensions[2] = {".ANS", ".ASC"};
   for (std::size_t index = 0; index < targets.size(); ++index) {
     FileStatus status;
     CheckFileCall(files.Status(targets[index], status), StopPlace::KeepBackup);
     if (status.kind != EntryKind::File) continue;
-    const std::string name = stem + extensions[index];
+    const std::string name =
+        stem + std::string(ExtensionOf(index == 0 ? Bulletin::Ansi : Bulletin::Ascii));
     CheckFileCall(files.KeepCopy(targets[index], name), StopPlace::KeepBackup);
     made.push_back(name);
   }

@@ -15,7 +15,18 @@ bool IsUpperHexDigit(char digit) {
 
 BulletinNames NamesOf(const Text& textfilesDir, const Text& filePrefix) {
   const Text stem = textfilesDir + filePrefix;
-  return BulletinNames{stem, stem + ".ANS", stem + ".ASC", stem + ".LCK"};
+  return BulletinNames{stem, stem + Text(kAnsiExtension), stem + Text(kAsciiExtension),
+                       stem + Text(kLockExtension)};
+}
+
+Text TextfilesDirectory(const Text& value) {
+  return !value.empty() && value[value.size() - 1] == '\\' ? value : value + "\\";
+}
+
+Text FilePrefix(const Text& value) { return TrimLeft(TrimRight(value)); }
+
+BulletinNames BoardNames(const Text& textfilesValue, const Text& prefixValue) {
+  return NamesOf(TextfilesDirectory(UpperCase(textfilesValue)), FilePrefix(UpperCase(prefixValue)));
 }
 
 std::string DirectoryPart(std::string_view name) {

@@ -10,6 +10,15 @@ namespace corvanto {
 /// Which of the two bulletins.
 enum class Bulletin { Ansi, Ascii };
 
+/// The extensions of the two bulletins and of their lock.
+inline constexpr std::string_view kAnsiExtension = ".ANS";
+inline constexpr std::string_view kAsciiExtension = ".ASC";
+inline constexpr std::string_view kLockExtension = ".LCK";
+/// The extension of `bulletin`'s file.
+constexpr std::string_view ExtensionOf(Bulletin bulletin) {
+  return bulletin == Bulletin::Ansi ? kAnsiExtension : kAsciiExtension;
+}
+
 /// Every name of one board's bulletins, put together from the textfiles
 /// directory and the file prefix in this one place.
 struct BulletinNames {
@@ -23,6 +32,18 @@ struct BulletinNames {
 
 /// The names of the bulletins `textfilesDir` + `filePrefix` + ".ANS" and ".ASC".
 BulletinNames NamesOf(const Text& textfilesDir, const Text& filePrefix);
+
+/// The textfiles directory that the value of /TXTFILES( names: the value
+/// ending with "\", which is added where it does not (a "/" at its end is
+/// not taken for one), so an empty value is the root.
+Text TextfilesDirectory(const Text& value);
+/// The file prefix that the value of /ALTERNATE( names: the value without
+/// blanks at its ends.
+Text FilePrefix(const Text& value);
+/// The names of the board that a textfiles directory and a file prefix
+/// given as on a command line name: a to z upper-cased, as the door's tail
+/// is, then taken as the door takes its values of /TXTFILES( and /ALTERNATE(.
+BulletinNames BoardNames(const Text& textfilesValue, const Text& prefixValue);
 
 /// The directory part of a DOS name, with its final separator: "" for a
 /// plain name.

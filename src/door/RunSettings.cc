@@ -1,5 +1,6 @@
 #include "door/RunSettings.h"
 
+#include "bulletin/BulletinNames.h"
 #include "door/NumberText.h"
 
 namespace corvanto {
@@ -39,18 +40,14 @@ RunSettings BuildRunSettings(const Text& tail) {
   if (Holds(tail, "/NOKILL")) settings.noKill = true;
 
   settings.filePrefix = FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix);
-  settings.textfilesDir = FindSwitchValue(tail, "/TXTFILES(", settings.textfilesDir);
-  // Only a backslash ends a directory; an empty one becomes the root.
-  if (settings.textfilesDir.empty() ||
-      settings.textfilesDir[settings.textfilesDir.size() - 1] != '\\') {
-    settings.textfilesDir += "\\";
-  }
+  settings.textfilesDir =
+      TextfilesDirectory(FindSwitchValue(tail, "/TXTFILES(", settings.textfilesDir));
   settings.subjectColor = FindSwitchValue(tail, "/SUBJECT(", settings.subjectColor);
   settings.foregroundColor = FindSwitchValue(tail, "/FOREGROUND(", settings.foregroundColor);
   settings.backgroundColor = FindSwitchValue(tail, "/BACKGROUND(", settings.backgroundColor);
   settings.borderColor = FindSwitchValue(tail, "/BORDER(", settings.borderColor);
 
-  settings.filePrefix = TrimLeft(TrimRight(settings.filePrefix));
+  settings.filePrefix = FilePrefix(settings.filePrefix);
 
   settings.borderColor = MakeColourCode(settings.borderColor, 30);
   settings.foregroundColor = MakeColourCode(settings.foregroundColor, 30);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/BulletinNames.h"
 #include "door/RunSettings.h"
 #include "support/StopCapture.h"
 
@@ -99,6 +100,31 @@ TEST(BuildRunSettings, TakesThePrefixAndDirectoryFromTheLastValue) {
     EXPECT_EQ(c.filePrefix, settings.filePrefix);
     EXPECT_EQ(c.textfilesDir, settings.textfilesDir);
     EXPECT_EQ(c.noPost, settings.noPost);
+  }
+}
+
+// The sysop's tool and the front end name a board by the values they would
+// hand the door; BoardNames must find the files the door writes for them.
+TEST(BoardNames, NamesTheFilesThatTheDoorWritesForTheSameValues) {
+  struct Case {
+    const char* textfiles;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {".\\", "NEWS"},        {"txt\\", "news"},   {"txt", "Daily"},         {"", "NEWS"},
+      {"/srv/bbs/", " a b "}, {"C:\\My Dir ", ""}, {"\\bbs\\text\\", "x?y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.textfiles) + " " + c.prefix);
+    const std::string tail =
+        "/TXTFILES(" + std::string(c.textfiles) + ") /ALTERNATE(" + c.prefix + ")";
+    const RunSettings settings = BuildRunSettings(UpperCase(Text(tail)));
+    const BulletinNames door = NamesOf(settings.textfilesDir, settings.filePrefix);
+    const BulletinNames tool = BoardNames(c.textfiles, c.prefix);
+    EXPECT_EQ(door.stem, tool.stem);
+    EXPECT_EQ(door.ansi, tool.ansi);
+    EXPECT_EQ(door.ascii, tool.ascii);
+    EXPECT_EQ(door.lock, tool.lock);
   }
 }
 
