@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/Console.h"
 #include "platform/Process.h"
 #include "support/TempDir.h"
 #include "textio/RunLog.h"
@@ -29,9 +30,10 @@ TEST_F(LogFileTest, AppendsOneWholeLinePerCallAfterWhatWasThere) {
   LogLine("a\r\nforged line\x1B[2J");
   const std::string log = dir_.Read("NEWS.LOG");
   const std::string tag = " corvanto-post[" + std::to_string(ProcessId()) + "]: ";
+  const std::string end(NativeLineEnd());
   ASSERT_EQ(0u, log.rfind("an earlier line\n", 0)) << log;
-  const std::size_t first = log.find(tag + "posted\n");
-  const std::size_t second = log.find(tag + "a??forged line?[2J\n");
+  const std::size_t first = log.find(tag + "posted" + end);
+  const std::size_t second = log.find(tag + "a??forged line?[2J" + end);
   EXPECT_NE(std::string::npos, first) << log;
   EXPECT_NE(std::string::npos, second) << log;
   EXPECT_LT(first, second);
