@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "admin/AdminSamples.h"
+#include "admin/ArticleIndex.h"
+#include "admin/BulletinArticles.h"
+
+namespace corvanto {
+namespace {
+
+using Subjects = std::vector<std::string>;
+
+BulletinArticles BulletinOf(const Subjects& subjects) {
+  std::vector<std::vector<std::string>> parts{{kAsciiHeader, ""}};
+  for (const std::string& subject : subjects) parts.push_back(AsciiArticle(subject, {"b"}, "P"));
+  parts.push_back({kAsciiClosing});
+  return ReadArticles(Joined(parts));
+}
+
+// Each entry as its subject and where it stands: A ANSI only, S ASCII only,
+// B both.
+Subjects EntriesOf(const Subjects& ansiSubjects, const Subjects& asciiSubjects) {
+  const BulletinArticles ansi = BulletinOf(ansiSubjects);
+  const BulletinArticles ascii = BulletinOf(asciiSubjects);
+  Subjects entries;
+  for (const IndexEntry& entry : IndexArticles(ansi, ascii)) {
+    const BulletinArticle& article =
+        entry.ansi ? ansi.articles[*entry.ansi] : ascii.articles[*entry.ascii];
+    entries.push_back(article.subject + (entry.ansi && entry.ascii ? " B"
+                                         : entry.ansi              ? " A"
+                                                                   : " S"));
+  }
+  return entries;
+}
+
+// Bulletins that differ at the top and at the bottom: the articles that
+// both hold in one order are paired, as many as can be, whatever stands
+// around them.
+TEST(IndexArticles, PairsTheLongestCommonRunWhenBothEndsDiffer) {
+  struct Case {
+    const char* name;
+    Subjects ansi;
+    Subjects ascii;
+    Subjects expected;
+  };
+  const Case cases[] = {
+      {"a new one only in ANSI on top, an old one only in ASCII at the bottom",
+       {"new", "c", "b"},
+       {"c", "b", "old"},
+       {"new A", "c B", "b B", "old S"}},
+      {"each end held by the other bulletin alone",
+       {"c", "b", "a", "oldA"},
+       {"newS", "c", "b", "a"},
+       {"newS S", "c B", "b B", "a B", "oldA A"}},
+      {"one article on top of ANSI and at the bottom of ASCII: the run of two wins",
+       {"moved", "b", "a"},
+       {"b", "a", "moved"},
+       {"moved A", "b B", "a B", "moved S"}},
+      {"different at both ends with an edited one between",
+       {"new", "c", "b2", "a", "x"},
+       {"c", "b", "a", "y"},
+       {"new A", "c B", "b2 A", "b S", "a B", "x A", "y S"}},
+      {"one posted twice into ASCII: its older copy pairs with the ANSI one",
+       {"new", "twice"},
+       {"twice", "twice"},
+       {"new A", "twice S", "twice B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, EntriesOf(c.ansi, c.ascii));
+  }
+}
+
+}  // namespace
+}  // namespace corvanto
