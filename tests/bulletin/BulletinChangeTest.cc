@@ -38,7 +38,12 @@ TEST(WriteCarriedLines, StopsWhenEitherTheLengthOrTheTimeOfChangeMoved) {
     TempDir dir;
     dir.Write("NEWS.ANS", scanned);
     const std::filesystem::path file = dir.path() / "NEWS.ANS";
-    const std::filesystem::file_time_type scannedTime = std::filesystem::last_write_time(file);
+    // A time in whole seconds, which every system keeps exactly.
+    const std::filesystem::file_time_type scannedTime(
+        std::chrono::floor<std::chrono::seconds>(
+            std::filesystem::last_write_time(file).time_since_epoch()) -
+        std::chrono::seconds(60));
+    std::filesystem::last_write_time(file, scannedTime);
     PreviousBulletin previous;
     std::size_t limit = 0;
     ScanPreviousBulletin("NEWS.ANS", 5, false, previous, limit);
