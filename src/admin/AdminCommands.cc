@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "ProgramVersion.h"
 #include "admin/AdminBoard.h"
 #include "admin/BoardChanges.h"
 #include "admin/CallerScreen.h"
@@ -12,10 +13,6 @@
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"
-
-#ifndef CORVANTO_VERSION
-#define CORVANTO_VERSION "1.0"
-#endif
 
 namespace corvanto {
 namespace {
@@ -320,7 +317,7 @@ int RunAdmin(const std::vector<std::string>& words) {
       return 0;
     }
     if (option == "--version") {
-      Print("corvanto-admin " CORVANTO_VERSION "\n");
+      Print(std::string("corvanto-admin ") + kProgramVersion + "\n");
       return 0;
     }
     std::string* value = option == "--textfiles" ? &textfilesDir

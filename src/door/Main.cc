@@ -1,3 +1,6 @@
+#include <string>
+
+#include "ProgramVersion.h"
 #include "door/CommandLine.h"
 #include "door/DoorRun.h"
 #include "platform/CommandTail.h"
@@ -9,7 +12,7 @@ int main(int argc, char** argv) {
   // Exactly this command line asks for the version; every other one is the
   // door's own, "--VERSION" in any other company included.
   if (corvanto::ProgramCommandTail() == "--version") {
-    corvanto::WriteStandardOutput("corvanto " CORVANTO_VERSION "\n");
+    corvanto::WriteStandardOutput(std::string("corvanto ") + corvanto::kProgramVersion + "\n");
     corvanto::EndProcess(0);
   }
   corvanto::EndProcess(corvanto::RunDoor(corvanto::ReadCommandTail()));

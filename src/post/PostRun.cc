@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ProgramVersion.h"
 #include "platform/CallerInput.h"
 #include "platform/ChildProgram.h"
 #include "platform/Console.h"
@@ -11,10 +12,6 @@
 #include "post/ArticleEditor.h"
 #include "post/DoorTail.h"
 #include "post/TelnetInput.h"
-
-#ifndef CORVANTO_VERSION
-#error "CORVANTO_VERSION is set by the build"
-#endif
 
 namespace corvanto {
 namespace {
@@ -291,7 +288,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   }
   const PostOptions& options = *parsed;
   if (options.version) {
-    Send(std::string("corvanto-post ") + CORVANTO_VERSION + "\n");
+    Send(std::string("corvanto-post ") + kProgramVersion + "\n");
     return 0;
   }
   if (options.help) {

@@ -12,6 +12,9 @@ for tool in dpkg dpkg-deb dpkg-shlibdeps file cpack; do
     exit 77
   fi
 done
+# Every program tells the build's one version.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+test -n "$version" || { echo "no project version in $build_dir/CMakeCache.txt"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -33,9 +36,10 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : > "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless \
      --log=/dev/null -i "$deb" >/dev/null
-test "$("$root/usr/bin/corvanto" --version)" = "corvanto 1.0"
-test "$("$root/usr/bin/corvanto-post" --version)" = "corvanto-post 1.0"
-test "$("$root/usr/bin/corvanto-admin" --version)" = "corvanto-admin 1.0"
+for program in corvanto corvanto-post corvanto-admin; do
+  told=$("$root/usr/bin/$program" --version)
+  test "$told" = "$program $version" || { echo "$program tells \"$told\", not $version"; exit 1; }
+done
 
 if command -v man >/dev/null 2>&1; then
   page=$(MANWIDTH=80 man -M "$root/usr/share/man" corvanto 2>&1)

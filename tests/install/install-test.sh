@@ -6,6 +6,9 @@
 set -eu
 source_dir=$1
 build_dir=$2
+# Every program tells the build's one version.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+test -n "$version" || { echo "no project version in $build_dir/CMakeCache.txt"; exit 1; }
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -14,9 +17,10 @@ for program in corvanto corvanto-post corvanto-admin; do
   test -x "$root/usr/bin/$program" || { echo "no $program installed"; exit 1; }
   test -f "$root/usr/share/man/man1/$program.1" || { echo "no man page of $program"; exit 1; }
 done
-test "$("$root/usr/bin/corvanto" --version)" = "corvanto 1.0"
-test "$("$root/usr/bin/corvanto-post" --version)" = "corvanto-post 1.0"
-test "$("$root/usr/bin/corvanto-admin" --version)" = "corvanto-admin 1.0"
+for program in corvanto corvanto-post corvanto-admin; do
+  told=$("$root/usr/bin/$program" --version)
+  test "$told" = "$program $version" || { echo "$program tells \"$told\", not $version"; exit 1; }
+done
 test -f "$root/usr/share/doc/corvanto/hosts/enigma.md"
 
 # No caller: corvanto-post has found its door, asked, and ended with nothing.
