@@ -6,9 +6,9 @@
 # Usage: deb-test.sh BUILD_DIR
 set -eu
 build_dir=$1
-for tool in dpkg dpkg-deb dpkg-shlibdeps file cpack; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps file cpack readelf; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is missing (install dpkg-dev and file)"
+    echo "skipped: $tool is missing (install dpkg-dev, file and binutils)"
     exit 77
   fi
 done
@@ -27,7 +27,25 @@ for path in ./usr/bin/corvanto ./usr/bin/corvanto-post ./usr/bin/corvanto-admin 
             ./usr/share/man/man1/corvanto-admin.1 ./usr/share/doc/corvanto/hosts/README.md; do
   case "$contents" in *" $path"*) ;; *) echo "the package lacks $path"; exit 1 ;; esac
 done
-dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "the package names no libc6"; exit 1; }
+# The package depends on every shared library its programs need; a wholly
+# static program needs none.
+depends=$(dpkg-deb -f "$deb" Depends)
+dpkg-deb -x "$deb" "$work/unpacked"
+for program in corvanto corvanto-post corvanto-admin; do
+  for library in $(readelf -d "$work/unpacked/usr/bin/$program" |
+                   sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    case "$library" in
+      libc.so.* | libm.so.* | ld-linux*) package=libc6 ;;
+      libstdc++.so.*) package=libstdc++6 ;;
+      libgcc_s.so.*) package=libgcc-s1 ;;
+      *) echo "$program needs $library, which this test does not know"; exit 1 ;;
+    esac
+    case "$depends" in
+      *"$package"*) ;;
+      *) echo "$program needs $library, but the package names no $package"; exit 1 ;;
+    esac
+  done
+done
 
 # dpkg -i into a root of its own: its database is made empty, and the
 # libraries the package depends on are this machine's.
