@@ -1,10 +1,9 @@
 #include "support/FaultyFileServices.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "support/RunProgram.h"
 
 namespace corvanto {
 
@@ -58,7 +57,7 @@ std::string FaultyFileServices::NameOf(FileHandle handle) const {
 bool FaultyFileServices::Fails(const std::string& call) {
   calls_.push_back(call);
   if (calls_.size() != failAt_) return false;
-  if (kind_ == FailureKind::Kill) ::kill(::getpid(), SIGKILL);
+  if (kind_ == FailureKind::Kill) KillThisProcess();
   failed_ = true;
   return true;
 }

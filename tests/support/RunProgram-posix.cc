@@ -68,6 +68,11 @@ RunningProgram::~RunningProgram() {
   CloseQuietly(static_cast<int>(error_));
 }
 
+void KillThisProcess() {
+  ::kill(::getpid(), SIGKILL);
+  for (;;) ::pause();  // the signal is on its way
+}
+
 void RunningProgram::Kill() {
   if (process_ > 0 && status_ < 0) ::kill(static_cast<pid_t>(process_), SIGKILL);
 }

@@ -58,6 +58,11 @@ RunningProgram::~RunningProgram() {
   if (process_ != -1) CloseQuietly(Native(process_));
 }
 
+void KillThisProcess() {
+  ::TerminateProcess(::GetCurrentProcess(), kKilledStatus);
+  for (;;) ::Sleep(INFINITE);  // the process is ending
+}
+
 void RunningProgram::Kill() {
   if (process_ != -1 && status_ < 0) ::TerminateProcess(Native(process_), kKilledStatus);
 }

@@ -25,6 +25,10 @@ struct ProgramResult {
   std::string standardError;   // the same, when StandardError::Collected
 };
 
+/// Ends this process at once, as Kill ends a started one: no destructors run
+/// and no pending output is written; its parent sees kKilledStatus.
+[[noreturn]] void KillThisProcess();
+
 /// What the program finds on its standard input.
 enum class StandardInput {
   NullDevice,  // reads end at once, so a failure stop never waits for a key
