@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build test demo bench fuzz install deb win-zip clean
+.PHONY: all build test demo bench fuzz lint install deb win-zip clean
 
 all: build
 
@@ -28,6 +28,11 @@ bench:
 
 fuzz:
 	@tools/fuzz
+
+# clang-format and clang-tidy over the code, with this build's compile commands.
+lint:
+	@tools/ensure-packages lint
+	@tools/lint $(BUILD)
 
 # Installs the programs, their man pages and the host setups under
 # $(DESTDIR)$(PREFIX); an existing build is only brought up to date.
