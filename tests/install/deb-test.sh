@@ -27,23 +27,22 @@ for path in ./usr/bin/corvanto ./usr/bin/corvanto-post ./usr/bin/corvanto-admin 
             ./usr/share/man/man1/corvanto-admin.1 ./usr/share/doc/corvanto/hosts/README.md; do
   case "$contents" in *" $path"*) ;; *) echo "the package lacks $path"; exit 1 ;; esac
 done
-# The package depends on every shared library its programs need; a wholly
-# static program needs none.
-depends=$(dpkg-deb -f "$deb" Depends)
+# The package depends on every shared library its programs need (a wholly
+# static program needs none): on a package of this machine that holds it.
+depends=" $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/[,|]/ /g') "
 dpkg-deb -x "$deb" "$work/unpacked"
 for program in corvanto corvanto-post corvanto-admin; do
   for library in $(readelf -d "$work/unpacked/usr/bin/$program" |
                    sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    case "$library" in
-      libc.so.* | libm.so.* | ld-linux*) package=libc6 ;;
-      libstdc++.so.*) package=libstdc++6 ;;
-      libgcc_s.so.*) package=libgcc-s1 ;;
-      *) echo "$program needs $library, which this test does not know"; exit 1 ;;
-    esac
-    case "$depends" in
-      *"$package"*) ;;
-      *) echo "$program needs $library, but the package names no $package"; exit 1 ;;
-    esac
+    holders=$(dpkg -S "*/$library" 2>/dev/null | sed 's/: \/.*//; s/, /\n/g' | sed 's/:.*//' |
+              sort -u)
+    [ -n "$holders" ] || { echo "$program needs $library, which no package holds"; exit 1; }
+    named=no
+    for holder in $holders; do
+      case "$depends" in *" $holder "*) named=yes ;; esac
+    done
+    [ "$named" = yes ] ||
+      { echo "$program needs $library, but the package names none of:" $holders; exit 1; }
   done
 done
 
