@@ -4,12 +4,16 @@
 
 namespace corvanto {
 
-int SubjectFill(std::size_t subjectLength) { return 52 - static_cast<int>(subjectLength); }
+int SubjectFill(std::size_t subjectLength) {
+  return static_cast<int>(kSubjectLimit) - static_cast<int>(subjectLength);
+}
 
-int RowFill(std::size_t textLength) { return 66 - static_cast<int>(textLength); }
+int RowFill(std::size_t textLength) {
+  return static_cast<int>(kRowTextLimit) - static_cast<int>(textLength);
+}
 
 Text PosterText(const Text& posterName) {
-  return Text("Posted by ") + posterName + Text(" on ") + DateText();
+  return Text(std::string(kPostedBy)) + posterName + Text(std::string(kPostedOn)) + DateText();
 }
 
 std::string Joined(std::initializer_list<std::string_view> pieces) {

@@ -38,8 +38,23 @@ inline constexpr std::string_view kTabBottomLeft = "\xC0\xC4\xC4";   // └─�
 inline constexpr std::string_view kTabBottomRight = "\xC4\xC4\xD9";  // ──┘
 inline constexpr std::string_view kEdge = "\xB3";                    // │
 inline constexpr std::string_view kEdgeAndBlank = "\xB3 ";           // │ before a row's text
-inline constexpr int kInnerWidth = 67;        // the columns between the frame's edges
-inline constexpr unsigned char kLine = 0xC4;  // ─
+inline constexpr int kInnerWidth = 67;               // the columns between the frame's edges
+inline constexpr unsigned char kLine = 0xC4;         // ─
+inline constexpr unsigned char kBottomLeft = 0xC0;   // └ of the frame
+inline constexpr unsigned char kBottomRight = 0xD9;  // ┘ of the frame
+
+/// The longest subject that keeps the tab's right edge in its column: the
+/// frame's top holds ┤, two blanks, the subject, "  ├" and at least no ─.
+inline constexpr std::size_t kSubjectLimit =
+    kInnerWidth - (kFrameTopLeft.size() - 1) - kTabRight.size();
+/// The longest body or poster row text that keeps the right edge in its
+/// column: a row is │, a blank, the text and blanks to column 73, then │.
+inline constexpr std::size_t kRowTextLimit = kInnerWidth - 1;
+
+/// The posted-by row: kPostedBy, the poster's name, kPostedOn, the date.
+inline constexpr std::string_view kPostedBy = "Posted by ";
+inline constexpr std::string_view kPostedOn = " on ";
+inline constexpr std::size_t kDateLength = 10;  // MM-DD-YYYY
 /// └, 67 × ─, ┘.
 inline constexpr std::string_view kBottomBorder =
     "\xC0"
@@ -49,15 +64,18 @@ inline constexpr std::string_view kBottomBorder =
     "\xD9";
 
 static_assert(kFrameTopLeft.size() == 13 && kBottomBorder.size() == 2 + kInnerWidth);
+static_assert(kSubjectLimit == 52 && kRowTextLimit == 66);
 
 /// How many bytes close the tab's lines to column 74 after a subject of
-/// `subjectLength` bytes: 52 - S, below 1 past 52 bytes (then none are written).
+/// `subjectLength` bytes: kSubjectLimit - S, below 1 past the limit (then
+/// none are written).
 int SubjectFill(std::size_t subjectLength);
 /// How many blanks fill a body or poster row to column 73 after a text of
-/// `textLength` bytes: 66 - L, below 1 past 66 bytes (then none are written).
+/// `textLength` bytes: kRowTextLimit - L, below 1 past the limit (then none
+/// are written).
 int RowFill(std::size_t textLength);
 
-/// "Posted by ", `posterName`, " on " and today's date text, read anew at
+/// kPostedBy, `posterName`, kPostedOn and today's date text, read anew at
 /// each call.
 Text PosterText(const Text& posterName);
 

@@ -32,10 +32,9 @@ std::string WithoutTrailingBlanks(std::string text) {
 
 std::string ArticleEditor::Start() {
   return std::string(1, kEscape) + "[0m" + kEscape + "[2J" + kEscape + "[H" +
-         "Corvanto News: a new article for the bulletins" + kLineEnd +
-         std::string(46, '\xC4') + kLineEnd + kLineEnd +
-         "The subject takes 52 characters at most; /A cancels." + kLineEnd + kLineEnd +
-         kSubjectPrompt;
+         "Corvanto News: a new article for the bulletins" + kLineEnd + std::string(46, '\xC4') +
+         kLineEnd + kLineEnd + "The subject takes " + std::to_string(kSubjectLimit) +
+         " characters at most; /A cancels." + kLineEnd + kLineEnd + kSubjectPrompt;
 }
 
 std::string ArticleEditor::LinePrompt() const {
@@ -54,10 +53,10 @@ std::string ArticleEditor::Take(char byte) {
     case Escape::None:
       break;
     case Escape::Start:
-      escape_ = byte == '[' ? Escape::Sequence
-                : byte == 'O' ? Escape::SingleShift
+      escape_ = byte == '['       ? Escape::Sequence
+                : byte == 'O'     ? Escape::SingleShift
                 : byte == kEscape ? Escape::Start
-                              : Escape::None;
+                                  : Escape::None;
       return "";
     case Escape::Sequence:
       // Parameter and intermediate bytes go on; a final byte (40h to 7Eh)
@@ -137,9 +136,9 @@ std::string ArticleEditor::EndLine() {
     }
     subject_ = line;
     stage_ = Stage::Body;
-    return kLineEnd + kLineEnd + "Now the article, 66 characters a line, 98 lines at most." +
-           kLineEnd + "/S on a line of its own posts it; /A cancels." + kLineEnd + kLineEnd +
-           LinePrompt();
+    return kLineEnd + kLineEnd + "Now the article, " + std::to_string(kLineLimit) +
+           " characters a line, " + std::to_string(kBodyLineLimit) + " lines at most." + kLineEnd +
+           "/S on a line of its own posts it; /A cancels." + kLineEnd + kLineEnd + LinePrompt();
   }
   if (IsCommand(line, 'S')) {
     outcome_ = EditorOutcome::Saved;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/BulletinBox.h"
+
 namespace corvanto {
 
 /// How far the caller has come with the article.
@@ -28,8 +30,9 @@ enum class EditorOutcome {
 /// dropped and never stored.
 class ArticleEditor {
  public:
-  static constexpr std::size_t kSubjectLimit = 52;
-  static constexpr std::size_t kLineLimit = 66;
+  /// The box's limits: past them the bulletin's right edge moves out.
+  static constexpr std::size_t kSubjectLimit = corvanto::kSubjectLimit;
+  static constexpr std::size_t kLineLimit = kRowTextLimit;
   static constexpr std::size_t kBodyLineLimit = 98;
 
   /// The opening screen: a clear screen, the header and the subject prompt.
