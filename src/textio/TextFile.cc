@@ -290,6 +290,83 @@ ByteMasks MasksOf(const char* bytes) {
 }
 #endif
 
+// Where PassPlainLinesWith stands while the lines go by, kept here, not in
+// the caller's LinesPassed.
+struct PlainScan {
+  std::size_t lineStart = 0;      // of the line not yet passed, in the buffer
+  bool lineHasText = false;       // in the blocks before the one in hand
+  std::uint64_t carriedCr = 0;    // the last block ended with a CR
+  std::uint64_t carriedText = 0;  // its last two bytes that are text
+  std::int64_t count = 0;
+  std::size_t lastEnd = 0, endBeforeLast = 0;  // in the buffer; 0: none passed here yet
+  bool blankFound = false;
+};
+
+// Every LF right after a CR and every CR right before an LF; no 00h or
+// 1Ah. A block with an odd byte goes to PassLine from the start of the line
+// in hand, one line at a time, until the odd byte is behind.
+inline bool IsPlainBlock(const ByteMasks& masks, const PlainScan& scan) {
+  return masks.special == 0 && masks.lineFeed == ((masks.carriageReturn << 1) | scan.carriedCr);
+}
+
+// A block in which no blank line ends: the lines that end in it are only
+// counted.
+inline void CountLines(const ByteMasks& masks, std::size_t block, std::size_t firstBit,
+                       PlainScan& scan) {
+  if (masks.lineFeed == 0) {
+    scan.lineHasText = scan.lineHasText || (masks.text >> firstBit) != 0;
+    return;
+  }
+  const int last = 63 - std::countl_zero(masks.lineFeed);
+  const std::uint64_t others = masks.lineFeed & ~(std::uint64_t{1} << last);
+  scan.count += masks.lineFeeds;
+  scan.endBeforeLast =
+      others != 0 ? block + static_cast<std::size_t>(64 - std::countl_zero(others)) : scan.lastEnd;
+  scan.lastEnd = block + static_cast<std::size_t>(last) + 1;
+  scan.lineStart = scan.lastEnd;
+  scan.lineHasText = last != 63 && (masks.text >> (last + 1)) != 0;
+}
+
+// A block in which a blank line ends: its lines one at a time, up to and
+// with the first blank one.
+inline void PassLinesToBlank(const ByteMasks& masks, std::size_t block, std::size_t firstBit,
+                             PlainScan& scan) {
+  std::uint64_t lineFeeds = masks.lineFeed;
+  std::size_t lineBit = firstBit;
+  while (lineFeeds != 0) {
+    const int bit = std::countr_zero(lineFeeds);
+    const std::uint64_t lineBits = (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1) &
+                                   (~std::uint64_t{0} << lineBit);
+    ++scan.count;
+    scan.endBeforeLast = scan.lastEnd;
+    scan.lastEnd = block + static_cast<std::size_t>(bit) + 1;
+    scan.lineStart = scan.lastEnd;
+    lineBit = static_cast<std::size_t>(bit) + 1;
+    lineFeeds &= lineFeeds - 1;
+    if (!scan.lineHasText && (masks.text & lineBits) == 0) {
+      scan.blankFound = true;
+      return;
+    }
+    scan.lineHasText = false;
+  }
+  if (lineBit < 64) scan.lineHasText = scan.lineHasText || (masks.text >> lineBit) != 0;
+}
+
+// What the lines passed leave for the caller, as PassLine would.
+inline void HandOver(const PlainScan& scan, OpenTextFile& file, LinesPassed& passed) {
+  if (scan.count - passed.count > 1) {
+    passed.endBeforeLast = file.bufferStart + static_cast<std::int64_t>(scan.endBeforeLast);
+  } else {
+    passed.endBeforeLast = passed.lastEnd;
+  }
+  passed.lastEnd = file.bufferStart + static_cast<std::int64_t>(scan.lastEnd);
+  passed.asWrittenBeforeLast = passed.asWritten;  // plain lines are as written
+  passed.count = scan.count;
+  passed.endedAtBlank = scan.blankFound;
+  file.lastLineAsWritten = true;
+  file.readAt = scan.lineStart;
+}
+
 // The common case of PassToBlankLine: lines that lie whole in the buffer,
 // each ending in CR LF, with no 00h, 1Ah, lone CR or lone LF among them; a
 // line of that kind is as written. Goes past such lines, 64 bytes at a time,
@@ -299,78 +376,27 @@ template <ByteMasks (*MasksOfBlock)(const char*)>
 inline void PassPlainLinesWith(OpenTextFile& file, LinesPassed& passed) {
   if (file.lineEnds != LineEnds::CarriageReturn || file.endMark || file.droppedNull) return;
   const char* const data = file.buffer.data();
-  std::size_t lineStart = file.readAt;  // of the line not yet passed
-  bool lineHasText = false;             // in the blocks before the one in hand
-  std::uint64_t carriedCr = 0;          // the last block ended with a CR
-  std::uint64_t carriedText = 0;        // its last two bytes that are text
-  // Kept here, not in `passed`, while the lines go by.
-  std::int64_t count = passed.count;
-  std::size_t lastEnd = 0, endBeforeLast = 0;  // in the buffer; 0: none passed here yet
-  bool blankFound = false;
+  PlainScan scan;
+  scan.lineStart = file.readAt;
+  scan.count = passed.count;
   for (std::size_t block = file.readAt; file.readEnd - block >= kMaskedBytes;
        block += kMaskedBytes) {
     const ByteMasks masks = MasksOfBlock(data + block);
-    // Every LF right after a CR and every CR right before an LF; no 00h or
-    // 1Ah. A block with an odd byte goes to PassLine from the start of the
-    // line in hand, one line at a time, until the odd byte is behind.
-    if (masks.special != 0 || masks.lineFeed != ((masks.carriageReturn << 1) | carriedCr)) break;
-    carriedCr = masks.carriageReturn >> 63;
+    if (!IsPlainBlock(masks, scan)) break;
+    scan.carriedCr = masks.carriageReturn >> 63;
     // A blank line ends in LF with no text two bytes before it (at the byte
     // before its CR); a line that ends otherwise holds text.
-    const std::uint64_t twoBefore = (masks.text << 2) | carriedText;
-    carriedText = masks.text >> 62;
-    const std::size_t firstBit = lineStart > block ? lineStart - block : 0;
+    const std::uint64_t twoBefore = (masks.text << 2) | scan.carriedText;
+    scan.carriedText = masks.text >> 62;
+    const std::size_t firstBit = scan.lineStart > block ? scan.lineStart - block : 0;
     if ((masks.lineFeed & ~twoBefore) == 0) {
-      // No blank line ends here: the lines that end here are only counted.
-      if (masks.lineFeed == 0) {
-        lineHasText = lineHasText || (masks.text >> firstBit) != 0;
-        continue;
-      }
-      const int last = 63 - std::countl_zero(masks.lineFeed);
-      const std::uint64_t others = masks.lineFeed & ~(std::uint64_t{1} << last);
-      count += masks.lineFeeds;
-      endBeforeLast =
-          others != 0 ? block + static_cast<std::size_t>(64 - std::countl_zero(others)) : lastEnd;
-      lastEnd = block + static_cast<std::size_t>(last) + 1;
-      lineStart = lastEnd;
-      lineHasText = last != 63 && (masks.text >> (last + 1)) != 0;
+      CountLines(masks, block, firstBit, scan);
       continue;
     }
-    std::uint64_t lineFeeds = masks.lineFeed;
-    std::size_t lineBit = firstBit;
-    while (lineFeeds != 0) {
-      const int bit = std::countr_zero(lineFeeds);
-      const std::uint64_t lineBits =
-          (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1) &
-          (~std::uint64_t{0} << lineBit);
-      ++count;
-      endBeforeLast = lastEnd;
-      lastEnd = block + static_cast<std::size_t>(bit) + 1;
-      lineStart = lastEnd;
-      lineBit = static_cast<std::size_t>(bit) + 1;
-      lineFeeds &= lineFeeds - 1;
-      if (!lineHasText && (masks.text & lineBits) == 0) {
-        blankFound = true;
-        break;
-      }
-      lineHasText = false;
-    }
-    if (blankFound) break;
-    if (lineBit < 64) lineHasText = lineHasText || (masks.text >> lineBit) != 0;
+    PassLinesToBlank(masks, block, firstBit, scan);
+    if (scan.blankFound) break;
   }
-  if (count == passed.count) return;
-  // What the lines passed here leave for the caller, as PassLine would.
-  if (count - passed.count > 1) {
-    passed.endBeforeLast = file.bufferStart + static_cast<std::int64_t>(endBeforeLast);
-  } else {
-    passed.endBeforeLast = passed.lastEnd;
-  }
-  passed.lastEnd = file.bufferStart + static_cast<std::int64_t>(lastEnd);
-  passed.asWrittenBeforeLast = passed.asWritten;  // plain lines are as written
-  passed.count = count;
-  passed.endedAtBlank = blankFound;
-  file.lastLineAsWritten = true;
-  file.readAt = lineStart;
+  if (scan.count != passed.count) HandOver(scan, file, passed);
 }
 
 std::int64_t PositionOf(const OpenTextFile& file) {
