@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/Files.h"
 #include "textio/Cp437.h"
@@ -18,15 +19,24 @@ constexpr std::size_t kReadBlock = 1 << 16;
   StopAdmin(name + ": " + FileFaultMessage(fault));
 }
 
-// False when `name` is missing; stops the tool when it cannot be read whole.
-bool ReadWhole(const std::string& name, std::string& bytes) {
-  FileServices& files = CurrentFileServices();
+// The status of `name`: a file, or missing; anything else stops the tool.
+FileStatus ProbeBulletin(const std::string& name) {
   FileStatus status;
-  if (const FileFault fault = files.Status(name, status); fault != FileFault::None) {
+  if (const FileFault fault = CurrentFileServices().Status(name, status);
+      fault != FileFault::None) {
     StopOnFault(name, fault);
   }
+  if (status.kind != EntryKind::Missing && status.kind != EntryKind::File) {
+    StopAdmin(name + ": not a file");
+  }
+  return status;
+}
+
+// False when `name` is missing; stops the tool when it cannot be read whole.
+bool ReadWhole(const std::string& name, std::string& bytes) {
+  const FileStatus status = ProbeBulletin(name);
   if (status.kind == EntryKind::Missing) return false;
-  if (status.kind != EntryKind::File) StopAdmin(name + ": not a file");
+  FileServices& files = CurrentFileServices();
   FileHandle handle;
   if (const FileFault fault = files.Open(name, FileMode::Read, handle); fault != FileFault::None) {
     StopOnFault(name, fault);
@@ -51,27 +61,33 @@ bool ReadWhole(const std::string& name, std::string& bytes) {
   return true;
 }
 
-void ReadBulletin(const std::string& name, BulletinFile& file) {
-  file.name = name;
-  file.present = ReadWhole(name, file.bytes);
-  if (file.present) file.articles = ReadArticles(file.bytes);
+[[noreturn]] void StopChanged(const BulletinFile& file) {
+  StopAdmin(file.name + " changed while it was read: run the command again");
+}
+
+// Reads or goes past article `index` of `file` with `reader`: read whole
+// when `read`, into `article`. Stops the tool when it is not the article
+// that the map holds there.
+void ReadMapped(const BulletinFile& file, ArticleReader& reader, std::size_t index, bool read,
+                BulletinArticle& article) {
+  if (!read) {
+    if (!reader.Skip()) StopChanged(file);
+    return;
+  }
+  if (!reader.Next(article) || article.text.check != file.map.articles[index].text.check ||
+      article.end != file.map.articles[index].end) {
+    StopChanged(file);
+  }
 }
 
 }  // namespace
 
-const BulletinArticle& Board::ArticleOf(const IndexEntry& entry) const {
-  return entry.ansi ? ansi.articles.articles[*entry.ansi] : ascii.articles.articles[*entry.ascii];
+const ArticleMark& Board::MarkOf(const IndexEntry& entry) const {
+  return entry.ansi ? ansi.map.articles[*entry.ansi] : ascii.map.articles[*entry.ascii];
 }
 
-std::string ArticleId(const BulletinArticle& article) {
-  std::uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
-  for (const char byte : article.key) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash *= 0x100000001B3u;
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
-  return text;
+const BulletinFile& Board::FileOf(const IndexEntry& entry) const {
+  return entry.ansi ? ansi : ascii;
 }
 
 void CheckArticleWord(const std::string& word, const std::string& unchanged) {
@@ -101,7 +117,7 @@ std::size_t FindArticle(const Board& board, const std::string& word, const std::
   const std::string id = LowerCase(Text(word.substr(1))).bytes();
   std::size_t found = 0, matches = 0;
   for (std::size_t number = 1; number <= count; ++number) {
-    if (ArticleId(board.ArticleOf(board.index[number - 1])) != id) continue;
+    if (ArticleId(board.MarkOf(board.index[number - 1]).text) != id) continue;
     found = number;
     ++matches;
   }
@@ -113,16 +129,98 @@ std::size_t FindArticle(const Board& board, const std::string& word, const std::
   return found;
 }
 
-Board ReadBoard(const BulletinNames& place) {
+BulletinFile MapBulletinFile(const std::string& name, ArticleReader::Keep keep) {
+  BulletinFile file;
+  file.name = name;
+  file.status = ProbeBulletin(name);
+  file.present = file.status.kind == EntryKind::File;
+  if (file.present) file.map = MapBulletin(name, keep);
+  return file;
+}
+
+Board ReadBoard(const BulletinNames& place, ArticleReader::Keep keep) {
   Board board;
-  ReadBulletin(place.ansi.bytes(), board.ansi);
-  ReadBulletin(place.ascii.bytes(), board.ascii);
+  board.ansi = MapBulletinFile(place.ansi.bytes(), keep);
+  board.ascii = MapBulletinFile(place.ascii.bytes(), keep);
   if (!board.ansi.present && !board.ascii.present) {
     StopAdmin("no bulletins: neither " + place.ansi.bytes() + " nor " + place.ascii.bytes() +
               " exists");
   }
-  board.index = IndexArticles(board.ansi.articles, board.ascii.articles);
+  board.index = IndexArticles(board.ansi.map, board.ascii.map);
   return board;
+}
+
+bool ReadBoardHead(const BulletinNames& place, std::size_t count, Board& board,
+                   const std::set<std::size_t>& detailed, std::vector<BulletinArticle>& details) {
+  board = Board{};
+  BulletinFile* const files[] = {&board.ansi, &board.ascii};
+  for (BulletinFile* file : files) {
+    file->name = file == &board.ansi ? place.ansi.bytes() : place.ascii.bytes();
+    file->status = ProbeBulletin(file->name);
+    file->present = file->status.kind == EntryKind::File;
+    if (!file->present) return false;
+  }
+  ArticleReader ansi(board.ansi.name, ArticleReader::Keep::Ends);
+  ArticleReader ascii(board.ascii.name, ArticleReader::Keep::Ends);
+  board.ansi.map.headerEnd = ansi.headerEnd();
+  board.ascii.map.headerEnd = ascii.headerEnd();
+  BulletinArticle left, right;
+  for (std::size_t index = 0; index < count; ++index) {
+    const bool wanted = detailed.contains(index + 1);
+    if (!ansi.Next(left, wanted ? ArticleReader::Keep::Fields : ArticleReader::Keep::Ends) ||
+        !ascii.Next(right) || left.text.check != right.text.check) {
+      board = Board{};  // what was read goes before the whole board is
+      details.clear();
+      return false;
+    }
+    if (wanted) details.push_back(left);
+    board.ansi.map.articles.push_back({left.end, left.text, false});
+    board.ascii.map.articles.push_back({right.end, right.text, false});
+    board.index.push_back({index, index});
+  }
+  return true;
+}
+
+void ReadIndexed(const Board& board, ArticleReader::Keep keep, const WantedEntry& wanted,
+                 const EntryVisit& visit) {
+  // Each bulletin is read up to the last article that is read from it (the
+  // ANSI copy where both hold it), and not at all when none is.
+  std::size_t lastAnsi = 0, lastAscii = 0;  // 1-based numbers; 0: none
+  for (std::size_t number = 1; number <= board.index.size(); ++number) {
+    const IndexEntry& entry = board.index[number - 1];
+    if (!wanted(number, entry)) continue;
+    (entry.ansi ? lastAnsi : lastAscii) = number;
+  }
+  std::optional<ArticleReader> ansi, ascii;
+  if (lastAnsi > 0) ansi.emplace(board.ansi.name, keep);
+  if (lastAscii > 0) ascii.emplace(board.ascii.name, keep);
+  BulletinArticle article;
+  for (std::size_t number = 1; number <= std::max(lastAnsi, lastAscii); ++number) {
+    const IndexEntry& entry = board.index[number - 1];
+    const bool read = wanted(number, entry);
+    if (entry.ansi && number <= lastAnsi) {
+      ReadMapped(board.ansi, *ansi, *entry.ansi, read, article);
+    }
+    if (entry.ascii && number <= lastAscii) {
+      ReadMapped(board.ascii, *ascii, *entry.ascii, read && !entry.ansi, article);
+    }
+    if (read) visit(number, entry, article);
+  }
+}
+
+void ReadPicked(const BulletinFile& file, ArticleReader::Keep keep,
+                const std::function<bool(std::size_t index)>& wanted,
+                const std::function<void(std::size_t index, const BulletinArticle&)>& visit) {
+  std::size_t last = file.map.articles.size();
+  while (last > 0 && !wanted(last - 1)) --last;
+  if (last == 0) return;
+  ArticleReader reader(file.name, keep);
+  BulletinArticle article;
+  for (std::size_t index = 0; index < last; ++index) {
+    const bool read = wanted(index);
+    ReadMapped(file, reader, index, read, article);
+    if (read) visit(index, article);
+  }
 }
 
 std::string ReadBulletinBytes(const std::string& name) {

@@ -1,50 +1,79 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "admin/ArticleIndex.h"
 #include "admin/BulletinArticles.h"
 #include "bulletin/BulletinNames.h"
+#include "platform/Files.h"
 
 namespace corvanto {
 
-/// One bulletin file as read.
+/// One bulletin file as mapped.
 struct BulletinFile {
   std::string name;
   bool present = false;
-  std::string bytes;
-  BulletinArticles articles;
+  FileStatus status;  // its length and time of change when it was mapped
+  BulletinMap map;
 };
 
-/// Both bulletins of a board, taken apart, with their articles in one list.
+/// Both bulletins of a board, mapped, with their articles in one list.
 struct Board {
   BulletinFile ansi;
   BulletinFile ascii;
   std::vector<IndexEntry> index;
 
   /// The article that stands for entry `entry` (the ANSI one where both hold it).
-  const BulletinArticle& ArticleOf(const IndexEntry& entry) const;
+  const ArticleMark& MarkOf(const IndexEntry& entry) const;
+  /// The bulletin of that article.
+  const BulletinFile& FileOf(const IndexEntry& entry) const;
 };
 
-/// A short name of an article that stays while others come and go: eight
-/// hex digits of a hash of its text without escape sequences, the same in
-/// both bulletins. Two copies of one article share it.
-std::string ArticleId(const BulletinArticle& article);
-
 /// The 1-based number of the article that `word` names: its number in the
-/// list, or "@" and its id. Stops the tool when there is no such article or
-/// the id names more than one; `unchanged` is added to the message.
+/// list, or "@" and its id (the board mapped with Ids). Stops the tool when there is no such
+/// article or the id names more than one; `unchanged` is added to the message.
 std::size_t FindArticle(const Board& board, const std::string& word, const std::string& unchanged);
 
 /// Stops the tool unless `word` has the form of an article number or "@" id.
 void CheckArticleWord(const std::string& word, const std::string& unchanged);
 
-/// Reads both bulletins whole. One of them may be missing; both missing, a
-/// missing directory, a directory or device in a bulletin's place, or a read
-/// that fails stops the tool with the reason.
-Board ReadBoard(const BulletinNames& place);
+/// Maps both bulletins, keeping Marks (Ids to find articles by their id;
+/// only Ends, which pair the articles, tell nothing of their layout). One of them may be missing;
+/// both missing, a missing directory, a directory or device in a bulletin's
+/// place, or a read that fails stops the tool with the reason.
+Board ReadBoard(const BulletinNames& place, ArticleReader::Keep keep = ArticleReader::Keep::Marks);
+
+/// The board as far as its first `count` articles, keeping Ends, when both
+/// bulletins are there and hold those alike and in the same order: the
+/// index then begins with them whatever follows. False otherwise. The
+/// articles numbered `detailed` are read with their fields into `details`,
+/// in the order of their numbers.
+bool ReadBoardHead(const BulletinNames& place, std::size_t count, Board& board,
+                   const std::set<std::size_t>& detailed, std::vector<BulletinArticle>& details);
+
+/// Maps the bulletin `name` when it is there (a missing one has no articles).
+BulletinFile MapBulletinFile(const std::string& name,
+                             ArticleReader::Keep keep = ArticleReader::Keep::Marks);
+
+/// Reads again, in the order of the board's index, the articles for whose
+/// number and entry `wanted` is true, each whole as `keep` says, and hands
+/// each to `visit` (the ANSI copy where both bulletins hold it). Stops the
+/// tool when a bulletin no longer holds what it held when it was mapped.
+using WantedEntry = std::function<bool(std::size_t number, const IndexEntry& entry)>;
+using EntryVisit = std::function<void(std::size_t number, const IndexEntry& entry,
+                                      const BulletinArticle& article)>;
+void ReadIndexed(const Board& board, ArticleReader::Keep keep, const WantedEntry& wanted,
+                 const EntryVisit& visit);
+
+/// The same for one bulletin: its articles for whose 0-based index `wanted`
+/// is true, in its own order.
+void ReadPicked(const BulletinFile& file, ArticleReader::Keep keep,
+                const std::function<bool(std::size_t index)>& wanted,
+                const std::function<void(std::size_t index, const BulletinArticle&)>& visit);
 
 /// Reads one bulletin whole; a missing one stops the tool.
 std::string ReadBulletinBytes(const std::string& name);

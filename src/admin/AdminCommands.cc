@@ -7,6 +7,7 @@
 
 #include "ProgramVersion.h"
 #include "admin/AdminBoard.h"
+#include "admin/ArticleListing.h"
 #include "admin/BoardChanges.h"
 #include "admin/CallerScreen.h"
 #include "admin/HtmlPage.h"
@@ -54,53 +55,6 @@ struct Arguments {
   }
 };
 
-const char* WhereHeld(const IndexEntry& entry) {
-  return entry.ansi && entry.ascii ? "both" : entry.ansi ? "ANSI" : "ASCII";
-}
-
-std::string Padded(const std::string& utf8, std::size_t characters) {
-  std::size_t count = 0;
-  for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  return count >= characters ? utf8 : utf8 + std::string(characters - count, ' ');
-}
-
-std::string RightAligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string JsonString(const std::string& cp437) {
-  std::string out = "\"";
-  for (const char byte : cp437) {
-    const char32_t code = Cp437Glyph(static_cast<unsigned char>(byte));
-    if (code == U'"' || code == U'\\') out += '\\';
-    AppendUtf8(out, code);
-  }
-  return out + "\"";
-}
-
-// Every problem of the board's layout, as sentences naming the bulletin.
-std::vector<std::string> LayoutProblems(const Board& board) {
-  std::vector<std::string> problems;
-  for (const BulletinFile* file : {&board.ansi, &board.ascii}) {
-    if (!file->present) continue;
-    for (const std::string& problem : file->articles.problems) {
-      problems.push_back(file->name + ": " + problem);
-    }
-    for (const BulletinArticle& article : file->articles.articles) {
-      if (!article.recognised) problems.push_back(file->name + ": " + article.problem);
-    }
-  }
-  return problems;
-}
-
-void WarnAbout(const std::vector<std::string>& problems) {
-  std::fflush(stdout);
-  for (const std::string& problem : problems) {
-    const std::string line = "corvanto-admin: warning: " + Printable(problem) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  }
-}
-
 int ListCommand(const BulletinNames& place, Arguments& arguments) {
   bool json = false;
   while (!arguments.AtEnd()) {
@@ -109,90 +63,51 @@ int ListCommand(const BulletinNames& place, Arguments& arguments) {
     json = true;
   }
   const Board board = ReadBoard(place);
-  const std::vector<std::string> problems = LayoutProblems(board);
-  std::string out;
   if (json) {
-    out = "{\"ansi\": " + std::string(board.ansi.present ? "true" : "false") +
-          ", \"ascii\": " + (board.ascii.present ? "true" : "false") + ",\n \"articles\": [";
-    for (std::size_t number = 1; number <= board.index.size(); ++number) {
-      const IndexEntry& entry = board.index[number - 1];
-      const BulletinArticle& article = board.ArticleOf(entry);
-      out += number == 1 ? "\n  " : ",\n  ";
-      out += "{\"number\": " + std::to_string(number);
-      out += ", \"id\": \"" + ArticleId(article) + "\"";
-      out += ", \"recognised\": " + std::string(article.recognised ? "true" : "false");
-      out += ", \"date\": " + JsonString(article.date);
-      out += ", \"poster\": " + JsonString(article.poster);
-      out += ", \"subject\": " + JsonString(article.subject);
-      out += ", \"bodyLines\": " + std::to_string(article.body.size());
-      out += ", \"inAnsi\": " + std::string(entry.ansi ? "true" : "false");
-      out += ", \"inAscii\": " + std::string(entry.ascii ? "true" : "false");
-      out += "}";
-    }
-    out += board.index.empty() ? "],\n \"problems\": [" : "\n ],\n \"problems\": [";
-    for (std::size_t index = 0; index < problems.size(); ++index) {
-      out += (index == 0 ? "\n  " : ",\n  ") + JsonString(problems[index]);
-    }
-    out += problems.empty() ? "]}\n" : "\n ]}\n";
-    Print(out);
-    return 0;
-  }
-  if (board.index.empty()) {
-    out = "no articles\n";
+    PrintArticleJson(board);
   } else {
-    const std::size_t width = std::to_string(board.index.size()).size();
-    out = RightAligned("#", width) + "  Id        Date        Body  In     " +
-          Padded("Poster", 20) + "  Subject\n";
-    for (std::size_t number = 1; number <= board.index.size(); ++number) {
-      const IndexEntry& entry = board.index[number - 1];
-      const BulletinArticle& article = board.ArticleOf(entry);
-      out += RightAligned(std::to_string(number), width) + "  " + ArticleId(article) + "  ";
-      if (!article.recognised) {
-        out += Padded("?", 10) + "  " + RightAligned("?", 4) + "  " + Padded(WhereHeld(entry), 5) +
-               "  " + Padded("?", 20) + "  (not one box: " + ShownText(article.problem) + ")\n";
-        continue;
-      }
-      out += Padded(article.date.empty() ? "-" : article.date, 10) + "  " +
-             RightAligned(std::to_string(article.body.size()), 4) + "  " +
-             Padded(WhereHeld(entry), 5) + "  " +
-             Padded(article.poster.empty() ? "-" : ShownText(article.poster), 20) + "  " +
-             ShownText(article.subject) + "\n";
-    }
+    PrintArticleTable(board);
+  }
+  return 0;
+}
+
+// An article as `show` writes it: what its box says and its body, or, for
+// a block that is not one box, its lines.
+void PrintArticle(std::size_t number, const std::string& where, const BulletinArticle& article) {
+  std::string out;
+  if (!article.recognised) {
+    out = "Article " + std::to_string(number) + " is not one box (" + ShownText(article.problem) +
+          "); in " + where + ", its lines:\n\n";
+    for (const std::string& line : article.lines) out += ShownText(line) + "\n";
+  } else {
+    const BoxFields& box = article.box;
+    out = "Subject: " + ShownText(box.subject) + "\n";
+    out += "Id:      @" + ArticleId(article.text) + "\n";
+    if (!box.poster.empty()) out += "Poster:  " + ShownText(box.poster) + "\n";
+    if (!box.date.empty()) out += "Date:    " + box.date + "\n";
+    out += "In:      " + where + "\n\n";
+    for (const std::string& line : box.body) out += ShownText(line) + "\n";
   }
   Print(out);
-  WarnAbout(problems);
-  return 0;
 }
 
 int ShowCommand(const BulletinNames& place, Arguments& arguments) {
   if (arguments.AtEnd()) UsageError("show: which article? (show N or show @ID)");
   const std::string word = arguments.Take();
   arguments.ExpectEnd("show");
-  const Board board = ReadBoard(place);
+  const Board board = ReadBoard(
+      place, word.starts_with("@") ? ArticleReader::Keep::Ids : ArticleReader::Keep::Marks);
   const std::size_t number = FindArticle(board, word, "");
-  const IndexEntry& entry = board.index[number - 1];
-  const BulletinArticle& article = board.ArticleOf(entry);
-  std::string out;
-  const std::string where = entry.ansi && entry.ascii ? "both bulletins"
-                            : entry.ansi              ? "the ANSI bulletin only"
-                                                      : "the ASCII bulletin only";
-  if (!article.recognised) {
-    out = "Article " + std::to_string(number) + " is not one box (" + ShownText(article.problem) +
-          "); in " + where + ", its lines:\n\n";
-    // Its lines, each ended by an LF in the key.
-    for (std::size_t at = 0, end; at < article.key.size(); at = end + 1) {
-      end = article.key.find('\n', at);
-      out += ShownText(article.key.substr(at, end - at)) + "\n";
-    }
-  } else {
-    out = "Subject: " + ShownText(article.subject) + "\n";
-    out += "Id:      @" + ArticleId(article) + "\n";
-    if (!article.poster.empty()) out += "Poster:  " + ShownText(article.poster) + "\n";
-    if (!article.date.empty()) out += "Date:    " + article.date + "\n";
-    out += "In:      " + where + "\n\n";
-    for (const std::string& line : article.body) out += ShownText(line) + "\n";
-  }
-  Print(out);
+  const std::string where = board.index[number - 1].ansi && board.index[number - 1].ascii
+                                ? "both bulletins"
+                            : board.index[number - 1].ansi ? "the ANSI bulletin only"
+                                                           : "the ASCII bulletin only";
+  ReadIndexed(
+      board, ArticleReader::Keep::Text,
+      [&](std::size_t other, const IndexEntry&) { return other == number; },
+      [&](std::size_t, const IndexEntry&, const BulletinArticle& article) {
+        PrintArticle(number, where, article);
+      });
   return 0;
 }
 
@@ -203,17 +118,17 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments) {
   for (const BulletinFile* file : {&board.ansi, &board.ascii}) {
     if (!file->present) findings.push_back(file->name + " is missing");
   }
-  for (const std::string& problem : LayoutProblems(board)) findings.push_back(problem);
+  ReportLayoutProblems(board, [&](const std::string& problem) { findings.push_back(problem); });
   if (board.ansi.present && board.ascii.present) {
-    for (std::size_t number = 1; number <= board.index.size(); ++number) {
-      const IndexEntry& entry = board.index[number - 1];
-      if (entry.ansi && entry.ascii) continue;
-      const BulletinArticle& article = board.ArticleOf(entry);
-      findings.push_back(
-          "article " + std::to_string(number) +
-          (article.recognised ? " (" + ShownText(article.subject) + ")" : std::string()) +
-          " is only in " + (entry.ansi ? board.ansi.name : board.ascii.name));
-    }
+    ReadIndexed(
+        board, ArticleReader::Keep::Fields,
+        [](std::size_t, const IndexEntry& entry) { return !entry.ansi || !entry.ascii; },
+        [&](std::size_t number, const IndexEntry& entry, const BulletinArticle& article) {
+          findings.push_back(
+              "article " + std::to_string(number) +
+              (article.recognised ? " (" + ShownText(article.box.subject) + ")" : std::string()) +
+              " is only in " + (entry.ansi ? board.ansi.name : board.ascii.name));
+        });
   }
   for (const std::string& name : LeftoversOf(place)) {
     findings.push_back(name + " is left from a run that was killed");

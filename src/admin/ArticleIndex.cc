@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -15,10 +14,16 @@ namespace {
 constexpr std::size_t kMostCellsCompared = 1 << 22;
 
 using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+using Marks = std::vector<ArticleMark>;
+
+struct TextHash {
+  std::size_t operator()(const ArticleText& text) const {
+    return static_cast<std::size_t>(text.hash ^ text.check);
+  }
+};
 
 // The matched pairs of the middle parts [ansiFrom, ansiTo) and [asciiFrom, asciiTo).
-Pairs MatchMiddle(const std::vector<BulletinArticle>& ansi, std::size_t ansiFrom,
-                  std::size_t ansiTo, const std::vector<BulletinArticle>& ascii,
+Pairs MatchMiddle(const Marks& ansi, std::size_t ansiFrom, std::size_t ansiTo, const Marks& ascii,
                   std::size_t asciiFrom, std::size_t asciiTo) {
   const std::size_t rows = ansiTo - ansiFrom;
   const std::size_t columns = asciiTo - asciiFrom;
@@ -32,13 +37,13 @@ Pairs MatchMiddle(const std::vector<BulletinArticle>& ansi, std::size_t ansiFrom
     };
     for (std::size_t row = rows; row-- > 0;) {
       for (std::size_t column = columns; column-- > 0;) {
-        at(row, column) = ansi[ansiFrom + row].key == ascii[asciiFrom + column].key
+        at(row, column) = ansi[ansiFrom + row].text == ascii[asciiFrom + column].text
                               ? at(row + 1, column + 1) + 1
                               : std::max(at(row + 1, column), at(row, column + 1));
       }
     }
     for (std::size_t row = 0, column = 0; row < rows && column < columns;) {
-      if (ansi[ansiFrom + row].key == ascii[asciiFrom + column].key) {
+      if (ansi[ansiFrom + row].text == ascii[asciiFrom + column].text) {
         pairs.emplace_back(ansiFrom + row++, asciiFrom + column++);
       } else if (at(row + 1, column) >= at(row, column + 1)) {
         ++row;
@@ -48,13 +53,13 @@ Pairs MatchMiddle(const std::vector<BulletinArticle>& ansi, std::size_t ansiFrom
     }
     return pairs;
   }
-  std::unordered_map<std::string_view, std::vector<std::size_t>> places;
+  std::unordered_map<ArticleText, std::vector<std::size_t>, TextHash> places;
   for (std::size_t column = asciiTo; column-- > asciiFrom;) {
-    places[ascii[column].key].push_back(column);  // the earliest place last
+    places[ascii[column].text].push_back(column);  // the earliest place last
   }
   std::size_t next = asciiFrom;
   for (std::size_t row = ansiFrom; row < ansiTo; ++row) {
-    const auto found = places.find(ansi[row].key);
+    const auto found = places.find(ansi[row].text);
     if (found == places.end()) continue;
     std::vector<std::size_t>& candidates = found->second;
     while (!candidates.empty() && candidates.back() < next) candidates.pop_back();
@@ -68,15 +73,15 @@ Pairs MatchMiddle(const std::vector<BulletinArticle>& ansi, std::size_t ansiFrom
 
 }  // namespace
 
-std::vector<IndexEntry> IndexArticles(const BulletinArticles& ansi, const BulletinArticles& ascii) {
-  const std::vector<BulletinArticle>& left = ansi.articles;
-  const std::vector<BulletinArticle>& right = ascii.articles;
+std::vector<IndexEntry> IndexArticles(const BulletinMap& ansi, const BulletinMap& ascii) {
+  const Marks& left = ansi.articles;
+  const Marks& right = ascii.articles;
   // Bulletins mostly agree: the common beginning and end are matched first.
   std::size_t head = 0;
-  while (head < left.size() && head < right.size() && left[head].key == right[head].key) ++head;
+  while (head < left.size() && head < right.size() && left[head].text == right[head].text) ++head;
   std::size_t tail = 0;
   while (tail < left.size() - head && tail < right.size() - head &&
-         left[left.size() - 1 - tail].key == right[right.size() - 1 - tail].key) {
+         left[left.size() - 1 - tail].text == right[right.size() - 1 - tail].text) {
     ++tail;
   }
   Pairs pairs;

@@ -16,9 +16,10 @@ struct IndexEntry {
 };
 
 /// The articles of both bulletins in one list, newest first: an article that
-/// both hold (the same text once escape sequences are left out) is one
+/// both hold (the same text once escape sequences are left out, as its
+/// fingerprints tell) is one
 /// entry, in the order both agree on; the rest stand where their own
 /// bulletin has them. Each article of either bulletin is in exactly one entry.
-std::vector<IndexEntry> IndexArticles(const BulletinArticles& ansi, const BulletinArticles& ascii);
+std::vector<IndexEntry> IndexArticles(const BulletinMap& ansi, const BulletinMap& ascii);
 
 }  // namespace corvanto

@@ -34,18 +34,85 @@ std::size_t NumberOf(const std::string& word) {
   return std::stoul(word);
 }
 
-std::string Described(const BulletinArticle& article) {
-  std::string text = "\"" + ShownText(article.subject) + "\"";
-  if (!article.poster.empty()) text += " by " + ShownText(article.poster);
-  if (!article.date.empty()) text += " on " + article.date;
+std::string Described(const BoxFields& box) {
+  std::string text = "\"" + ShownText(box.subject) + "\"";
+  if (!box.poster.empty()) text += " by " + ShownText(box.poster);
+  if (!box.date.empty()) text += " on " + box.date;
   return text;
 }
 
-// Writes `bytes` as the new `bulletin` of the commit.
-void Replace(BulletinCommit& commit, Bulletin bulletin, const std::string& bytes) {
-  TextFile& file = commit.Replace(bulletin);
-  WriteText(file, bytes);
+// Writes the bytes of `file`, as it was mapped, without the articles
+// `removed` as the new `bulletin` of the commit. A bulletin changed since
+// (a sysop's editor: nodes wait for the lock) stops the tool.
+void ReplaceWithout(BulletinCommit& commit, Bulletin bulletin, const BulletinFile& file,
+                    const std::vector<std::size_t>& removed, const std::string& unchanged) {
+  TextFile& replacement = commit.Replace(bulletin);
+  TextFile old = OpenInput(Text(file.name));
+  const FileStatus now = StatusOf(Text(file.name));
+  if (now.length != file.status.length || now.modified != file.status.modified) {
+    StopAdmin(file.name + " changed while it was read" + unchanged);
+  }
+  CopyWithoutArticles(old, file.map, file.status.length, removed, replacement);
+  CloseFile(old);
   commit.Finish(bulletin);
+}
+
+// Writes the whole file `name` as the new `bulletin` of the commit.
+void ReplaceWith(BulletinCommit& commit, Bulletin bulletin, const std::string& name) {
+  TextFile& replacement = commit.Replace(bulletin);
+  TextFile kept = OpenInput(Text(name));
+  CopyBytes(kept, 0, FileLength(kept), replacement);
+  CloseFile(kept);
+  commit.Finish(bulletin);
+}
+
+// The line that reports the removal of `article`, number `number`, held
+// where `entry` says; one that is not one box stops the tool, nothing changed.
+std::string RemovalReport(const Board& board, std::size_t number, const BulletinArticle& article,
+                          const std::string& unchanged) {
+  const IndexEntry& entry = board.index[number - 1];
+  if (!article.recognised) {
+    StopAdmin("article " + std::to_string(number) + " cannot be told apart in " +
+              board.FileOf(entry).name + ": " + article.problem + unchanged);
+  }
+  const std::string where = entry.ansi && entry.ascii ? board.ansi.name + " and " + board.ascii.name
+                            : entry.ansi              ? board.ansi.name
+                                                      : board.ascii.name;
+  return "removed article " + std::to_string(number) + " (@" + ArticleId(article.text) + "), " +
+         Described(article.box) + ", from " + where + "\n";
+}
+
+// The board under the lock, with the articles that `words` name read whole
+// into `removed`, in the order of their numbers.
+Board BoardToChange(const BulletinNames& place, const std::vector<std::string>& words,
+                    const std::string& unchanged, std::set<std::size_t>& numbers,
+                    std::vector<BulletinArticle>& removed) {
+  // Numbers alone need no ids: the articles are only paired. Where both
+  // bulletins agree down to the deepest article named, which they do but
+  // after a run with /ANSI or /ASCII or a sysop's edit, the articles below it
+  // need not be read.
+  const bool byId = std::any_of(words.begin(), words.end(),
+                                [](const std::string& word) { return word.starts_with("@"); });
+  std::size_t deepest = 0;
+  for (const std::string& word : words) {
+    if (!byId) numbers.insert(std::stoul(word));
+    if (!byId) deepest = std::max<std::size_t>(deepest, std::stoul(word));
+  }
+  Board board;
+  if (!byId && !numbers.contains(0) && ReadBoardHead(place, deepest, board, numbers, removed)) {
+    return board;
+  }
+  numbers.clear();
+  removed.clear();
+  board = ReadBoard(place, byId ? ArticleReader::Keep::Ids : ArticleReader::Keep::Ends);
+  for (const std::string& word : words) numbers.insert(FindArticle(board, word, unchanged));
+  ReadIndexed(
+      board, ArticleReader::Keep::Fields,
+      [&](std::size_t number, const IndexEntry&) { return numbers.contains(number); },
+      [&](std::size_t, const IndexEntry&, const BulletinArticle& article) {
+        removed.push_back(article);
+      });
+  return board;
 }
 
 int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& words) {
@@ -56,52 +123,39 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
 
   // The numbers count the articles as they stand once no node can post.
   BulletinCommit commit(place);
-  const Board board = ReadBoard(place);
   std::set<std::size_t> numbers;
-  for (const std::string& word : words) numbers.insert(FindArticle(board, word, unchanged));
+  std::vector<BulletinArticle> removed;
+  const Board board = BoardToChange(place, words, unchanged, numbers, removed);
+  std::vector<std::string> reports;
+  std::size_t at = 0;
+  for (const std::size_t number : numbers) {
+    reports.push_back(RemovalReport(board, number, removed.at(at++), unchanged));
+  }
   std::vector<std::size_t> fromAnsi, fromAscii;
   for (const std::size_t number : numbers) {
     const IndexEntry& entry = board.index[number - 1];
-    for (const auto& [held, file] :
-         {std::pair{entry.ansi, &board.ansi}, std::pair{entry.ascii, &board.ascii}}) {
-      if (!held) continue;
-      const BulletinArticle& article = file->articles.articles[*held];
-      if (!article.recognised) {
-        StopAdmin("article " + std::to_string(number) + " cannot be told apart in " + file->name +
-                  ": " + article.problem + unchanged);
-      }
-      (file == &board.ansi ? fromAnsi : fromAscii).push_back(*held);
-    }
+    if (entry.ansi) fromAnsi.push_back(*entry.ansi);
+    if (entry.ascii) fromAscii.push_back(*entry.ascii);
   }
-  if (!fromAnsi.empty()) {
-    Replace(commit, Bulletin::Ansi,
-            WithoutArticles(board.ansi.bytes, board.ansi.articles, fromAnsi));
-  }
+  if (!fromAnsi.empty()) ReplaceWithout(commit, Bulletin::Ansi, board.ansi, fromAnsi, unchanged);
   if (!fromAscii.empty()) {
-    Replace(commit, Bulletin::Ascii,
-            WithoutArticles(board.ascii.bytes, board.ascii.articles, fromAscii));
+    ReplaceWithout(commit, Bulletin::Ascii, board.ascii, fromAscii, unchanged);
   }
   commit.Commit();
 
   std::string out;
-  for (const std::size_t number : numbers) {
-    const IndexEntry& entry = board.index[number - 1];
-    const std::string where = entry.ansi && entry.ascii
-                                  ? board.ansi.name + " and " + board.ascii.name
-                              : entry.ansi ? board.ansi.name
-                                           : board.ascii.name;
-    out += "removed article " + std::to_string(number) + " (@" + ArticleId(board.ArticleOf(entry)) +
-           "), " + Described(board.ArticleOf(entry)) + ", from " + where + "\n";
-  }
+  for (const std::string& report : reports) out += report;
   Print(Printable(out));
   return 0;
 }
 
 // The number of articles in a kept pair, as `list` would count them.
 std::size_t ArticlesIn(const BackupVersion& version) {
-  BulletinArticles ansi, ascii;
-  if (!version.ansi.empty()) ansi = ReadArticles(ReadBulletinBytes(version.ansi));
-  if (!version.ascii.empty()) ascii = ReadArticles(ReadBulletinBytes(version.ascii));
+  BulletinMap ansi, ascii;
+  if (!version.ansi.empty()) ansi = MapBulletinFile(version.ansi, ArticleReader::Keep::Ends).map;
+  if (!version.ascii.empty()) {
+    ascii = MapBulletinFile(version.ascii, ArticleReader::Keep::Ends).map;
+  }
   return IndexArticles(ansi, ascii).size();
 }
 
@@ -141,8 +195,8 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
     StopAdmin("no backup " + words[0] + " (restore without a version lists them)");
   }
   const BackupVersion version = *found;
-  if (!version.ansi.empty()) Replace(commit, Bulletin::Ansi, ReadBulletinBytes(version.ansi));
-  if (!version.ascii.empty()) Replace(commit, Bulletin::Ascii, ReadBulletinBytes(version.ascii));
+  if (!version.ansi.empty()) ReplaceWith(commit, Bulletin::Ansi, version.ansi);
+  if (!version.ascii.empty()) ReplaceWith(commit, Bulletin::Ascii, version.ascii);
   commit.Commit();
   std::string out = "restored " + version.version + ": ";
   out += !version.ansi.empty() && !version.ascii.empty()

@@ -1,256 +1,349 @@
 #include "admin/BulletinArticles.h"
 
-#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
 
 namespace corvanto {
 namespace {
 
 constexpr char kEscape = '\x1B';
-constexpr std::string_view kBoxIndent = "     ";
-constexpr std::string_view kTabIndent = "               ";
-constexpr std::string_view kTabTopLeft = "\xDA\xC4\xC4";
-constexpr std::string_view kTabTopRight = "\xC4\xC4\xBF";
-constexpr std::string_view kFrameTopLeft = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4  ";
-constexpr std::string_view kTabRight = "  \xC3";
-constexpr std::string_view kTabBottomLeft = "\xB3         \xC0\xC4\xC4";
-constexpr char kEdge = '\xB3';
-constexpr char kLine = '\xC4';
-constexpr int kInnerWidth = 67;
-constexpr std::string_view kPostedBy = "Posted by ";
-constexpr std::string_view kOn = " on ";
-constexpr std::size_t kDateLength = 10;
 
-bool AllBlanks(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char byte) { return byte == ' '; });
+// The polynomial fingerprint works modulo the prime 2^61 - 1, seven bytes
+// (a value below 2^56) a step: two texts of n steps that differ collide
+// for at most n of the 2^61 - 1 bases.
+constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
+constexpr std::size_t kStep = 7;
+
+std::uint64_t MultiplyModPrime(std::uint64_t left, std::uint64_t right) {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(left) * right;
+  const std::uint64_t folded =
+      (static_cast<std::uint64_t>(product) & kPrime) + static_cast<std::uint64_t>(product >> 61);
+  return folded >= kPrime ? folded - kPrime : folded;
 }
 
-bool AllOf(std::string_view text, char byte) {
-  return std::all_of(text.begin(), text.end(), [byte](char other) { return other == byte; });
+std::uint64_t RunBase() {
+  static const std::uint64_t base = [] {
+    std::random_device device;
+    const std::uint64_t drawn = (std::uint64_t{device()} << 32) ^ device();
+    return drawn % (kPrime - 2) + 2;
+  }();
+  return base;
 }
 
-std::string_view TrimmedRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-bool IsDate(std::string_view text) {
-  if (text.size() != kDateLength || text[2] != '-' || text[5] != '-') return false;
-  for (std::size_t at : {0, 1, 3, 4, 6, 7, 8, 9}) {
-    if (text[at] < '0' || text[at] > '9') return false;
-  }
-  return true;
-}
-
-bool IsBottomBorder(std::string_view line) {
-  const std::size_t border = kBoxIndent.size() + 2 + kInnerWidth;
-  return line.size() >= border && line.starts_with(kBoxIndent) &&
-         line[kBoxIndent.size()] == '\xC0' &&
-         AllOf(line.substr(kBoxIndent.size() + 1, kInnerWidth), kLine) &&
-         line[border - 1] == '\xD9';
-}
-
-// Reads the box out of the plain lines of one article (its end excluded);
-// false, with `problem` set, when they are not one box as the door draws it.
-bool ReadBox(const std::vector<std::string_view>& lines, std::size_t firstLine,
-             BulletinArticle& article) {
-  const auto fail = [&](std::size_t index, const char* what) {
-    article.problem = "line " + std::to_string(firstLine + index) + " " + what;
-    return false;
-  };
-  const std::size_t borders =
-      static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), IsBottomBorder));
-  if (borders > 1) {
-    article.problem = "lines " + std::to_string(firstLine) + " to " +
-                      std::to_string(firstLine + lines.size() - 1) + " hold " +
-                      std::to_string(borders) +
-                      " boxes with no empty line between them, so they cannot be told apart";
-    return false;
-  }
-  if (lines.size() < 4) return fail(0, "begins a block too short to be a box");
-
-  // The tab's edges are not measured against the subject: an older version
-  // kept a caller's escape sequences in it, which take bytes but no column.
-  const std::string_view tabTop = lines[0];
-  if (!tabTop.starts_with(std::string(kTabIndent) + std::string(kTabTopLeft)) ||
-      !tabTop.ends_with(kTabTopRight) ||
-      tabTop.size() < kTabIndent.size() + kTabTopLeft.size() + kTabTopRight.size() ||
-      !AllOf(tabTop.substr(kTabIndent.size() + 3, tabTop.size() - kTabIndent.size() - 6), kLine)) {
-    return fail(0, "is not the top of a subject tab");
-  }
-
-  // The subject ends at the last "  ├": only ─ and ┐ follow that one.
-  const std::string_view frameTop = lines[1];
-  const std::size_t subjectAt = kBoxIndent.size() + kFrameTopLeft.size();
-  const std::size_t tabRightAt = frameTop.rfind(kTabRight);
-  if (!frameTop.starts_with(std::string(kBoxIndent) + std::string(kFrameTopLeft)) ||
-      tabRightAt == std::string_view::npos || tabRightAt < subjectAt || frameTop.back() != '\xBF' ||
-      !AllOf(frameTop.substr(tabRightAt + kTabRight.size(),
-                             frameTop.size() - tabRightAt - kTabRight.size() - 1),
-             kLine)) {
-    return fail(1, "is not the top of a box with its subject");
-  }
-  article.subject = std::string(frameTop.substr(subjectAt, tabRightAt - subjectAt));
-
-  const std::string_view tabBottom = lines[2];
-  const std::size_t lineAt = kBoxIndent.size() + kTabBottomLeft.size();
-  const std::size_t cornerAt = tabBottom.find_first_not_of(kLine, lineAt);
-  if (!tabBottom.starts_with(std::string(kBoxIndent) + std::string(kTabBottomLeft)) ||
-      cornerAt == std::string_view::npos || cornerAt < lineAt + 2 ||
-      tabBottom[cornerAt] != '\xD9' || tabBottom.size() < cornerAt + 2 ||
-      !AllBlanks(tabBottom.substr(cornerAt + 1, tabBottom.size() - cornerAt - 2)) ||
-      tabBottom.back() != kEdge) {
-    return fail(2, "is not the bottom of a subject tab");
-  }
-
-  if (!IsBottomBorder(lines.back())) return fail(lines.size() - 1, "is not a box's bottom edge");
-
-  // The rows between: "│ ", the text, blanks, "│". A text longer than the box
-  // pushes the right edge out, so the edge is the last byte whatever the length.
-  std::vector<std::string> rows;
-  for (std::size_t index = 3; index + 1 < lines.size(); ++index) {
-    const std::string_view row = lines[index];
-    if (!row.starts_with(kBoxIndent) || row.size() < kBoxIndent.size() + 3 ||
-        row[kBoxIndent.size()] != kEdge || row[kBoxIndent.size() + 1] != ' ' ||
-        row.back() != kEdge) {
-      return fail(index, "is not a row of a box");
-    }
-    rows.emplace_back(TrimmedRight(row.substr(kBoxIndent.size() + 2, row.size() - 8)));
-  }
-  // The posted-by row follows an empty row: "Posted by NAME on MM-DD-YYYY".
-  if (rows.size() >= 2 && rows[rows.size() - 2].empty()) {
-    const std::string_view last = rows.back();
-    if (last.starts_with(kPostedBy) && last.size() >= kPostedBy.size() + kOn.size() + kDateLength &&
-        last.substr(last.size() - kDateLength - kOn.size(), kOn.size()) == kOn &&
-        IsDate(last.substr(last.size() - kDateLength))) {
-      article.date = std::string(last.substr(last.size() - kDateLength));
-      article.poster = std::string(
-          last.substr(kPostedBy.size(), last.size() - kPostedBy.size() - kOn.size() - kDateLength));
-      rows.resize(rows.size() - 2);
-    }
-  }
-  article.body = std::move(rows);
-  return true;
+const std::uint64_t (&BasePowers())[4] {
+  static const std::uint64_t powers[4] = {
+      RunBase(), MultiplyModPrime(RunBase(), RunBase()),
+      MultiplyModPrime(MultiplyModPrime(RunBase(), RunBase()), RunBase()),
+      MultiplyModPrime(MultiplyModPrime(RunBase(), RunBase()),
+                       MultiplyModPrime(RunBase(), RunBase()))};
+  return powers;
 }
 
 }  // namespace
 
-std::string WithoutEscapes(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
-  for (std::size_t at = 0; at < line.size(); ++at) {
-    if (line[at] != kEscape) {
-      out += line[at];
-      continue;
+// Both fingerprints of a text fed in pieces, as one stream of bytes; the
+// hash only when asked. The bytes wait in a buffer with eight bytes to
+// spare, and are folded seven at a time from there, each seven read at once.
+class TextPrint {
+ public:
+  void Start(bool withHash) {
+    withHash_ = withHash;
+    hash_ = 0xCBF29CE484222325u;
+    check_ = 0;
+    length_ = 0;
+    used_ = 0;
+  }
+
+  void Add(const char* bytes, std::size_t size) {
+    if (withHash_) AddToHash(bytes, size);
+    length_ += size;
+    if (used_ + size + kSpare > buffer_.size()) {
+      FoldWhole();
+      if (used_ + size + kSpare > buffer_.size()) buffer_.resize(used_ + size + kSpare);
     }
-    if (at + 1 < line.size() && line[at + 1] == '[') {
+    std::memcpy(buffer_.data() + used_, bytes, size);
+    used_ += size;
+  }
+
+  ArticleText Done() {
+    FoldWhole();
+    if (used_ > 0) Fold(Load(buffer_.data()) & ((std::uint64_t{1} << (8 * used_)) - 1));
+    Fold(length_ % kPrime);
+    return {hash_, check_};
+  }
+
+ private:
+  static constexpr std::size_t kSpare = 8;
+  static constexpr std::uint64_t kSevenBytes = (std::uint64_t{1} << 56) - 1;
+
+  static std::uint64_t Load(const char* bytes) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);  // the bytes' order does not matter here
+    return value;
+  }
+
+  void AddToHash(const char* bytes, std::size_t size) {
+    std::uint64_t hash = hash_;
+    for (std::size_t at = 0; at < size; ++at) {
+      hash ^= static_cast<unsigned char>(bytes[at]);
+      hash *= 0x100000001B3u;  // FNV-1a
+    }
+    hash_ = hash;
+  }
+
+  // Folds every whole seven of the buffer, four a round where there are,
+  // and keeps the rest at its start.
+  void FoldWhole() {
+    const char* at = buffer_.data();
+    std::size_t left = used_;
+    for (; left >= 4 * kStep; at += 4 * kStep, left -= 4 * kStep) {
+      FoldFour(Load(at) & kSevenBytes, Load(at + kStep) & kSevenBytes,
+               Load(at + 2 * kStep) & kSevenBytes, Load(at + 3 * kStep) & kSevenBytes);
+    }
+    for (; left >= kStep; at += kStep, left -= kStep) Fold(Load(at) & kSevenBytes);
+    std::memmove(buffer_.data(), at, left);
+    used_ = left;
+  }
+
+  void Fold(std::uint64_t value) {
+    check_ = MultiplyModPrime(check_, powers_[0]) + value + 1;
+    if (check_ >= kPrime) check_ -= kPrime;
+  }
+
+  // Fold of each of the four in turn, with the base's powers: one product
+  // waits on the last, the others not.
+  void FoldFour(std::uint64_t first, std::uint64_t second, std::uint64_t third,
+                std::uint64_t fourth) {
+    std::uint64_t sum = MultiplyModPrime(check_, powers_[3]) +
+                        MultiplyModPrime(first + 1, powers_[2]) +
+                        MultiplyModPrime(second + 1, powers_[1]) +
+                        MultiplyModPrime(third + 1, powers_[0]) + fourth + 1;
+    sum = (sum & kPrime) + (sum >> 61);
+    check_ = sum >= kPrime ? sum - kPrime : sum;
+  }
+
+  bool withHash_ = false;
+  // The base, its square, cube and fourth power.
+  const std::uint64_t (&powers_)[4] = BasePowers();
+  std::uint64_t hash_ = 0;
+  std::uint64_t check_ = 0;
+  std::uint64_t length_ = 0;
+  std::vector<char> buffer_ = std::vector<char>(4096);
+  std::size_t used_ = 0;
+};
+
+namespace {
+
+// `line` without escape sequences and without blanks at its end: the line
+// itself where it has no escape, otherwise a copy in `out`.
+std::string_view PlainLine(std::string_view line, std::string& out) {
+  std::size_t escape = line.find(kEscape);
+  if (escape == std::string_view::npos) {
+    const std::size_t last = line.find_last_not_of(' ');
+    return line.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  }
+  out.clear();
+  for (std::size_t at = 0;;) {
+    out.append(line.substr(at, escape - at));
+    at = escape + 1;
+    if (at < line.size() && line[at] == '[') {
       // Parameters and intermediates (20h to 3Fh), then one final byte.
-      at += 2;
+      ++at;
       while (at < line.size() && line[at] >= 0x20 && line[at] <= 0x3F) ++at;
-    } else {
-      ++at;  // ESC and the one byte that it introduces
+    }
+    ++at;  // the final byte, or the one byte that ESC introduces
+    if (at >= line.size()) break;
+    escape = line.find(kEscape, at);
+    if (escape == std::string_view::npos) {
+      out.append(line.substr(at));
+      break;
     }
   }
+  const std::size_t last = out.find_last_not_of(' ');
+  out.resize(last == std::string::npos ? 0 : last + 1);
   return out;
 }
 
-BulletinArticles ReadArticles(std::string_view bytes) {
-  BulletinArticles result;
-  std::vector<BulletinLine>& lines = result.lines;
-  // The lines of the block being read, without escape sequences; only one
-  // block is held at a time, so a large bulletin takes little more memory
-  // than its bytes.
-  std::vector<std::string> block;
-  std::size_t blockStart = 0;  // 0-based index of the block's first line
-  const auto makeArticle = [&](std::size_t lineCount, std::size_t end) {
+}  // namespace
+
+ArticleReader::~ArticleReader() = default;
+ArticleReader::ArticleReader(ArticleReader&&) noexcept = default;
+
+// The lines of one article as they are read: its fingerprints, its box and,
+// when kept, its lines.
+struct ArticleLines {
+  ArticleLines(ArticleReader::Keep kept, TextPrint& printer, BulletinArticle& into)
+      : keep(kept),
+        print(printer),
+        box(kept == ArticleReader::Keep::Text   ? BoxReader::Keep::Body
+            : kept == ArticleReader::Keep::Ends ? BoxReader::Keep::Nothing
+                                                : BoxReader::Keep::Fields),
+        article(into) {
+    print.Start(kept != ArticleReader::Keep::Ends && kept != ArticleReader::Keep::Marks);
+  }
+
+  // `plain`: a line without escape sequences; an LF follows it in the text.
+  void Add(std::string_view plain) {
+    print.Add(plain.data(), plain.size());
+    print.Add("\n", 1);
+    if (keep == ArticleReader::Keep::Ends) return;
+    box.Add(plain);
+    if (keep == ArticleReader::Keep::Text) article.lines.emplace_back(plain);
+  }
+
+  void Finish(std::size_t firstLine) {
+    article.text = print.Done();
+    if (keep == ArticleReader::Keep::Ends) return;
+    article.recognised = box.Finish(firstLine, article.box, article.problem);
+  }
+
+  ArticleReader::Keep keep;
+  TextPrint& print;
+  BoxReader box;
+  BulletinArticle& article;
+};
+
+ArticleReader::ArticleReader(const std::string& name, Keep keep)
+    : keep_(keep),
+      ends_(OpenInput(Text(name))),
+      lines_(OpenInput(Text(name))),
+      print_(std::make_unique<TextPrint>()) {
+  ReadHeader();
+}
+
+// Lines 1 and 2, the header, are never looked into.
+void ArticleReader::ReadHeader() {
+  while (linesRead_ < 2 && !AtEnd(ends_)) {
+    headerEnd_ = PassLine(ends_).end;
+    (void)PassLine(lines_);
+    ++linesRead_;
+  }
+  at_ = headerEnd_;
+}
+
+bool ArticleReader::Finish() {
+  done_ = true;
+  closingStart_ = at_;
+  CloseFile(ends_);
+  CloseFile(lines_);
+  return false;
+}
+
+bool ArticleReader::Next(BulletinArticle& article, Keep keep) {
+  const Keep kept = keep_;
+  keep_ = keep;
+  const bool read = Next(article);
+  keep_ = kept;
+  return read;
+}
+
+bool ArticleReader::Next(BulletinArticle& article) {
+  if (done_) return false;
+  if (AtEnd(ends_)) return Finish();
+  article = BulletinArticle{};
+  const LinesPassed passed = PassToBlankLine(ends_);
+  const std::size_t firstLine = linesRead_ + 1;
+  if (!passed.endedAtBlank) return ReadOldest(passed, firstLine, article);
+  ArticleLines lines(keep_, *print_, article);
+  ReadLines(passed.count - 1, lines);
+  (void)PassLine(lines_);  // the article end
+  ++linesRead_;
+  lines.Finish(firstLine);
+  Place(article, firstLine, passed.lastEnd);
+  return true;
+}
+
+void ArticleReader::ReadLines(std::int64_t count, ArticleLines& lines) {
+  for (std::int64_t index = 0; index < count; ++index) {
+    ReadLongLine(lines_, line_);
+    ++linesRead_;
+    lines.Add(PlainLine(line_, plain_));
+  }
+}
+
+void ArticleReader::Place(BulletinArticle& article, std::size_t firstLine, std::int64_t end) {
+  article.start = at_;
+  article.end = end;
+  article.firstLine = firstLine;
+  article.lastLine = linesRead_;
+  at_ = end;
+}
+
+// The lines from the last article end to the end of the file: the oldest
+// article without its end and the closing prompt after it, when they are a
+// box (and perhaps that prompt); otherwise no article, and said so when more
+// than the prompt stands there.
+bool ArticleReader::ReadOldest(const LinesPassed& passed, std::size_t firstLine,
+                               BulletinArticle& article) {
+  if (passed.count < 2) {
+    (void)PassLine(lines_);
+    ++linesRead_;
+    return Finish();
+  }
+  ArticleLines lines(keep_, *print_, article);
+  ReadLines(passed.count - 1, lines);
+  ReadLongLine(lines_, line_);
+  const std::string_view plain = PlainLine(line_, plain_);
+  const bool closedByBorder = IsBottomBorder(plain);
+  if (closedByBorder) lines.Add(plain);
+  lines.Finish(firstLine);
+  if (!article.recognised) {
+    problems_.push_back("lines " + std::to_string(firstLine) + " to " + std::to_string(linesRead_) +
+                        " follow the last article with no empty line to end them");
+    ++linesRead_;
+    return Finish();
+  }
+  if (closedByBorder) ++linesRead_;
+  Place(article, firstLine, closedByBorder ? passed.lastEnd : passed.endBeforeLast);
+  if (!closedByBorder) ++linesRead_;
+  Finish();
+  return true;
+}
+
+bool ArticleReader::Skip() {
+  if (done_) return false;
+  if (AtEnd(ends_)) return Finish();
+  const LinesPassed passed = PassToBlankLine(ends_);
+  if (!passed.endedAtBlank) {
+    // The oldest article may stand without its end: its lines tell.
     BulletinArticle article;
-    article.start = lines[blockStart].start;
-    article.end = end;
-    article.firstLine = blockStart + 1;
-    article.lastLine = blockStart + lineCount;
-    std::vector<std::string_view> plain;
-    for (const std::string& line : block) {
-      plain.emplace_back(line);
-      article.key += line;
-      article.key += '\n';
-    }
-    article.recognised = ReadBox(plain, blockStart + 1, article);
-    return article;
-  };
-
-  // The lines as the door reads them; 1Ah ends the file, and what follows it
-  // stays with the closing part.
-  std::size_t at = 0;
-  std::string text;
-  while (at < bytes.size() && bytes[at] != '\x1A') {
-    BulletinLine line;
-    line.start = at;
-    text.clear();
-    bool afterLineFeed = false;
-    for (;;) {
-      if (at == bytes.size() || bytes[at] == '\x1A') break;
-      const char byte = bytes[at++];
-      if (byte == '\r' && !afterLineFeed) {
-        if (at < bytes.size() && bytes[at] == '\n') ++at;
-        break;
-      }
-      afterLineFeed = byte == '\n';
-      if (byte != '\0') text += byte;
-    }
-    line.end = at;
-    lines.push_back(line);
-    const std::size_t index = lines.size() - 1;
-    if (index < 2) {
-      result.headerEnd = line.end;
-      blockStart = index + 1;
-      continue;
-    }
-    if (!AllBlanks(text)) {
-      block.emplace_back(TrimmedRight(WithoutEscapes(text)));
-      continue;
-    }
-    result.articles.push_back(makeArticle(index - blockStart + 1, line.end));
-    block.clear();
-    blockStart = index + 1;
+    return ReadOldest(passed, linesRead_ + 1, article);
   }
-
-  // A run without a closing prompt ends the file with the last article end,
-  // and the next run with one carries every line but the last: the oldest
-  // article then stands before the closing prompt without its end. It is
-  // still one article when its lines are one box.
-  if (block.size() > 1) {
-    if (!IsBottomBorder(block.back())) block.pop_back();  // the closing prompt
-    BulletinArticle article = makeArticle(block.size(), lines[blockStart + block.size() - 1].end);
-    if (article.recognised) {
-      result.articles.push_back(std::move(article));
-      blockStart += block.size();
-    }
-  }
-  result.closingStart = blockStart < lines.size() ? lines[blockStart].start
-                        : lines.empty()           ? 0
-                                                  : lines.back().end;
-  // After the last article end the door expects the closing prompt alone, or
-  // nothing at all when it was written without one.
-  if (lines.size() > blockStart + 1) {
-    result.problems.push_back("lines " + std::to_string(blockStart + 1) + " to " +
-                              std::to_string(lines.size() - 1) +
-                              " follow the last article with no empty line to end them");
-  }
-  return result;
+  (void)PassToBlankLine(lines_);
+  linesRead_ += static_cast<std::size_t>(passed.count);
+  at_ = passed.lastEnd;
+  return true;
 }
 
-std::string WithoutArticles(std::string_view bytes, const BulletinArticles& articles,
-                            const std::vector<std::size_t>& removed) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t kept = 0;  // bytes before this have been dealt with
-  for (std::size_t index = 0; index < articles.articles.size(); ++index) {
-    if (std::find(removed.begin(), removed.end(), index) == removed.end()) continue;
-    const BulletinArticle& article = articles.articles[index];
-    out.append(bytes.substr(kept, article.start - kept));
-    kept = article.end;
+BulletinMap MapBulletin(const std::string& name, ArticleReader::Keep keep) {
+  ArticleReader reader(name, keep);
+  BulletinMap map;
+  map.headerEnd = reader.headerEnd();
+  BulletinArticle article;
+  while (reader.Next(article))
+    map.articles.push_back({article.end, article.text, article.recognised});
+  map.closingStart = reader.closingStart();
+  map.problems = reader.problems();
+  return map;
+}
+
+std::string ArticleId(const ArticleText& text) {
+  char id[16];
+  std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>((text.hash >> 32) ^ text.hash));
+  return id;
+}
+
+void CopyWithoutArticles(TextFile& from, const BulletinMap& map, std::int64_t length,
+                         const std::vector<std::size_t>& removed, TextFile& to) {
+  std::int64_t kept = 0;  // bytes before this have been dealt with
+  for (const std::size_t index : removed) {
+    const std::int64_t start = map.StartOf(index);
+    CopyBytes(from, kept, start - kept, to);
+    kept = map.articles[index].end;
   }
-  out.append(bytes.substr(kept));
-  return out;
+  CopyBytes(from, kept, length - kept, to);
 }
 
 }  // namespace corvanto

@@ -6,31 +6,45 @@
 #include "admin/AdminSamples.h"
 #include "admin/ArticleIndex.h"
 #include "admin/BulletinArticles.h"
+#include "support/MemoryFileServices.h"
 
 namespace corvanto {
 namespace {
 
 using Subjects = std::vector<std::string>;
 
-BulletinArticles BulletinOf(const Subjects& subjects) {
+// A bulletin of these subjects as the tool maps it, and its articles read whole.
+struct Bulletin {
+  BulletinMap map;
+  std::vector<BulletinArticle> articles;
+};
+
+Bulletin BulletinOf(const Subjects& subjects) {
   std::vector<std::vector<std::string>> parts{{kAsciiHeader, ""}};
   for (const std::string& subject : subjects) parts.push_back(AsciiArticle(subject, {"b"}, "P"));
   parts.push_back({kAsciiClosing});
-  return ReadArticles(Joined(parts));
+  MemoryFileServices files;
+  EXPECT_TRUE(files.Put("NEWS.ASC", Joined(parts)));
+  Bulletin bulletin;
+  bulletin.map = MapBulletin("NEWS.ASC");
+  ArticleReader reader("NEWS.ASC", ArticleReader::Keep::Fields);
+  BulletinArticle article;
+  while (reader.Next(article)) bulletin.articles.push_back(article);
+  return bulletin;
 }
 
 // Each entry as its subject and where it stands: A ANSI only, S ASCII only,
 // B both.
 Subjects EntriesOf(const Subjects& ansiSubjects, const Subjects& asciiSubjects) {
-  const BulletinArticles ansi = BulletinOf(ansiSubjects);
-  const BulletinArticles ascii = BulletinOf(asciiSubjects);
+  const Bulletin ansi = BulletinOf(ansiSubjects);
+  const Bulletin ascii = BulletinOf(asciiSubjects);
   Subjects entries;
-  for (const IndexEntry& entry : IndexArticles(ansi, ascii)) {
+  for (const IndexEntry& entry : IndexArticles(ansi.map, ascii.map)) {
     const BulletinArticle& article =
         entry.ansi ? ansi.articles[*entry.ansi] : ascii.articles[*entry.ascii];
-    entries.push_back(article.subject + (entry.ansi && entry.ascii ? " B"
-                                         : entry.ansi              ? " A"
-                                                                   : " S"));
+    entries.push_back(article.box.subject + (entry.ansi && entry.ascii ? " B"
+                                             : entry.ansi              ? " A"
+                                                                       : " S"));
   }
   return entries;
 }

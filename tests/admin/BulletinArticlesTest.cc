@@ -5,7 +5,11 @@
 #include "admin/AdminSamples.h"
 #include "admin/ArticleIndex.h"
 #include "admin/BulletinArticles.h"
+#include "bulletin/BulletinScan.h"
+#include "support/MemoryFileServices.h"
+#include "support/StopCapture.h"
 #include "support/TempDir.h"
+#include "support/TextLines.h"
 
 namespace corvanto {
 namespace {
@@ -21,15 +25,51 @@ std::string WorkedExample(const char* name) {
   return bytes;
 }
 
-// The header, the articles and the closing part cover the file, in order.
+// A bulletin read whole by the tool's reader, every article with its text.
+struct BulletinArticles {
+  std::int64_t headerEnd = 0;
+  std::vector<BulletinArticle> articles;
+  std::int64_t closingStart = 0;
+  std::vector<std::string> problems;
+  BulletinMap map;  // as the tool maps the same bytes
+};
+
+// Reads `bytes` as the bulletin NEWS.ASC, served `readLimit` bytes a read
+// at most (0: as much as is asked for).
+BulletinArticles ReadArticles(const std::string& bytes, std::size_t readLimit = 0) {
+  MemoryFileServices files;
+  files.SetReadLimit(readLimit);
+  EXPECT_TRUE(files.Put("NEWS.ASC", bytes));
+  BulletinArticles read;
+  ArticleReader reader("NEWS.ASC", ArticleReader::Keep::Text);
+  read.headerEnd = reader.headerEnd();
+  BulletinArticle article;
+  while (reader.Next(article)) read.articles.push_back(article);
+  read.closingStart = reader.closingStart();
+  read.problems = reader.problems();
+  read.map = MapBulletin("NEWS.ASC");
+  EXPECT_EQ(0u, files.OpenHandles());
+  return read;
+}
+
+// The header, the articles and the closing part cover the file, in order,
+// and the map holds the same articles.
 void ExpectCovered(const BulletinArticles& read, std::size_t size) {
-  std::size_t at = read.headerEnd;
+  std::int64_t at = read.headerEnd;
   for (const BulletinArticle& article : read.articles) {
     EXPECT_EQ(at, article.start);
     at = article.end;
   }
   EXPECT_EQ(at, read.closingStart);
-  EXPECT_LE(read.closingStart, size);
+  EXPECT_LE(read.closingStart, static_cast<std::int64_t>(size));
+  EXPECT_EQ(read.headerEnd, read.map.headerEnd);
+  EXPECT_EQ(read.closingStart, read.map.closingStart);
+  ASSERT_EQ(read.articles.size(), read.map.articles.size());
+  for (std::size_t index = 0; index < read.articles.size(); ++index) {
+    EXPECT_EQ(read.articles[index].end, read.map.articles[index].end);
+    EXPECT_EQ(read.articles[index].text.check, read.map.articles[index].text.check);
+    EXPECT_EQ(read.articles[index].recognised, read.map.articles[index].recognised);
+  }
 }
 
 TEST(ReadArticles, ReadsTheBoxesOfBulletinsAsTheDoorDrawsThem) {
@@ -116,18 +156,24 @@ TEST(ReadArticles, ReadsTheBoxesOfBulletinsAsTheDoorDrawsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const BulletinArticles read = ReadArticles(c.bytes);
-    ASSERT_EQ(c.subjects.size(), read.articles.size());
-    for (std::size_t index = 0; index < read.articles.size(); ++index) {
-      const BulletinArticle& article = read.articles[index];
-      EXPECT_TRUE(article.recognised) << article.problem;
-      EXPECT_EQ(c.subjects[index], article.subject);
-      EXPECT_EQ(c.posters[index], article.poster);
-      EXPECT_EQ(c.posters[index].empty() ? "" : "01-02-1993", article.date);
-      EXPECT_EQ(c.bodyLines[index], article.body.size());
+    // Served a few bytes a read too, so that lines and blocks end at every
+    // place of a read.
+    for (const std::size_t readLimit : {std::size_t{0}, std::size_t{7}}) {
+      SCOPED_TRACE(readLimit);
+      const BulletinArticles read = ReadArticles(c.bytes, readLimit);
+      ASSERT_EQ(c.subjects.size(), read.articles.size());
+      for (std::size_t index = 0; index < read.articles.size(); ++index) {
+        const BulletinArticle& article = read.articles[index];
+        EXPECT_TRUE(article.recognised) << article.problem;
+        EXPECT_EQ(c.subjects[index], article.box.subject);
+        EXPECT_EQ(c.posters[index], article.box.poster);
+        EXPECT_EQ(c.posters[index].empty() ? "" : "01-02-1993", article.box.date);
+        EXPECT_EQ(c.bodyLines[index], article.box.bodyLines);
+        EXPECT_EQ(c.bodyLines[index], article.box.body.size());
+      }
+      EXPECT_EQ(std::vector<std::string>{}, read.problems);
+      ExpectCovered(read, c.bytes.size());
     }
-    EXPECT_EQ(std::vector<std::string>{}, read.problems);
-    ExpectCovered(read, c.bytes.size());
   }
 }
 
@@ -136,8 +182,47 @@ TEST(ReadArticles, AnAnsiAndAnAsciiBulletinOfOneRunHoldTheSameArticle) {
   const BulletinArticles ascii = ReadArticles(WorkedExample("NEWS.ASC"));
   ASSERT_EQ(1u, ansi.articles.size());
   ASSERT_EQ(1u, ascii.articles.size());
-  EXPECT_EQ(ascii.articles[0].key, ansi.articles[0].key);
-  EXPECT_EQ((Lines{"World"}), ansi.articles[0].body);
+  EXPECT_EQ(ascii.articles[0].text, ansi.articles[0].text);
+  EXPECT_EQ((Lines{"World"}), ansi.articles[0].box.body);
+  // Sysops' scripts keep ids: the id of this article stays what it was.
+  EXPECT_EQ("5324ac55", ArticleId(ansi.articles[0].text));
+}
+
+TEST(ReadArticles, TellsTextsApartByTheirLinesWithoutEscapes) {
+  struct Case {
+    const char* name;
+    Lines first;
+    Lines second;
+    bool same;
+  };
+  const Case cases[] = {
+      {"colours and blanks at the ends", {"a \x1B[1;33mb\x1B[0m   ", "c"}, {"a b", "c"}, true},
+      {"one byte apart", {"abcdefghijklmnop"}, {"abcdefghijklmnoq"}, false},
+      {"the bytes of a line in another order", {"abcdefgh"}, {"hgfedcba"}, false},
+      {"a line more", {"a"}, {"a", "a"}, false},
+      {"seven bytes and one", {"abcdefg", "h"}, {"abcdefgh"}, false},
+      {"the same text in other lines", {"a\nb"}, {"a", "b"}, true},
+      {"a long text in other lines",
+       {"The quick brown fox jumps over\nthe lazy dog, twice over and more"},
+       {"The quick brown fox jumps over", "the lazy dog, twice over and more"},
+       true},
+      {"a long text one byte apart at its end",
+       {"The quick brown fox jumps over the lazy dog, twice over and more"},
+       {"The quick brown fox jumps over the lazy dog, twice over and mord"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto text = [](const Lines& lines) {
+      std::string bytes = kAsciiHeader + "\r\n\r\n";
+      for (const std::string& line : lines) bytes += line + "\r\n";
+      bytes += "\r\n";
+      const BulletinArticles read = ReadArticles(bytes);
+      EXPECT_EQ(1u, read.articles.size());
+      return read.articles.empty() ? ArticleText{} : read.articles[0].text;
+    };
+    EXPECT_EQ(c.same, text(c.first) == text(c.second));
+  }
 }
 
 TEST(ReadArticles, SaysWhereItCannotTellArticlesApart) {
@@ -197,13 +282,13 @@ TEST(ReadArticles, EndsLinesAndArticlesAsTheDoorsScanDoes) {
   const BulletinArticles read = ReadArticles(bytes);
   ASSERT_EQ(2u, read.articles.size());
   EXPECT_TRUE(read.articles[0].recognised) << read.articles[0].problem;
-  EXPECT_EQ((Lines{"text\nwith an LF"}), read.articles[0].body);
+  EXPECT_EQ((Lines{"text\nwith an LF"}), read.articles[0].box.body);
   EXPECT_FALSE(read.articles[1].recognised);  // the ESC line, ended by the empty line after it
-  EXPECT_EQ(bytes.find(kAsciiClosing), read.closingStart);
+  EXPECT_EQ(static_cast<std::int64_t>(bytes.find(kAsciiClosing)), read.closingStart);
   ExpectCovered(read, bytes.size());
 }
 
-TEST(WithoutArticles, LeavesOutTheRemovedArticlesAndKeepsEveryOtherByte) {
+TEST(CopyWithoutArticles, LeavesOutTheRemovedArticlesAndKeepsEveryOtherByte) {
   const Lines first = AsciiArticle("First", {"1"}, "A");
   const Lines second = AsciiArticle("Second", {"2"}, "B");
   const Lines third = AsciiArticle("Third", {"3"}, "C");
@@ -223,7 +308,17 @@ TEST(WithoutArticles, LeavesOutTheRemovedArticlesAndKeepsEveryOtherByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.removed));
-    EXPECT_EQ(c.expected, WithoutArticles(bytes, read, c.removed));
+    MemoryFileServices files;
+    files.SetReadLimit(5);
+    ASSERT_TRUE(files.Put("NEWS.ASC", bytes));
+    TextFile from = OpenInput("NEWS.ASC");
+    TextFile to = OpenOutput("NEW.ASC");
+    CopyWithoutArticles(from, read.map, static_cast<std::int64_t>(bytes.size()), c.removed, to);
+    CloseFile(from);
+    CloseFile(to);
+    std::string written;
+    ASSERT_TRUE(files.Get("NEW.ASC", written));
+    EXPECT_EQ(c.expected, written);
   }
 }
 
@@ -256,12 +351,12 @@ TEST(IndexArticles, PairsTheArticlesThatBothBulletinsHoldAndKeepsTheRest) {
     const BulletinArticles ansi = bulletin(c.ansi);
     const BulletinArticles ascii = bulletin(c.ascii);
     std::vector<std::string> got;
-    for (const IndexEntry& entry : IndexArticles(ansi, ascii)) {
+    for (const IndexEntry& entry : IndexArticles(ansi.map, ascii.map)) {
       const BulletinArticle& article =
           entry.ansi ? ansi.articles[*entry.ansi] : ascii.articles[*entry.ascii];
-      got.push_back(article.subject + (entry.ansi && entry.ascii ? " B"
-                                       : entry.ansi              ? " A"
-                                                                 : " S"));
+      got.push_back(article.box.subject + (entry.ansi && entry.ascii ? " B"
+                                           : entry.ansi              ? " A"
+                                                                     : " S"));
     }
     EXPECT_EQ(c.expected, got);
   }
@@ -281,7 +376,7 @@ TEST(IndexArticles, PairsLargeBulletinsThatDifferAtBothEnds) {
   asciiParts.push_back(AsciiArticle("old", {}, "P"));
   const BulletinArticles ansi = ReadArticles(Joined(ansiParts));
   const BulletinArticles ascii = ReadArticles(Joined(asciiParts));
-  const std::vector<IndexEntry> index = IndexArticles(ansi, ascii);
+  const std::vector<IndexEntry> index = IndexArticles(ansi.map, ascii.map);
   ASSERT_EQ(static_cast<std::size_t>(kArticles) + 2, index.size());
   EXPECT_TRUE(index.front().ansi && !index.front().ascii);
   EXPECT_TRUE(!index.back().ansi && index.back().ascii);
@@ -289,6 +384,92 @@ TEST(IndexArticles, PairsLargeBulletinsThatDifferAtBothEnds) {
     ASSERT_TRUE(index[number].ansi && index[number].ascii) << number;
     EXPECT_EQ(number, *index[number].ansi);
     EXPECT_EQ(number - 1, *index[number].ascii);
+  }
+}
+
+}  // namespace
+}  // namespace corvanto
+
+namespace corvanto {
+namespace {
+
+struct ScanEnd {
+  std::size_t limit = 0;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  friend bool operator==(const ScanEnd&, const ScanEnd&) = default;
+};
+
+ScanEnd DoorScan(float retainCount, bool noEnter) {
+  PreviousBulletin previous;
+  ScanEnd scan;
+  ScanPreviousBulletin("NEWS.ASC", retainCount, noEnter, previous, scan.limit);
+  scan.start = previous.carryStart;
+  scan.end = previous.carryEnd;
+  return scan;
+}
+
+TEST(ReadArticles, EndsEachArticleWhereTheDoorsScanEndsIt) {
+  const std::string box = Joined({AsciiArticle("Box", {"b"}, "P")});
+  const std::string header = Joined({{kAsciiHeader, ""}});
+  const std::string closing = Joined({{kAsciiClosing}});
+  const auto unended = [&](const std::string& article) {
+    return article.substr(0, article.size() - 2);  // without its empty line
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"the worked example", WorkedExample("NEWS.ANS")},
+      {"three boxes", header + box + box + box + closing},
+      {"a lone LF in a row", header + ReplaceAll(box, "\xB3 b", "\xB3 b\nc") + box + closing},
+      {"LF, 00h, CR: the CR stays in the line",
+       header + ReplaceAll(box, "\xB3 b", std::string("\xB3 b\n\0\r", 6)) + "\r\n" + box + closing},
+      {"CR, 00h, LF: the LF is part of the line end",
+       header + ReplaceAll(box, "\r\n", std::string("\r\0\n", 3)) + box + closing},
+      {"a line of 00h ends an article", header + unended(box) + std::string("\0\0\r\n", 4) + box},
+      {"blanks end an article", header + unended(box) + "   \r\n" + box + closing},
+      {"a CR alone ends a line", header + ReplaceAll(box, "\r\n", "\r") + box + closing},
+      {"1Ah ends the file", header + box + "\x1A" + box + closing},
+      {"the oldest article without its end", header + box + unended(box) + closing},
+      {"the oldest article ends the file", header + box + unended(box)},
+      {"plain text after the last end", header + box + "Welcome\r\nto the board\r\n" + closing},
+      {"no article end at all", header + "a\r\nb\r\nc"},
+      {"only the header", header},
+      {"a single line", "only\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t readLimit : {std::size_t{0}, std::size_t{3}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(readLimit) + " bytes a read");
+      const BulletinArticles read = ReadArticles(c.bytes, readLimit);
+      MemoryFileServices files;
+      files.SetReadLimit(readLimit);
+      ASSERT_TRUE(files.Put("NEWS.ASC", c.bytes));
+      // The articles that end with an empty line: all but perhaps the oldest.
+      std::size_t ended = 0;
+      while (ended < read.articles.size() &&
+             read.articles[ended].lastLine - read.articles[ended].firstLine ==
+                 read.articles[ended].lines.size()) {
+        ++ended;
+      }
+      ASSERT_GE(ended + 1, read.articles.size());
+      for (std::size_t count = 1; count <= ended; ++count) {
+        SCOPED_TRACE("retain count " + std::to_string(count + 1));
+        const ScanEnd scan = DoorScan(static_cast<float>(count + 1), false);
+        EXPECT_EQ(read.headerEnd, scan.start);
+        EXPECT_EQ(read.articles[count - 1].end, scan.end);
+        EXPECT_EQ(read.articles[count - 1].lastLine + 1, scan.limit);
+      }
+      // No article end after the last one: a count that carries one more
+      // carries all there is.
+      const ScanEnd all = DoorScan(1e9f, false);
+      EXPECT_EQ(all, DoorScan(static_cast<float>(ended + 2), false));
+      if (ended < read.articles.size()) {
+        const std::int64_t oldestEnd = read.articles.back().end;
+        EXPECT_TRUE(oldestEnd == all.end || oldestEnd == DoorScan(1e9f, true).end) << oldestEnd;
+      }
+    }
   }
 }
 

@@ -180,6 +180,50 @@ TEST_F(AdminBoardTest, RemovesArticlesFromBothBulletinsAndKeepsEveryOtherByte) {
   EXPECT_EQ(1u, Blocks(node_.Read("NEWS.ASC")).size() - 2);
 }
 
+TEST_F(AdminBoardTest, RemovesTheArticlesThatTheListNumbersWhereverTheBulletinsDiffer) {
+  // The bulletins agree on the newest article only: below it each holds one
+  // that the other does not.
+  PostArticle(node_, "Oldest", {"o"}, {"99"});
+  PostArticle(node_, "Only in ASCII", {"s"}, {"99", "/ASCII"});
+  PostArticle(node_, "Middle", {"m"}, {"99"});
+  PostArticle(node_, "Only in ANSI", {"a"}, {"99", "/ANSI"});
+  PostArticle(node_, "Newest", {"n"}, {"99"});
+  const std::string ansi = node_.Read("NEWS.ANS");
+  const std::string ascii = node_.Read("NEWS.ASC");
+  struct Case {
+    std::vector<std::string> numbers;
+    std::vector<std::string> subjects;  // of the articles that go
+  };
+  const Case cases[] = {
+      {{"1"}, {"Newest"}},        {{"2"}, {"Only in ANSI"}}, {{"3"}, {"Middle"}},
+      {{"4"}, {"Only in ASCII"}}, {{"5"}, {"Oldest"}},       {{"5", "1"}, {"Newest", "Oldest"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.numbers));
+    node_.Write("NEWS.ANS", ansi);
+    node_.Write("NEWS.ASC", ascii);
+    std::vector<std::string> arguments{"remove"};
+    arguments.insert(arguments.end(), c.numbers.begin(), c.numbers.end());
+    const AdminResult removed = Admin(arguments);
+    ASSERT_EQ(0, removed.exitStatus) << removed.standardError;
+    for (const std::string& subject : c.subjects) {
+      EXPECT_NE(std::string::npos, removed.standardOutput.find("\"" + subject + "\""))
+          << removed.standardOutput;
+    }
+    for (auto [name, bytes] : {std::pair{"NEWS.ANS", &ansi}, std::pair{"NEWS.ASC", &ascii}}) {
+      SCOPED_TRACE(name);
+      const std::vector<std::string> blocks = Blocks(*bytes);
+      std::vector<std::size_t> gone;
+      for (std::size_t index = 1; index + 1 < blocks.size(); ++index) {
+        for (const std::string& subject : c.subjects) {
+          if (blocks[index].find(subject) != std::string::npos) gone.push_back(index);
+        }
+      }
+      EXPECT_EQ(Without(blocks, gone), node_.Read(name));
+    }
+  }
+}
+
 TEST_F(AdminBoardTest, ListsAndRemovesOnABoardOfAThousandArticles) {
   PostArticle(node_, "Article 0000", {"The body of one article"}, {"99"});
   std::string ansi, ascii;
