@@ -1,7 +1,9 @@
 #include "admin/BulletinArticles.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <random>
 
 namespace corvanto {
@@ -25,8 +27,15 @@ std::uint64_t MultiplyModPrime(std::uint64_t left, std::uint64_t right) {
 
 std::uint64_t RunBase() {
   static const std::uint64_t base = [] {
-    std::random_device device;
-    const std::uint64_t drawn = (std::uint64_t{device()} << 32) ^ device();
+    std::uint64_t drawn = 0;
+    try {
+      std::random_device device;
+      drawn = (std::uint64_t{device()} << 32) ^ device();
+    } catch (const std::exception&) {
+      // A system without a source of random bytes: the clock stands in.
+      drawn =
+          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
     return drawn % (kPrime - 2) + 2;
   }();
   return base;
