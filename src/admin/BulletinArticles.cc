@@ -1,5 +1,6 @@
 #include "admin/BulletinArticles.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,12 +42,15 @@ std::uint64_t RunBase() {
   return base;
 }
 
-const std::uint64_t (&BasePowers())[4] {
-  static const std::uint64_t powers[4] = {
-      RunBase(), MultiplyModPrime(RunBase(), RunBase()),
-      MultiplyModPrime(MultiplyModPrime(RunBase(), RunBase()), RunBase()),
-      MultiplyModPrime(MultiplyModPrime(RunBase(), RunBase()),
-                       MultiplyModPrime(RunBase(), RunBase()))};
+// The base's first eight powers: powers[k] is the base to the k + 1.
+const std::array<std::uint64_t, 8>& BasePowers() {
+  static const auto powers = [] {
+    std::array<std::uint64_t, 8> made{RunBase()};
+    for (std::size_t power = 1; power < made.size(); ++power) {
+      made[power] = MultiplyModPrime(made[power - 1], RunBase());
+    }
+    return made;
+  }();
   return powers;
 }
 
@@ -102,15 +106,12 @@ class TextPrint {
     hash_ = hash;
   }
 
-  // Folds every whole seven of the buffer, four a round where there are,
+  // Folds every whole seven of the buffer, eight a round where there are,
   // and keeps the rest at its start.
   void FoldWhole() {
     const char* at = buffer_.data();
     std::size_t left = used_;
-    for (; left >= 4 * kStep; at += 4 * kStep, left -= 4 * kStep) {
-      FoldFour(Load(at) & kSevenBytes, Load(at + kStep) & kSevenBytes,
-               Load(at + 2 * kStep) & kSevenBytes, Load(at + 3 * kStep) & kSevenBytes);
-    }
+    for (; left >= 8 * kStep; at += 8 * kStep, left -= 8 * kStep) FoldEight(at);
     for (; left >= kStep; at += kStep, left -= kStep) Fold(Load(at) & kSevenBytes);
     std::memmove(buffer_.data(), at, left);
     used_ = left;
@@ -121,21 +122,27 @@ class TextPrint {
     if (check_ >= kPrime) check_ -= kPrime;
   }
 
-  // Fold of each of the four in turn, with the base's powers: one product
-  // waits on the last, the others not.
-  void FoldFour(std::uint64_t first, std::uint64_t second, std::uint64_t third,
-                std::uint64_t fourth) {
-    std::uint64_t sum = MultiplyModPrime(check_, powers_[3]) +
-                        MultiplyModPrime(first + 1, powers_[2]) +
-                        MultiplyModPrime(second + 1, powers_[1]) +
-                        MultiplyModPrime(third + 1, powers_[0]) + fourth + 1;
-    sum = (sum & kPrime) + (sum >> 61);
+  // Fold of each of the eight sevens at `at` in turn, with the base's
+  // powers: one product waits on the last, the others not.
+  void FoldEight(const char* at) {
+    std::uint64_t value[8];
+    for (std::size_t step = 0; step < 8; ++step) {
+      value[step] = (Load(at + step * kStep) & kSevenBytes) + 1;
+    }
+    // Four products each, below 2^63, folded below 2^61 + 8.
+    const auto folded = [](std::uint64_t sum) { return (sum & kPrime) + (sum >> 61); };
+    const std::uint64_t older =
+        folded(MultiplyModPrime(check_, powers_[7]) + MultiplyModPrime(value[0], powers_[6]) +
+               MultiplyModPrime(value[1], powers_[5]) + MultiplyModPrime(value[2], powers_[4]));
+    const std::uint64_t newer = folded(
+        MultiplyModPrime(value[3], powers_[3]) + MultiplyModPrime(value[4], powers_[2]) +
+        MultiplyModPrime(value[5], powers_[1]) + MultiplyModPrime(value[6], powers_[0]) + value[7]);
+    const std::uint64_t sum = folded(older + newer);
     check_ = sum >= kPrime ? sum - kPrime : sum;
   }
 
   bool withHash_ = false;
-  // The base, its square, cube and fourth power.
-  const std::uint64_t (&powers_)[4] = BasePowers();
+  const std::array<std::uint64_t, 8>& powers_ = BasePowers();
   std::uint64_t hash_ = 0;
   std::uint64_t check_ = 0;
   std::uint64_t length_ = 0;
@@ -145,34 +152,46 @@ class TextPrint {
 
 namespace {
 
-// `line` without escape sequences and without blanks at its end: the line
-// itself where it has no escape, otherwise a copy in `out`.
-std::string_view PlainLine(std::string_view line, std::string& out) {
-  std::size_t escape = line.find(kEscape);
-  if (escape == std::string_view::npos) {
-    const std::size_t last = line.find_last_not_of(' ');
-    return line.substr(0, last == std::string_view::npos ? 0 : last + 1);
+// True when one of the eight bytes of `word` is ESC.
+bool HoldsEscape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const std::uint64_t escapes = word ^ (kOnes * static_cast<unsigned char>(kEscape));
+  return ((escapes - kOnes) & ~escapes & (kOnes << 7)) != 0;
+}
+
+// Goes past the escape sequence at `at` (ESC "[" parameters and final byte,
+// or ESC and one byte), as the screen takes no column for it.
+const char* PastEscape(const char* at, const char* end) {
+  ++at;
+  if (at < end && *at == '[') {
+    // Parameters and intermediates (20h to 3Fh), then one final byte.
+    ++at;
+    while (at < end && *at >= 0x20 && *at <= 0x3F) ++at;
   }
-  out.clear();
-  for (std::size_t at = 0;;) {
-    out.append(line.substr(at, escape - at));
-    at = escape + 1;
-    if (at < line.size() && line[at] == '[') {
-      // Parameters and intermediates (20h to 3Fh), then one final byte.
-      ++at;
-      while (at < line.size() && line[at] >= 0x20 && line[at] <= 0x3F) ++at;
+  return at < end ? at + 1 : end;  // the final byte, or the one byte that ESC introduces
+}
+
+// `line` without escape sequences and without blanks at its end, into
+// `out`, which keeps eight bytes to spare: eight bytes at a time where no
+// ESC is among them.
+std::string_view PlainLine(std::string_view line, std::vector<char>& out) {
+  if (out.size() < line.size() + 8) out.resize(line.size() + 8);
+  const char* from = line.data();
+  const char* const end = from + line.size();
+  char* to = out.data();
+  while (from < end) {
+    std::uint64_t word = 0;
+    while (end - from >= 8 && (std::memcpy(&word, from, 8), !HoldsEscape(word))) {
+      std::memcpy(to, &word, 8);
+      from += 8;
+      to += 8;
     }
-    ++at;  // the final byte, or the one byte that ESC introduces
-    if (at >= line.size()) break;
-    escape = line.find(kEscape, at);
-    if (escape == std::string_view::npos) {
-      out.append(line.substr(at));
-      break;
-    }
+    const char* const stop = std::min(end, from + 8);
+    while (from < stop && *from != kEscape) *to++ = *from++;
+    if (from < stop) from = PastEscape(from, end);
   }
-  const std::size_t last = out.find_last_not_of(' ');
-  out.resize(last == std::string::npos ? 0 : last + 1);
-  return out;
+  while (to > out.data() && to[-1] == ' ') --to;
+  return {out.data(), static_cast<std::size_t>(to - out.data())};
 }
 
 }  // namespace

@@ -116,10 +116,10 @@ class ArticleReader {
   bool Finish();
 
   Keep keep_;
-  TextFile ends_;      // goes past the lines, as the door's scan does, for where they end
-  TextFile lines_;     // the same lines, read for their text
-  std::string line_;   // the line in hand as read
-  std::string plain_;  // and without escape sequences
+  TextFile ends_;            // goes past the lines, as the door's scan does, for where they end
+  TextFile lines_;           // the same lines, read for their text
+  std::string line_;         // the line in hand as read
+  std::vector<char> plain_;  // and without escape sequences
   std::size_t linesRead_ = 0;
   std::int64_t headerEnd_ = 0;
   std::int64_t at_ = 0;  // where the next article begins

@@ -197,6 +197,12 @@ TEST(ReadArticles, TellsTextsApartByTheirLinesWithoutEscapes) {
   };
   const Case cases[] = {
       {"colours and blanks at the ends", {"a \x1B[1;33mb\x1B[0m   ", "c"}, {"a b", "c"}, true},
+      {"escapes across eight-byte steps and at the end",
+       {"1234567\x1B[0m89abcdef\x1B[1;44;33m0123456\x1B"},
+       {"123456789abcdef0123456"},
+       true},
+      {"ESC and the one byte after it", {"ab\x1BXcd"}, {"abcd"}, true},
+      {"an escape's final byte is no parameter", {"\x1B[12;3mX"}, {"X"}, true},
       {"one byte apart", {"abcdefghijklmnop"}, {"abcdefghijklmnoq"}, false},
       {"the bytes of a line in another order", {"abcdefgh"}, {"hgfedcba"}, false},
       {"a line more", {"a"}, {"a", "a"}, false},
@@ -205,6 +211,10 @@ TEST(ReadArticles, TellsTextsApartByTheirLinesWithoutEscapes) {
       {"a long text in other lines",
        {"The quick brown fox jumps over\nthe lazy dog, twice over and more"},
        {"The quick brown fox jumps over", "the lazy dog, twice over and more"},
+       true},
+      {"a text longer than a read's buffer in other lines",
+       {std::string(3000, 'x') + "\n" + std::string(3000, 'y')},
+       {std::string(3000, 'x'), std::string(3000, 'y')},
        true},
       {"a long text one byte apart at its end",
        {"The quick brown fox jumps over the lazy dog, twice over and more"},
