@@ -71,7 +71,10 @@ int RunDoor(const Text& commandTail) {
     state.entry = ReadAnswerFile();
     // An answer of empty lines only holds no article; it is used up all the same.
     if (state.entry.count > 0) {
-      if (FilePresent(kDropFileName)) state.posterName = ReadPosterName();
+      if (FilePresent(kDropFileName)) {
+        state.posterName = ReadPosterName(state.settings.keepNameCase ? NameCase::AsWritten
+                                                                      : NameCase::Capitalised);
+      }
       state.subjectText = TrimLeft(TrimRight(state.entry.lines[0]));
       RebuildBulletins(state);
     }

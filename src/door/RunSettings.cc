@@ -38,6 +38,8 @@ RunSettings BuildRunSettings(const Text& tail) {
     settings.entryPause = Text("<\xD9\x01\x08 \x08\x08 \x08");
   }
   if (Holds(tail, "/NOKILL")) settings.noKill = true;
+  // The door's own switch, on no old host's command line.
+  if (Holds(tail, "/KEEPCASE")) settings.keepNameCase = true;
 
   settings.filePrefix = FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix);
   settings.textfilesDir =

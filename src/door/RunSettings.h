@@ -13,6 +13,7 @@ struct RunSettings {
   bool noPost = false;
   bool noEnter = false;
   bool enterAll = false;
+  bool keepNameCase = false;  // /KEEPCASE: the poster's name as the host wrote it
   Text abortPrompt = "Press [S] to Stop or [P] to Pause";
   Text noAbortCode;   // 02h with /NOABORT
   Text enterAllCode;  // 05h once the door run reaches the writers with /ENTERALL

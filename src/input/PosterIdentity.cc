@@ -1,5 +1,8 @@
 #include "input/PosterIdentity.h"
 
+#include <algorithm>
+#include <string>
+
 #include "input/CallerText.h"
 #include "textio/TextFile.h"
 
@@ -19,9 +22,42 @@ Text Capitalised(const Text& name) {
 
 Text TrimmedBothEnds(const Text& text) { return TrimLeft(TrimRight(text)); }
 
+bool IsCapital(char byte) { return byte >= 'A' && byte <= 'Z'; }
+bool IsSmall(char byte) { return byte >= 'a' && byte <= 'z'; }
+
+/// Each word's first byte raised and its other bytes lowered: "MARY ANN"
+/// gives "Mary Ann". Words are parted by blanks; CP437 letters stay.
+Text CapitalisedWordByWord(const Text& name) {
+  std::string bytes = LowerCase(name).bytes();
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if ((at == 0 || bytes[at - 1] == ' ') && IsSmall(bytes[at])) {
+      bytes[at] = static_cast<char>(bytes[at] - 'a' + 'A');
+    }
+  }
+  return Text(std::move(bytes));
+}
+
+/// A name line as its host wrote it, trimmed; a line of capitals alone or of
+/// small letters alone (from hosts that store one case) is capitalised word
+/// by word, since neither is how the name is written.
+Text KeptName(const Text& name) {
+  const Text trimmed = TrimmedBothEnds(name);
+  const std::string_view bytes = trimmed.view();
+  if (std::any_of(bytes.begin(), bytes.end(), IsCapital) &&
+      std::any_of(bytes.begin(), bytes.end(), IsSmall)) {
+    return trimmed;
+  }
+  return CapitalisedWordByWord(trimmed);
+}
+
+Text ShapedName(const Text& name, NameCase nameCase) {
+  if (nameCase == NameCase::AsWritten) return KeptName(name);
+  return TrimmedBothEnds(Capitalised(name));
+}
+
 }  // namespace
 
-Text ReadPosterName() {
+Text ReadPosterName(NameCase nameCase) {
   TextFile file = OpenInput(kDropFileName, LineEnds::CarriageReturnOrLineFeed);
   Text firstName;
   Text lastName;
@@ -33,13 +69,15 @@ Text ReadPosterName() {
     if (number == kLastNameLine) lastName = BlankControlBytes(line);
   }
   CloseFile(file);
-  return PosterNameOf(firstName, lastName);
+  return PosterNameOf(firstName, lastName, nameCase);
 }
 
-Text PosterNameOf(const Text& firstName, const Text& lastName) {
-  const Text first = TrimmedBothEnds(Capitalised(firstName));
-  const Text last = TrimmedBothEnds(Capitalised(lastName));
+Text PosterNameOf(const Text& firstName, const Text& lastName, NameCase nameCase) {
+  const Text first = ShapedName(firstName, nameCase);
+  const Text last = ShapedName(lastName, nameCase);
   if (last.empty()) return first;
+  // Kept names lose the blank an empty first name would leave in front.
+  if (first.empty() && nameCase == NameCase::AsWritten) return last;
   return first + " " + last;
 }
 

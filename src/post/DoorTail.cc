@@ -4,6 +4,7 @@ namespace corvanto {
 namespace {
 
 const std::string kTextfilesSwitch = "/TXTFILES(";
+const std::string kKeepCaseSwitch = "/KEEPCASE";
 
 std::string UpperCased(std::string text) {
   for (char& byte : text) {
@@ -16,6 +17,14 @@ bool IsAbsoluteDosName(const std::string& value) {
   if (!value.empty() && (value[0] == '\\' || value[0] == '/')) return true;
   return value.size() >= 2 && value[1] == ':' &&
          ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
+}
+
+// A value that runs to the end of the tail (no ")") would take in a
+// switch added after it; a ")" ends it where it ended before.
+std::string WithOpenValueClosed(std::string tail) {
+  const std::size_t open = tail.rfind('(');
+  if (open != std::string::npos && tail.find(')', open) == std::string::npos) tail += ')';
+  return tail;
 }
 
 // The door looks for switches anywhere in the upper-cased tail, for
@@ -37,6 +46,13 @@ std::string JoinDoorArguments(const std::vector<std::string>& arguments) {
   return tail;
 }
 
+std::string DoorTailOf(const std::vector<std::string>& arguments) {
+  const std::string tail = JoinDoorArguments(arguments);
+  if (UpperCased(tail).find(kKeepCaseSwitch) != std::string::npos) return tail;
+  const std::string closed = WithOpenValueClosed(tail);
+  return closed.empty() ? kKeepCaseSwitch : closed + " " + kKeepCaseSwitch;
+}
+
 std::optional<std::string> TailForOtherDirectory(const std::string& tail,
                                                  const std::string& startName) {
   const std::size_t found = UpperCased(tail).rfind(kTextfilesSwitch);
@@ -50,12 +66,8 @@ std::optional<std::string> TailForOtherDirectory(const std::string& tail,
     if (!CanStandInTail(startName)) return std::nullopt;
     return tail.substr(0, valueStart) + startName + tail.substr(valueStart);
   }
-  // A value that runs to the end of the tail (no ")") would take in the
-  // added switch; a ")" there ends it where it ended before.
   if (!CanStandInTail(startName)) return std::nullopt;
-  std::string result = tail;
-  const std::size_t open = result.rfind('(');
-  if (open != std::string::npos && result.find(')', open) == std::string::npos) result += ')';
+  std::string result = WithOpenValueClosed(tail);
   if (!result.empty()) result += ' ';
   return result + kTextfilesSwitch + startName + ")";
 }

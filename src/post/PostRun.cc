@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "ProgramVersion.h"
+#include "input/CallerText.h"
+#include "input/PosterIdentity.h"
 #include "platform/CallerInput.h"
 #include "platform/ChildProgram.h"
 #include "platform/Console.h"
@@ -36,34 +38,6 @@ void Send(const std::string& bytes) {
 int Fail(const std::string& message) {
   Send("corvanto-post: " + message + kLineEnd);
   return 1;
-}
-
-std::string Lowered(std::string text) {
-  for (char& byte : text) {
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  }
-  return text;
-}
-
-// The poster that the door makes of two name lines: each line's first
-// byte raised and the rest lowered, then blanks trimmed at both ends, joined
-// by one blank when the last name is left.
-std::string DoorPosterOf(std::string first, std::string last) {
-  const auto shaped = [](std::string name) {
-    for (char& byte : name) {
-      if (static_cast<unsigned char>(byte) < 0x20) byte = ' ';
-    }
-    name = Lowered(name);
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') {
-      name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    }
-    const std::size_t begin = name.find_first_not_of(' ');
-    if (begin == std::string::npos) return std::string();
-    return name.substr(begin, name.find_last_not_of(' ') - begin + 1);
-  };
-  first = shaped(first);
-  last = shaped(last);
-  return last.empty() ? first : first + " " + last;
 }
 
 // The first name and the rest, split at the first run of blanks.
@@ -102,12 +76,22 @@ bool SameDirectory(const fs::path& first, const fs::path& second) {
   return fs::equivalent(first, second, error) && !error;
 }
 
+// The poster the door makes of two name lines, as the tail of DoorTailOf
+// (with /KEEPCASE) has it shown.
+Text DoorPosterOf(const std::string& first, const std::string& last) {
+  return PosterNameOf(BlankControlBytes(Text(first)), BlankControlBytes(Text(last)),
+                      NameCase::AsWritten);
+}
+
 // Whether the host's own DORINFO1.DEF already names the caller as the
 // door would show it.
 bool HostDorInfoReadsRight(const std::optional<DropFile>& dropFile, const std::string& name) {
   if (!dropFile || dropFile->kind != DropFileKind::DorInfo) return false;
   if (!SameDosName(dropFile->path.filename().string(), kDoorDropFileName)) return false;
   if (dropFile->lines.size() < 12) return false;
+  // A line no text can hold stops the door; the door's own file serves no better.
+  const auto fits = [](const std::string& line) { return line.size() <= Text::kMaxLength; };
+  if (!fits(dropFile->lines[6]) || !fits(dropFile->lines[7]) || !fits(name)) return false;
   const auto [first, last] = SplitName(name);
   return DoorPosterOf(dropFile->lines[6], dropFile->lines[7]) == DoorPosterOf(first, last);
 }
@@ -317,7 +301,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
 
   // The node directory serves as it is when the host left the drop file in
   // the start directory and nothing of the host's stands in the way there.
-  const std::string tail = JoinDoorArguments(options.doorArguments);
+  const std::string tail = DoorTailOf(options.doorArguments);
   const bool hostDorInfoServes = HostDorInfoReadsRight(dropFile, callerName);
   const bool dorInfoNeeded = !callerName.empty() && !hostDorInfoServes;
   const bool nodeDirectoryFits =

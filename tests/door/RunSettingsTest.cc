@@ -73,6 +73,23 @@ TEST(BuildRunSettings, AppliesTheSimpleSwitchesInTheirOrder) {
   }
 }
 
+TEST(BuildRunSettings, KeepsTheNamesCaseOnlyWithItsOwnSwitch) {
+  struct Case {
+    const char* tail;
+    bool keepNameCase;
+  };
+  const Case cases[] = {
+      {"", false},         {"5", false},          {"5 /KEEPCASE", true}, {"/NOKILL/KEEPCASE", true},
+      {"/KEEPCAS", false}, {"/KEEP CASE", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const RunSettings settings = BuildRunSettings(c.tail);
+    EXPECT_EQ(c.keepNameCase, settings.keepNameCase);
+    EXPECT_EQ(5, settings.retainCount);
+  }
+}
+
 TEST(BuildRunSettings, TakesThePrefixAndDirectoryFromTheLastValue) {
   struct Case {
     const char* tail;

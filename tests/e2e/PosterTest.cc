@@ -42,5 +42,36 @@ TEST(Poster, IsNamedFromTheDropFileWhereTheHostLeavesIt) {
   }
 }
 
+TEST(Poster, KeepsTheNamesCaseOnlyWithTheDoorsOwnSwitch) {
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* capitalised;  // without the switch: as old hosts' capitals need
+    const char* asWritten;    // with /KEEPCASE
+  };
+  const Case cases[] = {
+      {"Mary Ann", "Jones", "Mary ann Jones", "Mary Ann Jones"},
+      {"John", "McDonald", "John Mcdonald", "John McDonald"},
+      {"JMac", "", "Jmac", "JMac"},
+      {"JOHN", "SMITH", "John Smith", "John Smith"},
+      {"MARY ANN", "JONES", "Mary ann Jones", "Mary Ann Jones"},
+      {"mary ann", "jones", "Mary ann Jones", "Mary Ann Jones"},
+      {"  Mary Ann ", " Jones ", "mary ann jones", "Mary Ann Jones"},
+  };
+  for (const Case& c : cases) {
+    for (const bool keepCase : {false, true}) {
+      SCOPED_TRACE(std::string(c.first) + "|" + c.last + (keepCase ? " /KEEPCASE" : ""));
+      TempDir node;
+      node.Write("CORVANTO.ASW", "Subject\r\nBody\r\n");
+      node.Write("DORINFO1.DEF", DropFile(c.first, c.last));
+      const std::vector<std::string> arguments =
+          keepCase ? std::vector<std::string>{"5", "/keepcase"} : std::vector<std::string>{"5"};
+      const ProgramResult run = RunDoorIn(node, arguments);
+      ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+      EXPECT_EQ(keepCase ? c.asWritten : c.capitalised, PosterOf(node));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvanto

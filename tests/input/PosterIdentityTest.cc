@@ -36,6 +36,37 @@ TEST(PosterNameOf, CapitalisesThenTrimsEachName) {
   }
 }
 
+TEST(PosterNameOf, KeepsTheCaseOfEachLineAsTheHostWroteIt) {
+  struct Case {
+    Text firstName;
+    Text lastName;
+    Text posterName;
+  };
+  const Case cases[] = {
+      {"Mary", "Ann Jones", "Mary Ann Jones"},
+      {"Mary Ann Jones", "", "Mary Ann Jones"},
+      {"John", "McDonald", "John McDonald"},
+      {"JMac", "", "JMac"},
+      {"JOHN", "SMITH", "John Smith"},                  // capitals alone: word by word
+      {"MARY ANN", "JONES", "Mary Ann Jones"},          // where the old rule gives "Mary ann"
+      {"mary ann", "jones", "Mary Ann Jones"},          // small letters alone: word by word
+      {"JOHN", "McDonald", "John McDonald"},            // each line by itself
+      {"  Mary  Ann ", " Jones  ", "Mary  Ann Jones"},  // blanks trimmed at the ends only
+      {" MARY", "", "Mary"},  // trimmed first, so the letter is the byte raised
+      {"o'BRIEN", "", "o'BRIEN"},
+      {"O'BRIEN", "", "O'brien"},
+      {"R2D2", "", "R2d2"},
+      {"2PAC", "", "2pac"},
+      {"\x90LAN", "", "\x90lan"},  // CP437 letters are left as they are
+      {"", "Jones", "Jones"},
+      {"   ", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstName.bytes() + "|" + c.lastName.bytes());
+    EXPECT_EQ(c.posterName, PosterNameOf(c.firstName, c.lastName, NameCase::AsWritten));
+  }
+}
+
 std::string WithoutLastLineEnd(std::string bytes) {
   bytes.resize(bytes.size() - 2);
   return bytes;
@@ -67,6 +98,14 @@ TEST(ReadPosterName, TakesLinesSevenAndEightOfTheDropFile) {
     EXPECT_EQ(Text(c.posterName), posterName);
     EXPECT_EQ(c.bytes, dir.Read("DORINFO1.DEF"));
   }
+}
+
+TEST(ReadPosterName, KeepsTheCaseWhenAsked) {
+  TempDir dir;
+  dir.Write("DORINFO1.DEF", DropFile("Mary Ann\x1b[2J", "McDonald", 12, "\n"));
+  Text posterName;
+  EXPECT_EQ("", StopMessageOf([&] { posterName = ReadPosterName(NameCase::AsWritten); }));
+  EXPECT_EQ(Text("Mary Ann [2J McDonald"), posterName);
 }
 
 TEST(ReadPosterName, ReadsNoFurtherThanLineTwelve) {

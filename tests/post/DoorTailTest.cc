@@ -1,9 +1,10 @@
-#include "post/DoorTail.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "post/DoorTail.h"
 
 namespace corvanto {
 
@@ -50,6 +51,25 @@ TEST(DoorTail, JoinsTheArgumentsAsTheDoorDoes) {
   EXPECT_EQ("", JoinDoorArguments({}));
   EXPECT_EQ("5 /TXTFILES(my text)", JoinDoorArguments({"5", "/TXTFILES(my", "text)"}));
   EXPECT_EQ("5  /NOKILL", JoinDoorArguments({"5", "", "/NOKILL"}));
+}
+
+TEST(DoorTail, EndsWithTheSwitchThatKeepsTheNamesCase) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {{}, "/KEEPCASE"},
+      {{"5"}, "5 /KEEPCASE"},
+      {{"5", "/TXTFILES(my", "text)"}, "5 /TXTFILES(my text) /KEEPCASE"},
+      {{"5", "/TXTFILES(TXT"}, "5 /TXTFILES(TXT) /KEEPCASE"},  // not part of the value
+      {{"5", "/keepcase"}, "5 /keepcase"},
+      {{"/KEEPCASE", "5"}, "/KEEPCASE 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(c.tail, DoorTailOf(c.arguments));
+  }
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ TEST(Post, TheAnswerFileHoldsWhatTheCallerMeantOverTheWire) {
   // A private directory holding the two files and a link to the start
   // directory, through which the relative textfiles directory still points
   // where it did.
-  EXPECT_EQ("5 /TXTFILES(START\\TXT)", captured.Read("TAIL"));
+  EXPECT_EQ("5 /TXTFILES(START\\TXT) /KEEPCASE", captured.Read("TAIL"));
   EXPECT_EQ(fs::path(captured.Read("CWD")).parent_path(), host.temp());
   EXPECT_EQ("CORVANTO.ASW\nDORINFO1.DEF\nSTART -> " + host.start().string() + "\n",
             captured.Read("LISTING"));
@@ -284,7 +284,7 @@ TEST(Post, TheNodeDirectoryServesWhenTheHostLeftTheDropFileThere) {
     const Posted posted = host.Post({"--door", kCaptureDoor, "5"}, kArticleKeys,
                                     captured.Environment());
     ASSERT_EQ(0, posted.status) << posted.screen;
-    EXPECT_EQ("5", captured.Read("TAIL"));
+    EXPECT_EQ("5 /KEEPCASE", captured.Read("TAIL"));
     EXPECT_TRUE(fs::equivalent(captured.Read("CWD"), host.start()));
     EXPECT_EQ(c.listing, captured.Read("LISTING"));
     EXPECT_EQ(c.dorInfoWritten ? DorInfoFor("John Smith") : c.bytes, captured.Read("DEF"));
@@ -311,7 +311,7 @@ TEST(Post, AHostsFilesInTheNodeDirectoryAreNeverReplaced) {
     const Posted posted = host.Post({"--door", kCaptureDoor, "5"}, kArticleKeys,
                                     captured.Environment());
     ASSERT_EQ(0, posted.status) << posted.screen;
-    EXPECT_EQ("5 /TXTFILES(START\\)", captured.Read("TAIL"));
+    EXPECT_EQ("5 /KEEPCASE /TXTFILES(START\\)", captured.Read("TAIL"));
     EXPECT_EQ(fs::path(captured.Read("CWD")).parent_path(), host.temp());
     EXPECT_EQ("the host's own\r\n", ReadBytes(host.start() / c.file));
     EXPECT_TRUE(Holds(captured.Read("ASW"), "Net meeting"));
