@@ -1,5 +1,9 @@
 #include "door/RunSettings.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "bulletin/BulletinNames.h"
 #include "door/NumberText.h"
 
@@ -10,13 +14,25 @@ constexpr float kDefaultRetainCount = 5;
 
 bool Holds(const Text& tail, const Text& piece) { return FindText(tail, piece) > 0; }
 
-}  // namespace
+// The tail with each /TXTFILES( value, from its "(" to its ")" or the end,
+// made blanks: a directory such as /SRV/BBS/ANSIS/ holds the text of a
+// switch that it does not mean.
+Text WithoutTextfilesValues(const Text& tail) {
+  const std::string_view opening = "/TXTFILES(";
+  std::string bytes = tail.bytes();
+  for (std::size_t at = bytes.find(opening); at != std::string::npos;
+       at = bytes.find(opening, at)) {
+    at += opening.size();
+    const std::size_t close = std::min(bytes.find(')', at), bytes.size());
+    for (; at < close; ++at) bytes[at] = ' ';
+  }
+  return Text(std::move(bytes));
+}
 
-RunSettings BuildRunSettings(const Text& tail) {
-  RunSettings settings;
-
-  // The simple switches, in a fixed order: with both /ANSI and /ASCII the
-  // later one wins, and /ENTERALL sets the prompt whatever /NOABORT did.
+// The simple switches of `tail`, in a fixed order: with both /ANSI and
+// /ASCII the later one wins, and /ENTERALL sets the prompt whatever
+// /NOABORT did.
+void ApplySimpleSwitches(const Text& tail, RunSettings& settings) {
   if (Holds(tail, "/NOABORT")) {
     settings.noAbortCode = ByteText(0x02);
     settings.abortPrompt = Text();
@@ -40,6 +56,13 @@ RunSettings BuildRunSettings(const Text& tail) {
   if (Holds(tail, "/NOKILL")) settings.noKill = true;
   // The door's own switch, on no old host's command line.
   if (Holds(tail, "/KEEPCASE")) settings.keepNameCase = true;
+}
+
+}  // namespace
+
+RunSettings BuildRunSettings(const Text& tail) {
+  RunSettings settings;
+  ApplySimpleSwitches(WithoutTextfilesValues(tail), settings);
 
   settings.filePrefix = FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix);
   settings.textfilesDir =

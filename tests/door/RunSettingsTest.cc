@@ -90,6 +90,43 @@ TEST(BuildRunSettings, KeepsTheNamesCaseOnlyWithItsOwnSwitch) {
   }
 }
 
+TEST(BuildRunSettings, LooksForTheSimpleSwitchesOutsideTheTextfilesValue) {
+  struct Case {
+    const char* tail;
+    bool writeAnsi, writeAscii, noKill, noPost, keepNameCase;
+    Text textfilesDir;
+  };
+  const Case cases[] = {
+      {"5 /TXTFILES(/SRV/BBS/ANSIS/)", true, true, false, false, false, "/SRV/BBS/ANSIS/\\"},
+      {"/TXTFILES(/ASCII/NOKILL/NOPOST/KEEPCASE/)", true, true, false, false, false,
+       "/ASCII/NOKILL/NOPOST/KEEPCASE/\\"},
+      {"/TXTFILES(/SRV/ANSIS/) /NOKILL", true, true, true, false, false, "/SRV/ANSIS/\\"},
+      {"/ANSI /TXTFILES(TXT)", true, false, false, false, false, "TXT\\"},
+      {"/TXTFILES(TXT)/NOPOST", true, true, false, true, false, "TXT\\"},
+      // A value without ")" runs to the end of the tail, switches and all.
+      {"/TXTFILES(TXT /NOKILL", true, true, false, false, false, "TXT /NOKILL\\"},
+      // Each value is left out, the one that counts and those before it.
+      {"/TXTFILES(/ANSIS/) /TXTFILES(TXT)", true, true, false, false, false, "TXT\\"},
+      // Only /TXTFILES( holds a directory; the other values still count.
+      {"/ALTERNATE(/ANSI)", true, false, false, false, false, ".\\"},
+      // A switch cut in two by the value is no switch.
+      {"/NOK/TXTFILES(X)ILL", true, true, false, false, false, "X\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const RunSettings settings = BuildRunSettings(c.tail);
+    EXPECT_EQ(c.writeAnsi, settings.writeAnsi);
+    EXPECT_EQ(c.writeAscii, settings.writeAscii);
+    EXPECT_EQ(c.noKill, settings.noKill);
+    EXPECT_EQ(c.noPost, settings.noPost);
+    EXPECT_EQ(c.keepNameCase, settings.keepNameCase);
+    EXPECT_EQ(c.textfilesDir, settings.textfilesDir);
+  }
+  // The help request still counts inside the value.
+  EXPECT_TRUE(HelpRequested("5 /TXTFILES(/SRV/HELPDESK/)"));
+  EXPECT_TRUE(HelpRequested("5 /TXTFILES(/SRV/WHAT?/)"));
+}
+
 TEST(BuildRunSettings, TakesThePrefixAndDirectoryFromTheLastValue) {
   struct Case {
     const char* tail;

@@ -103,5 +103,29 @@ TEST(FullRun, WritesIntoTheTextfilesDirectoryWithAnotherPrefix) {
   EXPECT_EQ(Golden("worked-example/after", "NEWS.ASC"), node.Read("Bbs/txt/DAILY.ASC"));
 }
 
+TEST(FullRun, ATextfilesDirectoryThatSpellsASwitchTurnsNoneOn) {
+  struct Case {
+    const char* tail;
+    const char* directory;  // under the node directory
+  };
+  const Case cases[] = {
+      {"5 /TXTFILES(srv/bbs/ansis/)", "srv/bbs/ansis"},
+      {"5 /TXTFILES(srv/ascii/nokill/)", "srv/ascii/nokill"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    TempDir node;
+    CopyFixture(node, "worked-example/before");
+    std::filesystem::create_directories(node.path() / c.directory);
+    const ProgramResult run = RunDoorIn(node, {c.tail});
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    EXPECT_EQ(OpeningAndBanner() + kStatusStart + "Reading Writing_Ansi Writing_AscII " + kDone,
+              run.standardOutput);
+    EXPECT_EQ((Names{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}),
+              TempDirListing(node.path() / c.directory));
+    EXPECT_FALSE(node.Has("CORVANTO.ASW"));  // used up: /NOKILL was no switch
+  }
+}
+
 }  // namespace
 }  // namespace corvanto
