@@ -14,6 +14,8 @@
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"
+#include "textio/RunLog.h"
+#include "textio/StopRun.h"
 
 namespace corvanto {
 namespace {
@@ -22,7 +24,7 @@ namespace {
 constexpr int kPreviewWaitSeconds = 3600;
 
 constexpr std::string_view kUsage =
-    "usage: corvanto-admin [--textfiles DIR] [--prefix NAME] COMMAND ...\n"
+    "usage: corvanto-admin [--textfiles DIR] [--prefix NAME] [--log FILE] COMMAND ...\n"
     "\n"
     "  list [--json]             the articles, newest first\n"
     "  show N                    article N as text\n"
@@ -35,7 +37,8 @@ constexpr std::string_view kUsage =
     "  html [--ascii] [-o FILE]  the same as one standalone HTML page\n"
     "\n"
     "DIR and NAME are DOS names as the door's /TXTFILES( and /ALTERNATE( take\n"
-    "them (defaults .\\ and NEWS); see corvanto-admin(1).\n";
+    "them (defaults .\\ and NEWS); see corvanto-admin(1). Changes and failures\n"
+    "are logged on standard error and appended to FILE (or $CORVANTO_LOG).\n";
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -225,6 +228,12 @@ int RunAdmin(const std::vector<std::string>& words) {
   Arguments arguments{words};
   std::string textfilesDir = ".\\";
   std::string filePrefix = "NEWS";
+  std::string logFile;
+  SetLogProgram("corvanto-admin");
+  KeepLogBesideOwnMessages();
+  // Every change is made whole or not at all (the commits), so a stop
+  // leaves the board as it stood.
+  SetStopOutcome("nothing was changed");
   while (!arguments.AtEnd() && arguments.Peek().starts_with("-")) {
     const std::string option = arguments.Take();
     if (option == "--help" || option == "-h") {
@@ -237,11 +246,13 @@ int RunAdmin(const std::vector<std::string>& words) {
     }
     std::string* value = option == "--textfiles" ? &textfilesDir
                          : option == "--prefix"  ? &filePrefix
+                         : option == "--log"     ? &logFile
                                                  : nullptr;
     if (value == nullptr) UsageError("unknown option " + option);
     if (arguments.AtEnd()) UsageError(option + " needs a value");
     *value = arguments.Take();
   }
+  StartLogFile(logFile);
   if (arguments.AtEnd()) UsageError("no command given");
   const BulletinNames place = BoardNames(Text(textfilesDir), Text(filePrefix));
   const std::string command = arguments.Take();

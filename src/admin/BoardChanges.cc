@@ -8,12 +8,23 @@
 #include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
 #include "platform/Files.h"
+#include "textio/RunLog.h"
 #include "textio/TextFile.h"
 
 namespace corvanto {
 namespace {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// What a change printed, as one line of the sysop's log.
+void LogChange(const std::string& printed) {
+  std::string line = printed;
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at)) {
+    line.replace(at, 1, "; ");
+  }
+  LogLine(line);
+}
 
 // A prefix with ? or * may stand for other boards' files where names are
 // matched: nothing is written through it.
@@ -146,6 +157,7 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
   std::string out;
   for (const std::string& report : reports) out += report;
   Print(Printable(out));
+  LogChange(Printable(out));
   return 0;
 }
 
@@ -205,6 +217,7 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
                                  : names.ascii.bytes() + " (the backup holds no ANSI bulletin)";
   out += "\n";
   Print(Printable(out));
+  LogChange(Printable(out));
   return 0;
 }
 
@@ -214,11 +227,14 @@ int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& w
   if (words.size() == 1 && words[0] == "off") {
     BulletinCommit commit(names);
     FileStatus status;
-    CheckFileCall(CurrentFileServices().Status(setting.bytes(), status), StopPlace::AdminCommand);
+    CheckFileCall(CurrentFileServices().Status(setting.bytes(), status), StopPlace::AdminCommand,
+                  setting.view());
     if (status.kind == EntryKind::File) DeleteFile(setting);
     commit.Commit();
-    Print(Printable("backups off for " + names.stem.bytes() +
-                    ": the kept pairs stay until you delete them\n"));
+    const std::string done = Printable("backups off for " + names.stem.bytes() +
+                                       ": the kept pairs stay until you delete them\n");
+    Print(done);
+    LogChange(done);
     return 0;
   }
   int keep = kDefaultBackupCount;
@@ -236,7 +252,8 @@ int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& w
   // door never reads half a setting; what a killed run of this left goes first.
   const std::string directory = DirectoryPart(setting.bytes());
   std::vector<std::string> entries;
-  CheckFileCall(CurrentFileServices().List(WhereOf(directory), entries), StopPlace::AdminCommand);
+  CheckFileCall(CurrentFileServices().List(WhereOf(directory), entries), StopPlace::AdminCommand,
+                WhereOf(directory));
   for (const std::string& entry : entries) {
     if (IsLeftoverOf(entry, setting.bytes().substr(directory.size()))) {
       (void)CurrentFileServices().Remove(directory + entry);
@@ -251,11 +268,14 @@ int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& w
   const FileFault renamed = CurrentFileServices().Rename(temporary, setting.bytes());
   if (renamed != FileFault::None) {
     (void)CurrentFileServices().Remove(temporary);
-    CheckFileCall(renamed, StopPlace::AdminCommand);
+    CheckFileCall(renamed, StopPlace::AdminCommand, setting.view());
   }
   commit.Commit();
-  Print(Printable("backups on for " + names.stem.bytes() + ": every commit keeps the pair it " +
-                  "replaces, the last " + std::to_string(keep) + "\n"));
+  const std::string done = Printable("backups on for " + names.stem.bytes() +
+                                     ": every commit keeps the pair it replaces, the last " +
+                                     std::to_string(keep) + "\n");
+  Print(done);
+  LogChange(done);
   return 0;
 }
 

@@ -72,7 +72,8 @@ Text BackupSettingName(const BulletinNames& names) { return names.stem + Text(kS
 int BackupKeepCount(const BulletinNames& names) {
   const Text setting = BackupSettingName(names);
   FileStatus status;
-  CheckFileCall(CurrentFileServices().Status(setting.bytes(), status), StopPlace::KeepBackup);
+  CheckFileCall(CurrentFileServices().Status(setting.bytes(), status), StopPlace::KeepBackup,
+                setting.view());
   if (status.kind != EntryKind::File) return 0;
   TextFile file = OpenInput(setting);
   std::string line;
@@ -122,7 +123,7 @@ FileFault ListKept(const BulletinNames& names, std::vector<BackupVersion>& versi
 
 std::vector<BackupVersion> ListBackups(const BulletinNames& names) {
   std::vector<BackupVersion> versions;
-  CheckFileCall(ListKept(names, versions), StopPlace::KeepBackup);
+  CheckFileCall(ListKept(names, versions), StopPlace::KeepBackup, BackupSettingName(names).view());
   return versions;
 }
 
@@ -142,11 +143,11 @@ void KeepBackup(const BulletinNames& names, const std::array<std::string, 2>& ta
   FileServices& files = CurrentFileServices();
   for (std::size_t index = 0; index < targets.size(); ++index) {
     FileStatus status;
-    CheckFileCall(files.Status(targets[index], status), StopPlace::KeepBackup);
+    CheckFileCall(files.Status(targets[index], status), StopPlace::KeepBackup, targets[index]);
     if (status.kind != EntryKind::File) continue;
     const std::string name =
         stem + std::string(ExtensionOf(index == 0 ? Bulletin::Ansi : Bulletin::Ascii));
-    CheckFileCall(files.KeepCopy(targets[index], name), StopPlace::KeepBackup);
+    CheckFileCall(files.KeepCopy(targets[index], name), StopPlace::KeepBackup, name);
     made.push_back(name);
   }
 }

@@ -16,14 +16,14 @@ std::size_t IndexOf(Bulletin bulletin) { return bulletin == Bulletin::Ansi ? 0 :
 BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {
   SetStopCleanup(this);
   CheckFileCall(CurrentFileServices().Lock(names_.lock.bytes(), kLockWaitSeconds, lockHandle_),
-                StopPlace::LockBulletins);
+                StopPlace::LockBulletins, names_.lock.view());
   lockHeld_ = true;
   // A bulletin that is a link to a file elsewhere is replaced there, so the
   // link goes on showing the news.
   for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
     CheckFileCall(
         CurrentFileServices().FinalName(names_.Of(bulletin).bytes(), targets_[IndexOf(bulletin)]),
-        StopPlace::CreateReplacement);
+        StopPlace::CreateReplacement, names_.Of(bulletin).view());
   }
   ClearLeftovers();
 }
@@ -57,7 +57,8 @@ void BulletinCommit::ClearLeftovers() {
   std::vector<std::string> leftovers;
   for (const Place& place : places) {
     std::vector<std::string> entries;
-    CheckFileCall(files.List(WhereOf(place.directory), entries), StopPlace::ClearLeftovers);
+    CheckFileCall(files.List(WhereOf(place.directory), entries), StopPlace::ClearLeftovers,
+                  WhereOf(place.directory));
     for (const std::string& entry : entries) {
       bool leftover = false;
       for (const std::string& fileName : place.fileNames) {
@@ -88,11 +89,13 @@ void BulletinCommit::ClearLeftovers() {
     // Where the aside is still a second name of the bulletin (the kill came
     // before the first rename), the rename leaves both: the aside goes below.
     CheckFileCall(files.Rename(*found, targets_[IndexOf(Bulletin::Ansi)]),
-                  StopPlace::ClearLeftovers);
+                  StopPlace::ClearLeftovers, targets_[IndexOf(Bulletin::Ansi)]);
   }
   for (const std::string& leftover : leftovers) {
     const FileFault removed = files.Remove(leftover);
-    if (removed != FileFault::FileNotFound) CheckFileCall(removed, StopPlace::ClearLeftovers);
+    if (removed != FileFault::FileNotFound) {
+      CheckFileCall(removed, StopPlace::ClearLeftovers, leftover);
+    }
   }
 }
 
@@ -118,7 +121,12 @@ void BulletinCommit::Commit() {
     if (replacement.opened) made.push_back(&replacement);
   }
   // Every new bulletin is whole on the disk before any old one goes.
-  for (Replacement* replacement : made) CloseFileToDisk(replacement->file);
+  std::array<std::int64_t, 2> lengths{-1, -1};
+  for (Replacement* replacement : made) {
+    lengths[static_cast<std::size_t>(replacement - replacements_.data())] =
+        FileLength(replacement->file);
+    CloseFileToDisk(replacement->file);
+  }
   // The sysop's backups: the pair as it stands is kept before anything goes.
   const int keepBackups = made.empty() ? 0 : BackupKeepCount(names_);
   if (keepBackups > 0) KeepBackup(names_, targets_, backupMade_);
@@ -127,18 +135,19 @@ void BulletinCommit::Commit() {
     // so that a failed rename can put it back.
     Replacement& first = *made.front();
     FileStatus status;
-    CheckFileCall(files.Status(first.target, status), StopPlace::CommitReplacement);
+    CheckFileCall(files.Status(first.target, status), StopPlace::CommitReplacement, first.target);
     if (status.kind == EntryKind::File) {
       const std::string& temporary = first.temporary;
       asideName_ = temporary.substr(0, temporary.size() - kReplacementSuffix.size()) +
                    std::string(kAsideSuffix);
-      CheckFileCall(files.KeepCopy(first.target, asideName_), StopPlace::CommitReplacement);
+      CheckFileCall(files.KeepCopy(first.target, asideName_), StopPlace::CommitReplacement,
+                    asideName_);
       asideKept_ = true;
     }
   }
   for (Replacement* replacement : made) {
     CheckFileCall(files.Rename(replacement->temporary, replacement->target),
-                  StopPlace::CommitReplacement);
+                  StopPlace::CommitReplacement, replacement->target);
     replacement->renamed = true;
   }
   // Every bulletin is new now: the old content is no longer needed, and a
@@ -158,10 +167,15 @@ void BulletinCommit::Commit() {
   backupMade_.clear();
   if (keepBackups > 0) PruneBackups(names_, keepBackups);
   for (const std::string& directory : directories) {
-    CheckFileCall(files.FlushDirectory(directory), StopPlace::FlushReplacement);
+    CheckFileCall(files.FlushDirectory(directory), StopPlace::FlushReplacement, directory);
   }
+  committedBytes_ = lengths;
   ReleaseLock();
   SetStopCleanup(nullptr);
+}
+
+std::int64_t BulletinCommit::CommittedBytes(Bulletin bulletin) const {
+  return committedBytes_[IndexOf(bulletin)];
 }
 
 void BulletinCommit::Abandon() noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ class BulletinCommit final : public StopCleanup {
   /// then the directory; lets the lock go. Either all are new or, after a
   /// failure, all as they were.
   void Commit();
+  /// How many bytes the last Commit put in place as the new `bulletin`; -1
+  /// when it replaced none.
+  std::int64_t CommittedBytes(Bulletin bulletin) const;
 
   /// Discards the new bulletins, puts back the old one kept aside and lets
   /// the lock go; what the failure stop calls.
@@ -73,6 +77,7 @@ class BulletinCommit final : public StopCleanup {
   FileHandle lockHandle_;
   bool lockHeld_ = false;
   std::vector<std::string> backupMade_;  // the pair kept by this commit, until it is done
+  std::array<std::int64_t, 2> committedBytes_{-1, -1};
 };
 
 }  // namespace corvanto

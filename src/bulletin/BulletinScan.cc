@@ -79,7 +79,7 @@ void WriteCarriedLines(TextFile& file, const PreviousBulletin& previous, std::si
   // file that was scanned.
   const FileStatus now = StatusOf(previous.name);
   if (now.length != previous.scanned.length || now.modified != previous.scanned.modified) {
-    StopRun("Permission denied", StopPlace::ReadPrevious);
+    StopRunOnFile("Permission denied", StopPlace::ReadPrevious, previous.name.view());
   }
   if (previous.carriedAsWritten) {
     CopyBytes(old, previous.carryStart, previous.carryEnd - previous.carryStart, file);

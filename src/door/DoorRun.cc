@@ -11,7 +11,10 @@
 #include "input/AnswerFile.h"
 #include "input/FilePresent.h"
 #include "input/PosterIdentity.h"
+#include "platform/Files.h"
 #include "screen/ScreenWindow.h"
+#include "textio/RunLog.h"
+#include "textio/StopRun.h"
 
 namespace corvanto {
 namespace {
@@ -21,6 +24,23 @@ const Text kBanner =
     kEscape + "[32mCorvanto v1.00 Release by Marbelthorn - Door Works Guild" + kEscape + "[0m\r\n";
 
 void ShowClosingWord() { ShowLocal(kEscape + "[31mDone" + kEscape + "[0m\r\n"); }
+
+// The sysop's line for the article just posted: who, what, from which
+// node directory, and how many bytes went where.
+void LogPost(const DoorState& state, const BulletinCommit& commit) {
+  std::string line = "posted " + CallerTextForLog(state.subjectText.view()) + " by " +
+                     CallerTextForLog(state.posterName.view()) + " from " + ShownFileName(".") +
+                     ":";
+  const char* separator = " ";
+  for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
+    const std::int64_t bytes = commit.CommittedBytes(bulletin);
+    if (bytes < 0) continue;
+    line += separator + std::to_string(bytes) + " bytes to " +
+            ShownFileName(commit.names().Of(bulletin).bytes());
+    separator = ", ";
+  }
+  LogLine(line);
+}
 
 // Reads both previous bulletins, writes both new ones and commits them
 // together, all under the lock that keeps other nodes out meanwhile.
@@ -49,6 +69,7 @@ void RebuildBulletins(DoorState& state) {
     WriteNewBulletin(commit, Bulletin::Ascii, state);
   }
   commit.Commit();
+  LogPost(state, commit);
 }
 
 }  // namespace
@@ -67,6 +88,8 @@ int RunDoor(const Text& commandTail) {
   ShowLocal(kEscape + "[32mRetain " + TrimLeft(NumberToText(state.settings.retainCount)) + " " +
             kEscape + "[35m");
   if (FilePresent(kAnswerFileName)) {
+    // From here a failure leaves the article where it is, for the next run.
+    SetStopOutcome("the article waits in " + ShownFileName(kAnswerFileName.bytes()));
     ShowLocal("Reading ");
     state.entry = ReadAnswerFile();
     // An answer of empty lines only holds no article; it is used up all the same.
@@ -79,6 +102,8 @@ int RunDoor(const Text& commandTail) {
       RebuildBulletins(state);
     }
     // Only now that both bulletins hold the article may its answer file go.
+    SetStopOutcome("the article is posted, but its answer file " +
+                   ShownFileName(kAnswerFileName.bytes()) + " stays");
     if (!state.settings.noKill) DeleteFile(kAnswerFileName);
   }
   ShowClosingWord();

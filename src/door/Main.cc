@@ -6,6 +6,7 @@
 #include "platform/CommandTail.h"
 #include "platform/Console.h"
 #include "platform/Process.h"
+#include "textio/RunLog.h"
 
 int main(int argc, char** argv) {
   corvanto::RememberProgramArguments(argc, argv);
@@ -15,5 +16,10 @@ int main(int argc, char** argv) {
     corvanto::WriteStandardOutput(std::string("corvanto ") + corvanto::kProgramVersion + "\n");
     corvanto::EndProcess(0);
   }
+  // The door's command line stays the hosts' own: the log file is set in
+  // the environment alone.
+  corvanto::SetLogProgram("corvanto");
+  corvanto::StartLogFile("");
+  corvanto::KeepLogOffCallersLine();
   corvanto::EndProcess(corvanto::RunDoor(corvanto::ReadCommandTail()));
 }

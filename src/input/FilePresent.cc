@@ -18,7 +18,7 @@ bool FilePresent(const Text& name) {
     case EntryKind::Other:
       // Neither can be read as a text file: a directory cannot be opened as
       // one, and a pipe or a device would leave the run waiting on its open.
-      StopRun("Path/File access error", StopPlace::ProbeFile);
+      StopRunOnFile("Path/File access error", StopPlace::ProbeFile, name.view());
   }
   // A host that leaves a file of 0 or 1 byte meant nothing by it; taking it
   // away keeps the next run from meeting it again.

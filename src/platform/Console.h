@@ -26,6 +26,13 @@ void UseStandardOutput(std::string* capture);
 /// True when standard input and standard output are both terminals.
 bool StandardStreamsAreTerminals();
 
+/// True when standard error is the very file standard output writes to
+/// (one terminal or socket that a host gave the program for both).
+bool StandardErrorIsStandardOutput();
+
+/// True when standard error is a terminal (a console on Windows).
+bool StandardErrorIsTerminal();
+
 /// How a key wait ended.
 enum class KeyWaitEnd { KeyPressed, InputClosed, TimedOut };
 

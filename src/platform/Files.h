@@ -124,6 +124,11 @@ FileServices& CurrentFileServices();
 /// Tests only: replaces the services; nullptr restores the system's.
 void UseFileServices(FileServices* services);
 
+/// The DOS name `name` as the sysop finds the file (for messages and the
+/// log): this system's separators, each existing part as the disk spells
+/// it, and the current directory in front of a relative name.
+std::string ShownFileName(const std::string& name);
+
 /// The message of the failure table for `fault` ("Path not found", ...).
 const char* FileFaultMessage(FileFault fault);
 

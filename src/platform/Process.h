@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace corvanto {
 
 /// Sends pending standard output and ends the process with `status`.
@@ -7,5 +9,9 @@ namespace corvanto {
 
 /// This process's id, as the system's process list shows it.
 long ProcessId();
+
+/// Sets the environment variable `name` to `value` for this process and the
+/// programs it starts later.
+void SetEnvironmentValue(const std::string& name, const std::string& value);
 
 }  // namespace corvanto

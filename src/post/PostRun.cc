@@ -14,6 +14,7 @@
 #include "post/ArticleEditor.h"
 #include "post/DoorTail.h"
 #include "post/TelnetInput.h"
+#include "textio/RunLog.h"
 
 namespace corvanto {
 namespace {
@@ -27,7 +28,8 @@ const std::string kLineEnd = "\r\n";
 
 const char kUsage[] =
     "Usage: corvanto-post [--dropfile FILE] [--poster real|handle] [--textfiles DIR]\r\n"
-    "                     [--door PATH] [--idle SECONDS] [--telnet] [--] [door arguments...]\r\n"
+    "                     [--door PATH] [--idle SECONDS] [--telnet] [--log FILE]\r\n"
+    "                     [--] [door arguments...]\r\n"
     "Asks the caller for a news article and posts it with the door corvanto.\r\n";
 
 void Send(const std::string& bytes) {
@@ -36,6 +38,7 @@ void Send(const std::string& bytes) {
 }
 
 int Fail(const std::string& message) {
+  LogLine(message);
   Send("corvanto-post: " + message + kLineEnd);
   return 1;
 }
@@ -222,6 +225,9 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
         return std::nullopt;
       }
       options.textfiles = value;
+    } else if (argument == "--log") {
+      if (!valueOf(argument, value)) return std::nullopt;
+      options.logFile = value;
     } else if (argument == "--door") {
       if (!valueOf(argument, value)) return std::nullopt;
       options.door = value;
@@ -279,6 +285,9 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     Send(kUsage);
     return 0;
   }
+  SetLogProgram("corvanto-post");
+  StartLogFile(options.logFile);  // the door, its child, appends to the same file
+  KeepLogOffCallersLine();
 
   // Everything that can fail before the caller has typed a word is checked
   // first, so nobody writes an article that cannot be posted.

@@ -10,7 +10,7 @@ namespace corvanto {
 
 /// corvanto-post's command line:
 ///   [--dropfile FILE] [--poster real|handle] [--textfiles DIR] [--door PATH]
-///   [--idle SECONDS] [--telnet] [--] [door arguments...]
+///   [--idle SECONDS] [--telnet] [--log FILE] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -18,6 +18,7 @@ struct PostOptions {
   PosterChoice poster = PosterChoice::RealName;
   std::optional<std::string> door;
   std::optional<std::string> textfiles;  // given to the door as /TXTFILES(DIR)
+  std::string logFile;                   // appended to as well as standard error
   int idleSeconds = 300;
   bool telnet = false;  // the caller is on a bare telnet connection
   bool version = false;

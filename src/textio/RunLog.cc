@@ -1,6 +1,7 @@
 #include "textio/RunLog.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -14,6 +15,8 @@ namespace {
 std::string program = "corvanto";
 std::string logFile;
 bool logFileFailed = false;
+bool offStandardError = false;
+bool failuresOffStandardError = false;
 std::string* capture = nullptr;
 
 std::string Stamp() {
@@ -46,6 +49,7 @@ void AppendToLogFile(const std::string& line) {
   }
   if (fault == FileFault::None || logFileFailed) return;
   logFileFailed = true;
+  if (offStandardError) return;
   WriteStandardError(program + ": the log file " + logFile + " cannot be written: " +
                      FileFaultMessage(fault) + std::string(NativeLineEnd()));
 }
@@ -59,17 +63,43 @@ void SetLogFile(const std::string& name) {
   logFileFailed = false;
 }
 
+void StartLogFile(const std::string& option) {
+  const char* const named = std::getenv(kLogVariable);
+  const std::string chosen = !option.empty() ? option : named != nullptr ? named : "";
+  if (chosen.empty()) return;
+  const std::string absolute = ShownFileName(chosen);
+  SetLogFile(absolute);
+  SetEnvironmentValue(kLogVariable, absolute);
+}
+
+void KeepLogOffCallersLine() { offStandardError = StandardErrorIsStandardOutput(); }
+
+void KeepLogBesideOwnMessages() {
+  offStandardError = StandardErrorIsTerminal();
+  failuresOffStandardError = true;
+}
+
 const std::string& LogFileName() { return logFile; }
 
-void LogLine(std::string_view text) {
+namespace {
+
+void WriteLogLine(std::string_view text, bool toStandardError) {
   if (capture) {
     capture->append(Shown(text) + "\n");
     return;
   }
   const std::string line = Stamp() + " " + program + "[" + std::to_string(ProcessId()) +
                            "]: " + Shown(text) + std::string(NativeLineEnd());
-  WriteStandardError(line);
+  if (toStandardError) WriteStandardError(line);
   if (!logFile.empty()) AppendToLogFile(line);
+}
+
+}  // namespace
+
+void LogLine(std::string_view text) { WriteLogLine(text, !offStandardError); }
+
+void LogFailureLine(std::string_view text) {
+  WriteLogLine(text, !offStandardError && !failuresOffStandardError);
 }
 
 std::string CallerTextForLog(std::string_view cp437) {

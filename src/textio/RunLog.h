@@ -19,12 +19,36 @@ void SetLogProgram(std::string_view program);
 /// DOS names work), created when missing; empty: standard error alone.
 void SetLogFile(const std::string& name);
 
+/// The environment variable that names the log file of all three programs.
+inline constexpr char kLogVariable[] = "CORVANTO_LOG";
+
+/// Chooses the log file: `option` (the program's --log value) when it is not
+/// empty, else the file that CORVANTO_LOG names, else none. The name is made
+/// absolute and set in CORVANTO_LOG, so a program this one starts in another
+/// directory (corvanto-post's door) appends to the same file.
+void StartLogFile(const std::string& option);
+
+/// Lines leave standard error out while it is the very file standard
+/// output writes to: a caller's terminal or socket that the host gave for
+/// both, where the caller would read them. The log file still gets them.
+void KeepLogOffCallersLine();
+
+/// For a program whose own messages tell the sysop at hand what it did
+/// (corvanto-admin): lines leave standard error out while it is a terminal,
+/// and the lines of failures always, since the program's own report gives
+/// them there. The log file still gets every line.
+void KeepLogBesideOwnMessages();
+
 /// The file that SetLogFile named, or empty.
 const std::string& LogFileName();
 
 /// Writes one line. Control bytes in `text` are shown as "?", so nothing in
 /// it can move the reader's terminal or start a second line.
 void LogLine(std::string_view text);
+
+/// Writes the line of a failure stop: as LogLine, but kept off standard
+/// error where KeepLogBesideOwnMessages says so.
+void LogFailureLine(std::string_view text);
 
 /// Text a caller typed (CP437: a subject, a name) as the log shows it: in
 /// double quotes, each byte as its UTF-8 glyph, control bytes as "?".

@@ -4,6 +4,7 @@
 
 #include "platform/Console.h"
 #include "platform/Process.h"
+#include "textio/RunLog.h"
 
 namespace corvanto {
 namespace {
@@ -16,6 +17,7 @@ void ReportAsTheDoor(const Text& message, StopPlace place);
 StopInterceptor interceptor = nullptr;
 StopReport report = &ReportAsTheDoor;
 StopCleanup* cleanup = nullptr;
+std::string outcome;
 
 void ReportAsTheDoor(const Text& message, StopPlace place) {
   WriteStandardOutput("\r\n" + message.bytes() + " in module CORVANTO at address " +
@@ -30,6 +32,98 @@ void ReportAsTheDoor(const Text& message, StopPlace place) {
   }
 }
 
+// What the failure table's message means, in the sysop's words.
+std::string PlainWordsOf(const std::string& message, StopPlace place) {
+  struct Meaning {
+    const char* message;
+    const char* words;
+  };
+  static constexpr Meaning kMeanings[] = {
+      {"Path not found", "a directory in the way does not exist"},
+      {"File not found", "the file does not exist"},
+      {"Path/File access error",
+       "this user may not open or change the file there, or it is no plain file"},
+      {"Disk full", "the disk is full"},
+      {"Too many files", "too many files are open"},
+      {"Device I/O error", "the disk reported a read or write error"},
+      {"Device unavailable", "the drive or device does not exist"},
+      {"Disk not ready", "the disk is not ready"},
+      {"Disk media error", "the disk's medium is damaged"},
+      {"Device fault", "the device reported a fault"},
+      {"Interrupted", "the program was asked to end"},
+      {"Input past end of file", "the file ends before the lines it must hold"},
+      {"Illegal function call", "a line or text is longer than 32767 bytes"},
+      {"Overflow", "a number on the command line is too large"},
+      {"Type mismatch", "a number on the command line does not fit its type mark"},
+  };
+  if (message == "Permission denied") {
+    if (place == StopPlace::LockBulletins) return "another run held the bulletins' lock for 30 s";
+    if (place == StopPlace::ReadPrevious) return "the bulletin changed while it was read";
+    return "the file or disk is write-protected or in use";
+  }
+  for (const Meaning& meaning : kMeanings) {
+    if (message == meaning.message) return meaning.words;
+  }
+  return message;
+}
+
+// The step at which the run stopped.
+const char* StepOf(StopPlace place) {
+  switch (place) {
+    case StopPlace::ReadNumber:
+    case StopPlace::NumberType:
+      return "reading the command line";
+    case StopPlace::OpenFile:
+      return "opening a file";
+    case StopPlace::ReadFile:
+    case StopPlace::ReadPastEnd:
+    case StopPlace::TextLimit:
+      return "reading a file";
+    case StopPlace::WriteFile:
+      return "writing a file";
+    case StopPlace::MeasureFile:
+      return "measuring a file";
+    case StopPlace::CloseFile:
+      return "closing a file";
+    case StopPlace::DeleteFile:
+      return "deleting a file";
+    case StopPlace::ProbeFile:
+      return "looking for a file";
+    case StopPlace::ReadPrevious:
+      return "reading the previous bulletin";
+    case StopPlace::CreateReplacement:
+      return "creating a new bulletin";
+    case StopPlace::FlushReplacement:
+      return "putting the new bulletins on the disk";
+    case StopPlace::CommitReplacement:
+      return "replacing the bulletins";
+    case StopPlace::LockBulletins:
+      return "locking the bulletins";
+    case StopPlace::ClearLeftovers:
+      return "clearing what a killed run left";
+    case StopPlace::KeepBackup:
+      return "keeping a backup of the bulletins";
+    case StopPlace::AdminCommand:
+      break;
+  }
+  return "";
+}
+
+// "failed writing a file /srv/bbs/NEWS.ANS.1A2B.TMP: the disk is full
+// ("Disk full" at 1300:0030); the article waits in /srv/bbs/node1".
+void LogStop(const Text& message, StopPlace place, std::string_view fileName) {
+  std::string line = "failed";
+  if (const char* step = StepOf(place); *step != '\0') line += std::string(" ") + step;
+  if (!fileName.empty()) line += " " + ShownFileName(std::string(fileName));
+  const std::string words = PlainWordsOf(message.bytes(), place);
+  line += ": " + words;
+  if (words != message.bytes()) {
+    line += " (\"" + message.bytes() + "\" at " + StopAddressOf(place) + ")";
+  }
+  if (!outcome.empty()) line += "; " + outcome;
+  LogFailureLine(line);
+}
+
 }  // namespace
 
 std::string StopAddressOf(StopPlace place) {
@@ -40,13 +134,16 @@ std::string StopAddressOf(StopPlace place) {
   return address;
 }
 
-void StopRun(const Text& message, StopPlace place) {
+void StopRun(const Text& message, StopPlace place) { StopRunOnFile(message, place, {}); }
+
+void StopRunOnFile(const Text& message, StopPlace place, std::string_view fileName) {
   // The cleanup comes first: whatever happens to standard output, no
   // half-written bulletin replaces an old one and the lock is let go.
   if (StopCleanup* pending = cleanup) {
     cleanup = nullptr;
     pending->Abandon();
   }
+  LogStop(message, place, fileName);
   if (interceptor) {
     interceptor(message);
   }
@@ -57,6 +154,12 @@ void StopRun(const Text& message, StopPlace place) {
 void CheckFileCall(FileFault fault, StopPlace place) {
   if (fault != FileFault::None) StopRun(FileFaultMessage(fault), place);
 }
+
+void CheckFileCall(FileFault fault, StopPlace place, std::string_view fileName) {
+  if (fault != FileFault::None) StopRunOnFile(FileFaultMessage(fault), place, fileName);
+}
+
+void SetStopOutcome(std::string text) { outcome = std::move(text); }
 
 void SetStopCleanup(StopCleanup* replacement) { cleanup = replacement; }
 

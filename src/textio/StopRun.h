@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/Files.h"
 #include "textio/Text.h"
@@ -42,16 +44,26 @@ class StopCleanup {
 };
 
 /// Ends the run on a failure that no phase handles. Runs the cleanup that is
-/// set, so no half-written file replaces an old one; writes CR LF, `message`,
-/// " in module CORVANTO at address ", the place and CR LF to standard output;
-/// waits for a key (at most 30 seconds, or until input closes) when both
-/// standard streams are terminals; exits with status 1.
+/// set, so no half-written file replaces an old one; writes the log line
+/// (RunLog.h) that says in plain words what failed, at which step, and what
+/// became of the work (SetStopOutcome); then the report: by default CR LF,
+/// `message`, " in module CORVANTO at address ", the place and CR LF to
+/// standard output, and a wait for a key (at most 30 seconds, or until input
+/// closes) when both standard streams are terminals; exits with status 1.
 [[noreturn]] void StopRun(const Text& message, StopPlace place);
+/// The same for a failure on the file `fileName` (a DOS name), which the log
+/// line names.
+[[noreturn]] void StopRunOnFile(const Text& message, StopPlace place, std::string_view fileName);
 
 /// The one place where a file service's fault becomes a failure stop:
 /// returns at FileFault::None, stops the run with the fault's message
-/// otherwise.
+/// otherwise (naming `fileName` in the log line, where it is given).
 void CheckFileCall(FileFault fault, StopPlace place);
+void CheckFileCall(FileFault fault, StopPlace place, std::string_view fileName);
+
+/// What the log line of a failure stop says became of the work, set as the
+/// run goes on ("the article waits in /srv/bbs/node1"); empty: nothing.
+void SetStopOutcome(std::string outcome);
 
 /// Sets the cleanup that a failure stop runs (one at a time; nullptr: none).
 void SetStopCleanup(StopCleanup* cleanup);

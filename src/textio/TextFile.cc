@@ -21,6 +21,7 @@ namespace corvanto {
 // taken, and the bytes written and not yet sent.
 struct OpenTextFile {
   FileHandle handle;
+  std::string name;  // as it was opened: what a failure stop's log line names
   LineEnds lineEnds = LineEnds::CarriageReturn;
   std::vector<char> buffer;  // bytes read; readAt to readEnd not yet taken
   std::size_t readAt = 0;
@@ -44,7 +45,7 @@ constexpr std::size_t kTransferSize = 64 * 1024;
 void SendPending(OpenTextFile& file) {
   if (file.pendingSize == 0) return;
   CheckFileCall(CurrentFileServices().Write(file.handle, file.pending.data(), file.pendingSize),
-                StopPlace::WriteFile);
+                StopPlace::WriteFile, file.name);
   file.pendingSize = 0;
 }
 
@@ -60,7 +61,8 @@ void Append(OpenTextFile& file, const char* bytes, std::size_t size) {
     if (file.pendingSize == 0 && size >= kTransferSize) {
       // Whole blocks go out as they stand, without a copy.
       const std::size_t whole = size - size % kTransferSize;
-      CheckFileCall(CurrentFileServices().Write(file.handle, bytes, whole), StopPlace::WriteFile);
+      CheckFileCall(CurrentFileServices().Write(file.handle, bytes, whole), StopPlace::WriteFile,
+                    file.name);
       bytes += whole;
       size -= whole;
       continue;
@@ -103,7 +105,7 @@ bool Refill(OpenTextFile& file) {
   std::size_t got = 0;
   CheckFileCall(
       CurrentFileServices().Read(file.handle, file.buffer.data(), file.buffer.size(), got),
-      StopPlace::ReadFile);
+      StopPlace::ReadFile, file.name);
   file.bufferStart += static_cast<std::int64_t>(file.readEnd);
   file.readAt = 0;
   file.readEnd = got;
@@ -131,10 +133,10 @@ int PeekByte(OpenTextFile& file) {
   }
 }
 
-void AddToLine(std::string& out, std::size_t lineStart, std::size_t limit, const char* bytes,
-               std::size_t size) {
+void AddToLine(const OpenTextFile& file, std::string& out, std::size_t lineStart, std::size_t limit,
+               const char* bytes, std::size_t size) {
   if (out.size() - lineStart + size > limit) {
-    StopRun("Illegal function call", StopPlace::TextLimit);
+    StopRunOnFile("Illegal function call", StopPlace::TextLimit, file.name);
   }
   out.append(bytes, size);
 }
@@ -145,7 +147,8 @@ template <typename Keep>
 void ReadLineWith(TextFile& textFile, Keep&& keep) {
   OpenTextFile& file = textFile.open();
   file.lastLineAsWritten = false;
-  if (PeekByte(file) < 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
+  if (PeekByte(file) < 0)
+    StopRunOnFile("Input past end of file", StopPlace::ReadPastEnd, file.name);
   // 00h bytes dropped before the line (by this peek, or by an AtEnd before
   // it) count with the line; the count starts afresh once it has ended.
   struct NextLine {
@@ -200,7 +203,7 @@ void ReadLineWith(TextFile& textFile, Keep&& keep) {
 void AppendLine(TextFile& textFile, std::string& out, std::size_t limit) {
   const std::size_t lineStart = out.size();
   ReadLineWith(textFile, [&](const char* bytes, std::size_t size) {
-    AddToLine(out, lineStart, limit, bytes, size);
+    AddToLine(textFile.open(), out, lineStart, limit, bytes, size);
   });
 }
 
@@ -407,7 +410,7 @@ std::int64_t PositionOf(const OpenTextFile& file) {
 void SkipBytes(OpenTextFile& file, std::int64_t count) {
   while (count > 0) {
     if (file.readAt == file.readEnd && !Refill(file)) {
-      StopRun("Input past end of file", StopPlace::ReadPastEnd);
+      StopRunOnFile("Input past end of file", StopPlace::ReadPastEnd, file.name);
     }
     const auto taken = std::min<std::int64_t>(count, file.readEnd - file.readAt);
     file.readAt += static_cast<std::size_t>(taken);
@@ -418,7 +421,9 @@ void SkipBytes(OpenTextFile& file, std::int64_t count) {
 TextFile OpenWith(const Text& name, FileMode mode, LineEnds lineEnds) {
   auto open = std::make_unique<OpenTextFile>();
   open->lineEnds = lineEnds;
-  CheckFileCall(CurrentFileServices().Open(name.bytes(), mode, open->handle), StopPlace::OpenFile);
+  open->name = name.bytes();
+  CheckFileCall(CurrentFileServices().Open(name.bytes(), mode, open->handle), StopPlace::OpenFile,
+                open->name);
   return TextFile(std::move(open));
 }
 
@@ -455,14 +460,16 @@ TextFile CreateUniqueFile(const std::string& directory, const std::string& stem,
                           const std::string& suffix, std::string& name) {
   auto open = std::make_unique<OpenTextFile>();
   CheckFileCall(CurrentFileServices().CreateUnique(directory, stem, suffix, open->handle, name),
-                StopPlace::CreateReplacement);
+                StopPlace::CreateReplacement, directory + stem + "*" + suffix);
+  open->name = name;
   return TextFile(std::move(open));
 }
 
 std::int64_t FileLength(TextFile& file) {
   SendPending(file.open());
   std::int64_t length = 0;
-  CheckFileCall(CurrentFileServices().Length(file.open().handle, length), StopPlace::MeasureFile);
+  CheckFileCall(CurrentFileServices().Length(file.open().handle, length), StopPlace::MeasureFile,
+                file.open().name);
   return length;
 }
 
@@ -558,8 +565,9 @@ void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile
     char* const at = PendingRoom(target, room);
     const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count, room));
     std::size_t got = 0;
-    CheckFileCall(CurrentFileServices().Read(source.handle, at, wanted, got), StopPlace::ReadFile);
-    if (got == 0) StopRun("Input past end of file", StopPlace::ReadPastEnd);
+    CheckFileCall(CurrentFileServices().Read(source.handle, at, wanted, got), StopPlace::ReadFile,
+                  source.name);
+    if (got == 0) StopRunOnFile("Input past end of file", StopPlace::ReadPastEnd, source.name);
     target.pendingSize += got;
     count -= static_cast<std::int64_t>(got);
     direct += static_cast<std::int64_t>(got);
@@ -585,30 +593,33 @@ void WriteLine(TextFile& file, std::string_view bytes) {
 void StartFlushToDisk(TextFile& file) {
   SendPending(file.open());
   CheckFileCall(CurrentFileServices().StartFlushToDisk(file.open().handle),
-                StopPlace::FlushReplacement);
+                StopPlace::FlushReplacement, file.open().name);
 }
 
 void CloseFile(TextFile& file) {
   SendPending(file.open());
   // The handle is spent once closed, even when the close fails.
   const FileHandle handle = file.open_->handle;
+  const std::string name = std::move(file.open_->name);
   file.open_.reset();
-  CheckFileCall(CurrentFileServices().Close(handle), StopPlace::CloseFile);
+  CheckFileCall(CurrentFileServices().Close(handle), StopPlace::CloseFile, name);
 }
 
 void CloseFileToDisk(TextFile& file) {
   SendPending(file.open());
-  CheckFileCall(CurrentFileServices().FlushToDisk(file.open().handle), StopPlace::FlushReplacement);
+  CheckFileCall(CurrentFileServices().FlushToDisk(file.open().handle), StopPlace::FlushReplacement,
+                file.open().name);
   CloseFile(file);
 }
 
 void DeleteFile(const Text& name) {
-  CheckFileCall(CurrentFileServices().Remove(name.bytes()), StopPlace::DeleteFile);
+  CheckFileCall(CurrentFileServices().Remove(name.bytes()), StopPlace::DeleteFile, name.view());
 }
 
 FileStatus StatusOf(const Text& name) {
   FileStatus status;
-  CheckFileCall(CurrentFileServices().Status(name.bytes(), status), StopPlace::ProbeFile);
+  CheckFileCall(CurrentFileServices().Status(name.bytes(), status), StopPlace::ProbeFile,
+                name.view());
   return status;
 }
 

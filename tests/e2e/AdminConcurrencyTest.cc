@@ -106,7 +106,14 @@ TEST(AdminConcurrency, NodesPostWhileTheSysopRemoves) {
   for (std::size_t index = 0; index < statuses.size(); ++index) {
     SCOPED_TRACE(index);
     EXPECT_EQ(0, statuses[index]);
-    EXPECT_EQ("", errors[index]);
+    if (index < kNodes) {
+      EXPECT_EQ("", errors[index]);
+      continue;
+    }
+    // Each remove leaves its one log line there, and nothing else.
+    EXPECT_EQ(1, std::count(errors[index].begin(), errors[index].end(), '\n')) << errors[index];
+    EXPECT_NE(std::string::npos, errors[index].find(" corvanto-admin[")) << errors[index];
+    EXPECT_NE(std::string::npos, errors[index].find("]: removed article ")) << errors[index];
   }
 
   const std::vector<std::string> subjects = SubjectsOf(sysop);

@@ -444,6 +444,24 @@ FileFault FaultFromErrno(int error) {
   }
 }
 
+std::string ShownFileName(const std::string& name) {
+  std::string path;
+  if (HostPath(name, path) != FileFault::None) {
+    path = name;
+    for (char& byte : path) {
+      if (byte == '\\') byte = '/';
+    }
+  }
+  if (!path.empty() && path[0] == '/') return path;
+  while (path.rfind("./", 0) == 0) path.erase(0, 2);
+  if (path == ".") path.clear();
+  std::string current(4096, '\0');
+  if (::getcwd(current.data(), current.size()) == nullptr) return path.empty() ? "." : path;
+  current.resize(current.find('\0'));
+  if (path.empty()) return current;
+  return current + (current.back() == '/' ? "" : "/") + path;
+}
+
 FileServices& SystemFileServices() {
   static PosixFileServices services;
   return services;

@@ -15,4 +15,8 @@ void EndProcess(int status) {
 
 long ProcessId() { return static_cast<long>(::getpid()); }
 
+void SetEnvironmentValue(const std::string& name, const std::string& value) {
+  (void)::setenv(name.c_str(), value.c_str(), 1);
+}
+
 }  // namespace corvanto

@@ -169,6 +169,16 @@ void WriteStandardError(std::string_view bytes) {
   WriteAll(error, bytes.data(), bytes.size());
 }
 
+bool StandardErrorIsStandardOutput() {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  return Usable(error) && error == ::GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 bool StandardStreamsAreTerminals() {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) &&

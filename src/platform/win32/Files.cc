@@ -657,6 +657,17 @@ FileFault FaultFromWin32(unsigned long error) {
   }
 }
 
+std::string ShownFileName(const std::string& name) {
+  std::string wanted = name;
+  for (char& byte : wanted) {
+    if (byte == '/') byte = '\\';
+  }
+  char full[MAX_PATH * 4];
+  const DWORD length = ::GetFullPathNameA(wanted.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return wanted;
+  return std::string(full, length);
+}
+
 FileServices& SystemFileServices() {
   static Win32FileServices services;
   return services;

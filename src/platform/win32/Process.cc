@@ -47,4 +47,11 @@ void EndProcess(int status) {
 
 long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
+void SetEnvironmentValue(const std::string& name, const std::string& value) {
+  // Both the system's block, which started programs inherit, and the C
+  // runtime's copy, which getenv reads.
+  (void)::SetEnvironmentVariableA(name.c_str(), value.c_str());
+  (void)::_putenv_s(name.c_str(), value.c_str());
+}
+
 }  // namespace corvanto

@@ -1,0 +1,199 @@
+// The sysop's log of the built door and tool: one line for each post,
+// change and failure, appended to the file that CORVANTO_LOG or --log names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e/AdminE2e.h"
+#include "e2e/E2e.h"
+#include "platform/Process.h"
+
+namespace corvanto {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One line of the log: "YYYY-MM-DD HH:MM:SS program[pid]: text".
+struct LogEntry {
+  std::string program;
+  std::string text;
+};
+
+std::vector<LogEntry> LogEntriesOf(const fs::path& file) {
+  std::vector<LogEntry> entries;
+  if (!fs::exists(file)) return entries;
+  std::string log = ReplaceAll(ReadBytes(file), "\r\n", "\n");
+  for (std::size_t at = 0; at < log.size();) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    const std::size_t open = line.find('[', 20);
+    const std::size_t text = line.find("]: ", open);
+    if (line.size() < 20 || open == std::string::npos || text == std::string::npos) {
+      entries.push_back({"(not a log line)", line});
+      continue;
+    }
+    entries.push_back({line.substr(20, open - 20), line.substr(text + 3)});
+  }
+  return entries;
+}
+
+// CORVANTO_LOG for the programs this test starts, unset again at the end.
+class LogVariable {
+ public:
+  explicit LogVariable(const fs::path& file) { SetEnvironmentValue("CORVANTO_LOG", file.string()); }
+  ~LogVariable() { SetEnvironmentValue("CORVANTO_LOG", ""); }
+};
+
+// `text` with @NODE@ made the directory as the programs show it, and "/"
+// this system's separator.
+std::string Expected(std::string text, const TempDir& dir) {
+  if (fs::path::preferred_separator != '/') text = ReplaceAll(text, "/", "\\");
+  return ReplaceAll(text, "@NODE@", fs::canonical(dir.path()).make_preferred().string());
+}
+
+TEST(Log, TheDoorLogsEachPostAndFailureInOneLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* lockDirectory;  // a directory standing where the lock goes, or ""
+    std::string dropFile;       // "" keeps the fixture's
+    int status;
+    std::string screen;  // what the door shows at its end
+    std::string text;    // the log line; @NODE@ the node directory
+  };
+  const Case cases[] = {
+      {"a post",
+       {"5"},
+       "",
+       "",
+       0,
+       "\x1B[31mDone\x1B[0m\r\n",
+       "posted \"Hello\" by \"John Smith\" from @NODE@: @ANS@ bytes to @NODE@/NEWS.ANS, @ASC@ "
+       "bytes to @NODE@/NEWS.ASC"},
+      {"a directory that does not exist",
+       {"5", "/TXTFILES(MISSING)"},
+       "",
+       "",
+       1,
+       "Path not found in module CORVANTO at address 1600:0050\r\n",
+       "failed locking the bulletins @NODE@/MISSING/NEWS.LCK: a directory in the way does not "
+       "exist (\"Path not found\" at 1600:0050); the article waits in @NODE@/CORVANTO.ASW"},
+      {"a lock the door cannot open",
+       {"5"},
+       "NEWS.LCK",
+       "",
+       1,
+       "Path/File access error in module CORVANTO at address 1600:0050\r\n",
+       "failed locking the bulletins @NODE@/NEWS.LCK: this user may not open or change the file "
+       "there, or it is no plain file (\"Path/File access error\" at 1600:0050); the article "
+       "waits in @NODE@/CORVANTO.ASW"},
+      {"a drop file of three lines",
+       {"5"},
+       "",
+       CrLfLines({"BBS", "SYSOP", "OP"}),
+       1,
+       "Input past end of file in module CORVANTO at address 1300:0070\r\n",
+       "failed reading a file @NODE@/DORINFO1.DEF: the file ends before the lines it must hold "
+       "(\"Input past end of file\" at 1300:0070); the article waits in @NODE@/CORVANTO.ASW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir node;
+    TempDir logs;
+    CopyFixture(node, "worked-example/before");
+    if (!c.dropFile.empty()) node.Write("DORINFO1.DEF", c.dropFile);
+    if (*c.lockDirectory) fs::create_directory(node.path() / c.lockDirectory);
+    const LogVariable variable(logs.path() / "news.log");
+
+    const ProgramResult run = RunDoorIn(node, c.arguments);
+
+    EXPECT_EQ(c.status, run.exitStatus);
+    EXPECT_TRUE(run.standardOutput.ends_with(c.screen)) << run.standardOutput;
+    std::string text = Expected(c.text, node);
+    if (c.status == 0) {
+      text = ReplaceAll(text, "@ANS@", std::to_string(fs::file_size(node.path() / "NEWS.ANS")));
+      text = ReplaceAll(text, "@ASC@", std::to_string(fs::file_size(node.path() / "NEWS.ASC")));
+    }
+    const std::vector<LogEntry> entries = LogEntriesOf(logs.path() / "news.log");
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("corvanto", entries[0].program);
+    EXPECT_EQ(text, entries[0].text);
+  }
+}
+
+TEST(Log, TheToolLogsEachChangeAndFailureInOneLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;  // after --log, where it is given
+    bool logOption;                      // --log FILE rather than CORVANTO_LOG
+    const char* lockDirectory;
+    int status;
+    std::string text;  // the log line; @OUT@ what the tool printed, without its line end
+  };
+  const Case cases[] = {
+      {"remove", {"remove", "1"}, false, "", 0, "@OUT@"},
+      {"remove two", {"remove", "1", "2"}, true, "", 0, "@OUT@"},
+      {"backups on", {"backups", "on", "--keep", "3"}, true, "", 0, "@OUT@"},
+      {"backups off", {"backups", "off"}, false, "", 0, "@OUT@"},
+      {"restore",
+       {"restore", "NONE"},
+       false,
+       "",
+       1,
+       "failed: no backup NONE (restore without a version lists them); nothing was changed"},
+      {"an article that is not there",
+       {"remove", "9"},
+       true,
+       "",
+       1,
+       "failed: no article 9: the bulletins hold 2 articles (nothing changed); nothing was "
+       "changed"},
+      {"a lock the tool cannot open",
+       {"remove", "1"},
+       false,
+       "NEWS.LCK",
+       1,
+       "failed locking the bulletins @NODE@/NEWS.LCK: this user may not open or change the file "
+       "there, or it is no plain file (\"Path/File access error\" at 1600:0050); nothing was "
+       "changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir node;
+    TempDir logs;
+    node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+    PostArticle(node, "First", {"one"}, {});
+    PostArticle(node, "Second", {"two"}, {});
+    if (*c.lockDirectory) {
+      fs::remove(node.path() / c.lockDirectory);  // the door's lock, in the way of a directory
+      fs::create_directory(node.path() / c.lockDirectory);
+    }
+    const fs::path log = logs.path() / "admin.log";
+    std::vector<std::string> arguments;
+    if (c.logOption) arguments = {"--log", log.string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const LogVariable variable(c.logOption ? logs.path() / "other.log" : log);
+
+    const AdminResult run = RunAdminIn(node.path(), arguments);
+
+    ASSERT_EQ(c.status, run.exitStatus) << run.standardError;
+    std::string printed = ReplaceAll(run.standardOutput, "\n", "; ");
+    if (printed.ends_with("; ")) printed.resize(printed.size() - 2);
+    const std::vector<LogEntry> entries = LogEntriesOf(log);
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("corvanto-admin", entries[0].program);
+    EXPECT_EQ(ReplaceAll(Expected(c.text, node), "@OUT@", printed), entries[0].text);
+    EXPECT_FALSE(fs::exists(logs.path() / "other.log"));  // --log wins
+    // The tool's own report is all that standard error shows of a failure.
+    if (c.status != 0) {
+      EXPECT_EQ(1, std::count(run.standardError.begin(), run.standardError.end(), '\n'));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvanto
