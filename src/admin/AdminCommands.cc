@@ -136,6 +136,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments) {
   for (const std::string& name : LeftoversOf(place)) {
     findings.push_back(name + " is left from a run that was killed");
   }
+  for (const std::string& blocker : PostBlockersOf(place)) findings.push_back(blocker);
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
   if (findings.empty()) {

@@ -299,6 +299,19 @@ std::vector<std::string> LeftoversOf(const BulletinNames& place) {
   return leftovers;
 }
 
+std::vector<std::string> PostBlockersOf(const BulletinNames& place) {
+  std::vector<std::string> findings;
+  const std::pair<std::string, bool> files[] = {{place.lock.bytes(), true},
+                                                {place.ansi.bytes(), false},
+                                                {place.ascii.bytes(), false},
+                                                {BackupSettingName(place).bytes(), false}};
+  for (const auto& [name, readWrite] : files) {
+    const std::string problem = OwnerAccessProblem(name, readWrite);
+    if (!problem.empty()) findings.push_back(name + ": " + problem + ", so posts fail");
+  }
+  return findings;
+}
+
 int RunChangeCommand(const BulletinNames& place, const std::string& command,
                      const std::vector<std::string>& words) {
   if (command == "remove") return RemoveCommand(place, words);

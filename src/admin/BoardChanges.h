@@ -11,6 +11,11 @@ namespace corvanto {
 /// bulletins of `place`: replacements and kept-aside bulletins.
 std::vector<std::string> LeftoversOf(const BulletinNames& place);
 
+/// What would stop the board's user (the owner of the bulletins'
+/// directory) from posting: a lock it may not read and write, a bulletin or
+/// backup setting it may not read. One finding a file.
+std::vector<std::string> PostBlockersOf(const BulletinNames& place);
+
 /// Runs `command` (remove, restore or backups) with the words after it.
 /// Every change goes through the door's lock and commit.
 int RunChangeCommand(const BulletinNames& place, const std::string& command,

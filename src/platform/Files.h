@@ -129,6 +129,14 @@ void UseFileServices(FileServices* services);
 /// it, and the current directory in front of a relative name.
 std::string ShownFileName(const std::string& name);
 
+/// What keeps the owner of the directory that holds the existing file
+/// `name` (the board's user, under whom the door posts) from reading it, or
+/// from reading and writing it with `readWrite` (a lock): a short phrase
+/// ("the board's user bbs may not read and write it: root's, mode 0600"),
+/// or empty where nothing does, where the file is missing, where the
+/// directory is root's, or where the system cannot tell (Windows).
+std::string OwnerAccessProblem(const std::string& name, bool readWrite);
+
 /// The message of the failure table for `fault` ("Path not found", ...).
 const char* FileFaultMessage(FileFault fault);
 

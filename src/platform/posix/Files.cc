@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -86,6 +90,46 @@ FileFault HostPath(const std::string& name, std::string& path) {
   return FileFault::None;
 }
 
+// A file this run has just created in `path`'s directory takes the
+// directory's owner and group when the run is root's and the directory is
+// another user's, so that one run as root never leaves the board's user a
+// file (a lock, a bulletin, a setting, a log) that it cannot change.
+void AdoptDirectoryOwner(int descriptor, const std::string& path) {
+  if (::geteuid() != 0) return;
+  struct stat directory {};
+  if (::stat(DirectoryOf(path).c_str(), &directory) != 0 || directory.st_uid == 0) return;
+  (void)::fchown(descriptor, directory.st_uid, directory.st_gid);
+}
+
+// Opens `path` with `flags`, creating it when missing; `created` tells
+// whether this open made it. An existing file or link is opened as `flags`
+// alone would open it.
+int OpenCreating(const std::string& path, int flags, mode_t mode, bool& created) {
+  const int made = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+  created = made >= 0;
+  if (made >= 0 || errno != EEXIST) return made;
+  const int opened = ::open(path.c_str(), flags & ~O_CREAT);
+  if (opened >= 0 || errno != ENOENT) return opened;
+  // A link to nothing (or a file deleted between the two opens): opened as
+  // it always was, creating what the link names.
+  return ::open(path.c_str(), flags, mode);
+}
+
+// A new lock opens for every user who may post: the directory's owner (it
+// takes the owner) and, where the directory is group-writable, its group,
+// whatever the umask of the run that made it.
+void OpenLockToPosters(int descriptor, const std::string& path) {
+  AdoptDirectoryOwner(descriptor, path);
+  struct stat directory {};
+  struct stat lock {};
+  if (::stat(DirectoryOf(path).c_str(), &directory) != 0 || ::fstat(descriptor, &lock) != 0) {
+    return;
+  }
+  mode_t mode = (lock.st_mode & 07777) | S_IRUSR | S_IWUSR;
+  if ((directory.st_mode & S_IWGRP) != 0) mode |= S_IRGRP | S_IWGRP;
+  if (mode != (lock.st_mode & 07777)) (void)::fchmod(descriptor, mode);
+}
+
 std::string RandomTail() {
   static std::random_device device;
   static const char kDigits[] = "0123456789ABCDEF";
@@ -136,8 +180,12 @@ class PosixFileServices final : public FileServices {
                       : mode == FileMode::Write  ? O_WRONLY | O_CREAT | O_TRUNC
                       : mode == FileMode::Append ? O_WRONLY | O_CREAT | O_APPEND
                                                  : O_RDWR | O_CREAT;
-    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);  // takes no lock
+    bool created = false;
+    const int descriptor = (flags & O_CREAT) != 0
+                               ? OpenCreating(path, flags | O_CLOEXEC, 0666, created)
+                               : ::open(path.c_str(), flags | O_CLOEXEC);  // takes no lock
     if (descriptor < 0) return FaultFromErrno(errno, path);
+    if (created) AdoptDirectoryOwner(descriptor, path);
     struct stat status {};
     if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
       ::close(descriptor);
@@ -159,6 +207,7 @@ class PosixFileServices final : public FileServices {
       const int descriptor =
           ::open((path + file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (descriptor >= 0) {
+        AdoptDirectoryOwner(descriptor, path + file);
         handle.value = descriptor;
         name = directory + file;
         return FileFault::None;
@@ -296,8 +345,10 @@ class PosixFileServices final : public FileServices {
     if (FileFault fault = HostPath(to, toPath); fault != FileFault::None) return fault;
     // The new file keeps the permission bits of the one it replaces, so the
     // host can still read a bulletin that a sysop opened up for it.
+    // Run as root, it keeps the old one's owner and group too.
     struct stat replaced {};
     if (::stat(toPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+      if (::geteuid() == 0) (void)::chown(fromPath.c_str(), replaced.st_uid, replaced.st_gid);
       (void)::chmod(fromPath.c_str(), replaced.st_mode & 07777);
     }
     if (::rename(fromPath.c_str(), toPath.c_str()) != 0) return FaultFromErrno(errno, toPath);
@@ -344,8 +395,13 @@ class PosixFileServices final : public FileServices {
   FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override {
     std::string path;
     if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Never through a link (O_NOFOLLOW): a lock planted as a link would
+    // have the run create or lock the file it points to.
+    bool created = false;
+    const int descriptor =
+        OpenCreating(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666, created);
     if (descriptor < 0) return FaultFromErrno(errno, path);
+    if (created) OpenLockToPosters(descriptor, path);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
     while (!TryLockWhole(descriptor)) {
       if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES && errno != EINTR) {
@@ -380,6 +436,7 @@ class PosixFileServices final : public FileServices {
       ::close(source);
       return FaultFromErrno(error, toPath);
     }
+    AdoptDirectoryOwner(target, toPath);
     std::vector<char> block(kCopyBlock);
     FileFault fault = FileFault::None;
     for (;;) {
@@ -442,6 +499,54 @@ FileFault FaultFromErrno(int error) {
     default:
       return FileFault::DeviceIoError;
   }
+}
+
+namespace {
+
+std::string UserName(uid_t user) {
+  if (const passwd* entry = ::getpwuid(user)) return entry->pw_name;
+  return std::to_string(user);
+}
+
+// Whether `user` is in `group`, as its primary group or as one more.
+bool InGroup(uid_t user, gid_t group) {
+  const passwd* entry = ::getpwuid(user);
+  if (entry == nullptr) return false;
+  if (entry->pw_gid == group) return true;
+  std::vector<gid_t> groups(64);
+  int count = static_cast<int>(groups.size());
+  if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<std::size_t>(count));
+    if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) return false;
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+}  // namespace
+
+std::string OwnerAccessProblem(const std::string& name, bool readWrite) {
+  std::string path;
+  if (HostPath(name, path) != FileFault::None) return "";
+  struct stat file {};
+  struct stat directory {};
+  if (::stat(path.c_str(), &file) != 0 || ::stat(DirectoryOf(path).c_str(), &directory) != 0 ||
+      directory.st_uid == 0) {
+    return "";
+  }
+  const uid_t owner = directory.st_uid;
+  // The bits that apply to the board's user: the owner's, the group's or
+  // everybody else's, as the system picks them.
+  const mode_t bits = file.st_uid == owner          ? (file.st_mode >> 6) & 07
+                      : InGroup(owner, file.st_gid) ? (file.st_mode >> 3) & 07
+                                                    : file.st_mode & 07;
+  const mode_t needed = readWrite ? 06 : 04;
+  if ((bits & needed) == needed) return "";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.st_mode & 07777));
+  return "the board's user " + UserName(owner) + " may not " +
+         (readWrite ? "read and write" : "read") + " it: " + UserName(file.st_uid) + "'s, mode " +
+         mode;
 }
 
 std::string ShownFileName(const std::string& name) {

@@ -527,10 +527,18 @@ class Win32FileServices final : public FileServices {
 
   FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override {
     if (InterruptRequested()) return FileFault::Interrupted;
+    // The link itself is opened, never what it points to, and refused: a
+    // lock planted as a link would have the run create or lock another file.
     const HANDLE file =
         ::CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastFault();
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      ::CloseHandle(file);
+      return FileFault::AccessError;
+    }
     const ULONGLONG deadline =
         ::GetTickCount64() + static_cast<ULONGLONG>(waitSeconds > 0 ? waitSeconds : 0) * 1000u;
     // LockFileEx belongs to this handle: closing another handle of the same
@@ -655,6 +663,10 @@ FileFault FaultFromWin32(unsigned long error) {
     default:  // a bad sector, a seek error, a general failure, ...
       return FileFault::DeviceIoError;
   }
+}
+
+std::string OwnerAccessProblem(const std::string& /*name*/, bool /*readWrite*/) {
+  return "";  // access lists, not owner bits: nothing here can tell
 }
 
 std::string ShownFileName(const std::string& name) {
