@@ -48,11 +48,18 @@ class LogVariable {
   ~LogVariable() { SetEnvironmentValue("CORVANTO_LOG", ""); }
 };
 
-// `text` with @NODE@ made the directory as the programs show it, and "/"
-// this system's separator.
+// `text` with @NODE@ made the directory as the programs show it, and each
+// "/" in the path after it this system's separator.
 std::string Expected(std::string text, const TempDir& dir) {
-  if (fs::path::preferred_separator != '/') text = ReplaceAll(text, "/", "\\");
-  return ReplaceAll(text, "@NODE@", fs::canonical(dir.path()).make_preferred().string());
+  const std::string node = fs::canonical(dir.path()).make_preferred().string();
+  for (std::size_t at = text.find("@NODE@"); at != std::string::npos;
+       at = text.find("@NODE@", at)) {
+    text.replace(at, 6, node);
+    for (at += node.size(); at < text.size() && text[at] != ' ' && text[at] != ':'; ++at) {
+      if (text[at] == '/') text[at] = static_cast<char>(fs::path::preferred_separator);
+    }
+  }
+  return text;
 }
 
 TEST(Log, TheDoorLogsEachPostAndFailureInOneLine) {
