@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/FaultyFileServices.h"
 #include "support/StopCapture.h"
 #include "support/TempDir.h"
+#include "support/TextLines.h"
+#include "textio/RunLog.h"
 #include "textio/TextFile.h"
 
 namespace corvanto {
@@ -324,6 +327,47 @@ TEST(TextFile, FailuresOfTheServicesStopWithTheirMessage) {
                 TextFile file = OpenOutput("OUT.TXT");
                 WriteLine(file, std::string(70000, 'x'));
               }));
+  }
+}
+
+// The log line of a stop names the file that the failing call worked on,
+// carried by the open file from its open.
+TEST(TextFile, AFailureLogsTheStepAndTheFile) {
+  struct Case {
+    const char* what;
+    int failingCall;
+    std::function<void()> work;
+    std::string line;  // @DIR@: the directory as the log shows it
+  };
+  const Case cases[] = {
+      {"a write", 2,
+       [] {
+         TextFile file = OpenOutput("OUT.TXT");
+         WriteLine(file, std::string(70000, 'x'));
+       },
+       "failed writing a file @DIR@OUT.TXT: the disk is full (\"Disk full\" at 1300:0030)\n"},
+      {"a close", 3,
+       [] {
+         TextFile file = OpenOutput("OUT.TXT");
+         WriteLine(file, "x");
+         CloseFile(file);
+       },
+       "failed closing a file @DIR@OUT.TXT: the disk is full (\"Disk full\" at 1300:0050)\n"},
+      {"an open", 1, [] { (void)OpenInput("IN.TXT"); },
+       "failed opening a file @DIR@IN.TXT: the disk is full (\"Disk full\" at 1300:0010)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("IN.TXT", "in\r\n");
+    const std::string shown = ShownFileName("X");
+    const std::string directory = shown.substr(0, shown.size() - 1);
+    std::string log;
+    UseLogCapture(&log);
+    FaultyFileServices faulty(c.failingCall, FileFault::DiskFull);
+    EXPECT_EQ("Disk full", StopMessageOf(c.work));
+    UseLogCapture(nullptr);
+    EXPECT_EQ(ReplaceAll(c.line, "@DIR@", directory), log);
   }
 }
 
