@@ -2,13 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -503,24 +500,67 @@ FileFault FaultFromErrno(int error) {
 
 namespace {
 
-std::string UserName(uid_t user) {
-  if (const passwd* entry = ::getpwuid(user)) return entry->pw_name;
-  return std::to_string(user);
+// The fields of each line of a colon-separated system file (/etc/passwd,
+// /etc/group). The programs link statically, without the name services, so
+// the local files are read as they stand.
+std::vector<std::vector<std::string>> ColonLines(const char* file) {
+  std::vector<std::vector<std::string>> lines;
+  std::FILE* stream = std::fopen(file, "re");
+  if (stream == nullptr) return lines;
+  std::string text;
+  char block[4096];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;) {
+    text.append(block, got);
+  }
+  std::fclose(stream);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> fields;
+    for (std::size_t field = at;;) {
+      const std::size_t colon = text.find(':', field);
+      if (colon == std::string::npos || colon > end) {
+        fields.push_back(text.substr(field, end - field));
+        break;
+      }
+      fields.push_back(text.substr(field, colon - field));
+      field = colon + 1;
+    }
+    lines.push_back(std::move(fields));
+    at = end + 1;
+  }
+  return lines;
 }
 
-// Whether `user` is in `group`, as its primary group or as one more.
-bool InGroup(uid_t user, gid_t group) {
-  const passwd* entry = ::getpwuid(user);
-  if (entry == nullptr) return false;
-  if (entry->pw_gid == group) return true;
-  std::vector<gid_t> groups(64);
-  int count = static_cast<int>(groups.size());
-  if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) {
-    groups.resize(static_cast<std::size_t>(count));
-    if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) return false;
+// The passwd entry of `user`: its name and primary group, when there is one.
+bool PasswdEntry(uid_t user, std::string& name, gid_t& group) {
+  for (const std::vector<std::string>& fields : ColonLines("/etc/passwd")) {
+    if (fields.size() < 4 || fields[2] != std::to_string(user)) continue;
+    name = fields[0];
+    group = static_cast<gid_t>(std::strtoul(fields[3].c_str(), nullptr, 10));
+    return true;
   }
-  groups.resize(static_cast<std::size_t>(count));
-  return std::find(groups.begin(), groups.end(), group) != groups.end();
+  return false;
+}
+
+std::string UserName(uid_t user) {
+  std::string name;
+  gid_t group = 0;
+  return PasswdEntry(user, name, group) ? name : std::to_string(user);
+}
+
+// Whether `user` is in `group`, as its primary group or as a member.
+bool InGroup(uid_t user, gid_t group) {
+  std::string name;
+  gid_t primary = 0;
+  if (!PasswdEntry(user, name, primary)) return false;
+  if (primary == group) return true;
+  for (const std::vector<std::string>& fields : ColonLines("/etc/group")) {
+    if (fields.size() < 4 || fields[2] != std::to_string(group)) continue;
+    const std::string members = "," + fields[3] + ",";
+    if (members.find("," + name + ",") != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
