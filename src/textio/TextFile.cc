@@ -142,7 +142,8 @@ void AddToLine(const OpenTextFile& file, std::string& out, std::size_t lineStart
 }
 
 // Reads the next line and hands its kept bytes, piece by piece, to
-// `keep(bytes, size)`.
+// `keep(bytes, size)`, which says whether to go on: false leaves the rest of
+// the line unread.
 template <typename Keep>
 void ReadLineWith(TextFile& textFile, Keep&& keep) {
   OpenTextFile& file = textFile.open();
@@ -163,8 +164,9 @@ void ReadLineWith(TextFile& textFile, Keep&& keep) {
     const char* end = file.buffer.data() + file.readEnd;
     const char* const stop = SkipLineBytes(begin, end);
     if (stop != begin) {
-      keep(begin, static_cast<std::size_t>(stop - begin));
+      const bool goOn = keep(begin, static_cast<std::size_t>(stop - begin));
       file.readAt += static_cast<std::size_t>(stop - begin);
+      if (!goOn) return;
       afterLineFeed = false;
       continue;
     }
@@ -178,14 +180,13 @@ void ReadLineWith(TextFile& textFile, Keep&& keep) {
         return;
       case 0x0A:
         ++file.readAt;
-        if (lineFeedEnds) return;
-        keep("\n", 1);
+        if (lineFeedEnds || !keep("\n", 1)) return;
         afterLineFeed = true;
         break;
       case 0x0D:
         ++file.readAt;
         if (afterLineFeed) {  // a CR right after a kept LF stays in the line
-          keep("\r", 1);
+          if (!keep("\r", 1)) return;
           afterLineFeed = false;
           break;
         }
@@ -204,6 +205,7 @@ void AppendLine(TextFile& textFile, std::string& out, std::size_t limit) {
   const std::size_t lineStart = out.size();
   ReadLineWith(textFile, [&](const char* bytes, std::size_t size) {
     AddToLine(textFile.open(), out, lineStart, limit, bytes, size);
+    return true;
   });
 }
 
@@ -486,6 +488,18 @@ void ReadLongLine(TextFile& file, std::string& line) {
   AppendLine(file, line, std::string::npos);
 }
 
+bool ReadLineWithin(TextFile& file, std::size_t limit, std::string& line) {
+  line.clear();
+  bool within = true;
+  ReadLineWith(file, [&](const char* bytes, std::size_t size) {
+    // The piece in hand tells; the rest of a longer line is never read.
+    within = line.size() + size <= limit;
+    line.append(bytes, within ? size : limit - line.size());
+    return within;
+  });
+  return within;
+}
+
 LineSpan PassLine(TextFile& file) {
   OpenTextFile& open = file.open();
   LineSpan span;
@@ -495,6 +509,7 @@ LineSpan PassLine(TextFile& file) {
     for (std::size_t index = 0; span.blank && index < size; ++index) {
       span.blank = bytes[index] == ' ';
     }
+    return true;
   });
   span.end = PositionOf(open);
   span.asWritten = open.lastLineAsWritten;

@@ -62,6 +62,11 @@ std::int64_t FileLength(TextFile& file);
 Text ReadLine(TextFile& file);
 /// Reads the next line as ReadLine does into `line`, whatever its length.
 void ReadLongLine(TextFile& file, std::string& line);
+/// Reads the next line as ReadLine does into `line` when it holds at most
+/// `limit` bytes. A longer one gives false, with its first `limit` bytes in
+/// `line` and the rest of it left unread, however long it is. Nothing left:
+/// "Input past end of file".
+bool ReadLineWithin(TextFile& file, std::size_t limit, std::string& line);
 
 /// Where a line that PassLine went past stood in the file, and what it held.
 struct LineSpan {

@@ -106,6 +106,48 @@ TEST(ReadLine, StopsWhenNothingIsLeftOrALineIsTooLong) {
             }));
 }
 
+TEST(ReadLineWithin, TakesALineUpToItsLimitAndNoMoreOfALongerOne) {
+  struct Case {
+    std::string bytes;
+    bool within;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"abcd\r\nnext\r\n", true, "abcd"},
+      {"abcd\nnext\n", true, "abcd"},
+      {std::string("ab\0cd\r\nnext", 11), true, "abcd"},
+      {"abcde\r\nnext\r\n", false, "abcd"},
+      {"abcd\x1A"
+       "e\r\n",
+       true, "abcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    TempDir dir;
+    dir.Write("LINES.TXT", c.bytes);
+    TextFile file = OpenInput("LINES.TXT", LineEnds::CarriageReturnOrLineFeed);
+    std::string line;
+    EXPECT_EQ(c.within, ReadLineWithin(file, 4, line));
+    EXPECT_EQ(c.line, line);
+    if (c.within && !AtEnd(file)) {
+      EXPECT_TRUE(ReadLineWithin(file, 4, line));
+      EXPECT_EQ("next", line);
+    }
+  }
+}
+
+// A line of 64 MiB is refused after its first block: the rest is never read.
+TEST(ReadLineWithin, ReadsOneBlockOfAHugeLine) {
+  TempDir dir;
+  dir.Write("HUGE.TXT", std::string(64 * 1024 * 1024, 'x') + "\r\n");
+  FaultyFileServices counting;
+  TextFile file = OpenInput("HUGE.TXT", LineEnds::CarriageReturnOrLineFeed);
+  std::string line;
+  EXPECT_FALSE(ReadLineWithin(file, 1024, line));
+  EXPECT_EQ(std::string(1024, 'x'), line);
+  EXPECT_EQ(1u, counting.CountOf("Read"));
+}
+
 TEST(ReadLine, ReadsALargeFileInLargeBlocks) {
   TempDir dir;
   std::string line(78, 'x');
