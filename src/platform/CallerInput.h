@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace corvanto {
 
 /// What one read of the caller's keys gave.
@@ -19,5 +21,13 @@ void OpenCallerInput();
 void CloseCallerInput();
 /// Waits at most `milliseconds` for one byte of standard input.
 CallerRead ReadCallerByte(int milliseconds, char& byte);
+
+/// Sends `bytes` to the caller on standard output, waiting at most
+/// `milliseconds` in all for a caller who does not read them (a stalled
+/// connection, a full terminal); false when they were not all taken by
+/// then or the line failed. What the host shares with this process keeps
+/// its own blocking mode. After a false every later call gives false at
+/// once: the caller is gone.
+bool SendToCaller(std::string_view bytes, int milliseconds);
 
 }  // namespace corvanto

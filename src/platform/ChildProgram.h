@@ -1,17 +1,29 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace corvanto {
 
+/// What a child program's standard streams are.
+enum class ChildStreams {
+  Shared,      // this process's standard input, output and error
+  NullDevice,  // the null device: it reads nothing and what it writes goes nowhere
+};
+
 /// Runs `program` (a path, not looked up) in `directory` with `commandTail`
-/// as the text after its name, sharing this process's standard input,
-/// output and error, and waits for it to end. POSIX: the tail is the one
-/// argument (none when it is empty), so a program that joins its arguments
-/// with blanks reads the tail unchanged; Windows: the command line is the
-/// quoted program name, a blank and the tail. Gives the exit status (128 +
-/// the signal that ended it), or -1 when the program could not be started.
+/// as the text after its name, and waits for it to end. POSIX: the tail is
+/// the one argument (none when it is empty), so a program that joins its
+/// arguments with blanks reads the tail unchanged; Windows: the command line
+/// is the quoted program name, a blank and the tail. Gives the exit status
+/// (128 + the signal that ended it), or -1 when the program could not be
+/// started.
 int RunChildProgram(const std::string& program, const std::string& directory,
-                    const std::string& commandTail);
+                    const std::string& commandTail, ChildStreams streams = ChildStreams::Shared);
+
+/// The longest command tail that RunChildProgram can hand `program` on this
+/// system (POSIX: the longest single argument; Windows: what the command
+/// line leaves after the quoted program name and a blank).
+std::size_t LongestChildCommandTail(const std::string& program);
 
 }  // namespace corvanto

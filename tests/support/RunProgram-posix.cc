@@ -189,6 +189,11 @@ ProgramOnTerminal::ProgramOnTerminal(const std::string& program,
     Fail("posix_openpt");
   }
   const std::string slaveName = ::ptsname(terminal_);
+  // Standard error goes to a file that nobody has to drain.
+  char errorName[] = "/tmp/corvanto-stderr.XXXXXX";
+  errorFile_ = ::mkostemp(errorName, O_CLOEXEC);
+  if (errorFile_ < 0) Fail("mkostemp");
+  ::unlink(errorName);
   Argv argv(program, arguments);
   const std::string workingDirectory = directory.string();
   const pid_t child = ::fork();
@@ -202,6 +207,7 @@ ProgramOnTerminal::ProgramOnTerminal(const std::string& program,
     ::tcsetattr(slave, TCSANOW, &mode);
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);
+    ::dup2(errorFile_, STDERR_FILENO);
     ::close(slave);
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     ::execv(argv.pointers[0], argv.pointers.data());
@@ -214,6 +220,18 @@ ProgramOnTerminal::~ProgramOnTerminal() {
   program_.Kill();
   (void)program_.Finish();
   CloseTerminal();
+  CloseQuietly(errorFile_);
+}
+
+std::string ProgramOnTerminal::errorOutput() const {
+  std::string bytes;
+  char block[4096];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(errorFile_, block, sizeof block, at);
+    if (got <= 0) return bytes;
+    bytes.append(block, static_cast<std::size_t>(got));
+    at += got;
+  }
 }
 
 bool ProgramOnTerminal::WaitForText(const std::string& text, double seconds) {

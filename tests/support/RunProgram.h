@@ -145,9 +145,12 @@ class ProgramOnTerminal {
   /// `seconds`; the terminal is kept drained meanwhile.
   int ExitWithin(double seconds);
   const std::string& output() const { return output_; }
+  /// What the program wrote to its standard error (a file of its own) so far.
+  std::string errorOutput() const;
 
  private:
   int terminal_ = -1;
+  int errorFile_ = -1;
   RunningProgram program_;
   std::string output_;
 };

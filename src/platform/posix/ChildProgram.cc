@@ -10,8 +10,18 @@
 
 namespace corvanto {
 
+namespace {
+
+// Linux takes no single argument longer than 32 pages (MAX_ARG_STRLEN);
+// other systems take at least as much within their ARG_MAX.
+constexpr std::size_t kLongestArgument = 32 * 4096 - 1;
+
+}  // namespace
+
+std::size_t LongestChildCommandTail(const std::string&) { return kLongestArgument; }
+
 int RunChildProgram(const std::string& program, const std::string& directory,
-                    const std::string& commandTail) {
+                    const std::string& commandTail, ChildStreams streams) {
   // Everything the child needs is built before the fork.
   std::string name = program;
   std::string tail = commandTail;
@@ -22,13 +32,20 @@ int RunChildProgram(const std::string& program, const std::string& directory,
   // The child reports a failed start through a pipe that a successful exec
   // closes, so any exit status of the program itself stays its own.
   int report[2];
-  if (::pipe(report) != 0) return -1;
+  const int nullDevice =
+      streams == ChildStreams::NullDevice ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+  if (streams == ChildStreams::NullDevice && nullDevice < 0) return -1;
+  if (::pipe(report) != 0) {
+    if (nullDevice >= 0) ::close(nullDevice);
+    return -1;
+  }
   ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
   ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
   const pid_t child = ::fork();
   if (child < 0) {
     ::close(report[0]);
     ::close(report[1]);
+    if (nullDevice >= 0) ::close(nullDevice);
     return -1;
   }
   if (child == 0) {
@@ -37,12 +54,18 @@ int RunChildProgram(const std::string& program, const std::string& directory,
     ::signal(SIGHUP, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
     ::close(report[0]);
+    if (nullDevice >= 0) {
+      for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::dup2(nullDevice, stream) < 0) ::_exit(127);
+      }
+    }
     if (::chdir(directory.c_str()) == 0) ::execv(program.c_str(), argv.data());
     const char failed = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failed, 1);
     ::_exit(127);
   }
   ::close(report[1]);
+  if (nullDevice >= 0) ::close(nullDevice);
   char failed = 0;
   ssize_t got;
   while ((got = ::read(report[0], &failed, 1)) < 0 && errno == EINTR) {

@@ -6,6 +6,9 @@
 #include <windows.h>
 
 #include <deque>
+#include <string>
+
+#include "platform/Console.h"
 
 namespace corvanto {
 namespace {
@@ -97,7 +100,94 @@ CallerRead ReadPipeByte(int milliseconds, char& byte) {
   return result;
 }
 
+// A pipe or a socket whose reader stops reading holds WriteFile for good, so
+// a thread of its own writes there and the sends below wait for it at most
+// their time; one that is held past it is cancelled and the caller is gone.
+struct PipeWriter {
+  CRITICAL_SECTION lock;
+  CONDITION_VARIABLE changed;
+  HANDLE thread = nullptr;
+  std::string bytes;    // what the thread is to write; empty once written
+  bool failed = false;  // a write failed
+  bool gone = false;    // a send failed or was cancelled
+};
+PipeWriter* writer = nullptr;
+
+DWORD WINAPI WritePipe(void*) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  ::EnterCriticalSection(&writer->lock);
+  for (;;) {
+    while (writer->bytes.empty()) {
+      ::SleepConditionVariableCS(&writer->changed, &writer->lock, INFINITE);
+    }
+    const std::string bytes = writer->bytes;
+    ::LeaveCriticalSection(&writer->lock);
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < bytes.size() && !failed) {
+      DWORD written = 0;
+      failed = !::WriteFile(output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                            &written, nullptr) ||
+               written == 0;
+      done += written;
+    }
+    ::EnterCriticalSection(&writer->lock);
+    writer->bytes.clear();
+    writer->failed = failed;
+    ::WakeAllConditionVariable(&writer->changed);
+    if (failed) {
+      ::LeaveCriticalSection(&writer->lock);
+      return 0;
+    }
+  }
+}
+
+bool SendThroughWriter(std::string_view bytes, int milliseconds) {
+  if (!writer) {
+    writer = new PipeWriter;  // lives as long as the process
+    ::InitializeCriticalSection(&writer->lock);
+    ::InitializeConditionVariable(&writer->changed);
+    writer->thread = ::CreateThread(nullptr, 0, WritePipe, nullptr, 0, nullptr);
+    if (!writer->thread) writer->gone = true;
+  }
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  ::EnterCriticalSection(&writer->lock);
+  if (!writer->gone && !bytes.empty()) {
+    writer->bytes.assign(bytes.data(), bytes.size());
+    ::WakeAllConditionVariable(&writer->changed);
+    while (!writer->bytes.empty()) {
+      const ULONGLONG now = ::GetTickCount64();
+      if (now >= deadline) {
+        ::CancelSynchronousIo(writer->thread);
+        writer->gone = true;
+        break;
+      }
+      ::SleepConditionVariableCS(&writer->changed, &writer->lock,
+                                 static_cast<DWORD>(deadline - now));
+    }
+    if (writer->failed) writer->gone = true;
+  }
+  const bool sent = !writer->gone;
+  ::LeaveCriticalSection(&writer->lock);
+  return sent;
+}
+
 }  // namespace
+
+bool SendToCaller(std::string_view bytes, int milliseconds) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  // A console takes what it is given (and is set up for CP437 and colours
+  // on its way out); only pipes, files and sockets can stall.
+  if (::GetConsoleMode(output, &mode) || ::GetFileType(output) == FILE_TYPE_DISK) {
+    WriteStandardOutput(bytes);
+    FlushStandardOutput();
+    return true;
+  }
+  FlushStandardOutput();
+  return SendThroughWriter(bytes, milliseconds);
+}
 
 void OpenCallerInput() {
   const HANDLE input = Input();

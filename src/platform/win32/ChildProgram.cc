@@ -9,8 +9,20 @@
 
 namespace corvanto {
 
+namespace {
+
+// The longest command line CreateProcess takes, its closing NUL included.
+constexpr std::size_t kLongestCommandLine = 32767;
+
+}  // namespace
+
+std::size_t LongestChildCommandTail(const std::string& program) {
+  const std::size_t taken = program.size() + 4;  // the quotes, the blank and the NUL
+  return taken < kLongestCommandLine ? kLongestCommandLine - taken : 0;
+}
+
 int RunChildProgram(const std::string& program, const std::string& directory,
-                    const std::string& commandTail) {
+                    const std::string& commandTail, ChildStreams streams) {
   // The program reads the raw command line after its name, so the tail
   // goes there unchanged.
   std::string line = "\"" + program + "\"";
@@ -21,19 +33,29 @@ int RunChildProgram(const std::string& program, const std::string& directory,
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE nullDevice = INVALID_HANDLE_VALUE;
+  if (streams == ChildStreams::NullDevice) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    nullDevice =
+        ::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &inherited, OPEN_EXISTING, 0, nullptr);
+    if (nullDevice == INVALID_HANDLE_VALUE) return -1;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nullDevice;
+  } else {
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  }
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
       ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     }
   }
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        directory.c_str(), &startup, &process)) {
-    return -1;
-  }
+  const BOOL started = ::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, directory.c_str(), &startup, &process);
+  if (nullDevice != INVALID_HANDLE_VALUE) ::CloseHandle(nullDevice);
+  if (!started) return -1;
   ::CloseHandle(process.hThread);
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
