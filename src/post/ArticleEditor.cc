@@ -7,6 +7,7 @@ constexpr char kEscape = '\x1B';
 constexpr char kBell = '\x07';
 const std::string kLineEnd = "\r\n";
 const std::string kErase = "\b \b";
+const std::string kNamePrompt = "Your name: ";
 const std::string kSubjectPrompt = "Subject: ";
 const std::string kFullPrompt = "/S or /A: ";
 
@@ -33,8 +34,16 @@ std::string WithoutTrailingBlanks(std::string text) {
 std::string ArticleEditor::Start() {
   return std::string(1, kEscape) + "[0m" + kEscape + "[2J" + kEscape + "[H" +
          "Corvanto News: a new article for the bulletins" + kLineEnd + std::string(46, '\xC4') +
-         kLineEnd + kLineEnd + "The subject takes " + std::to_string(kSubjectLimit) +
-         " characters at most; /A cancels." + kLineEnd + kLineEnd + kSubjectPrompt;
+         kLineEnd + kLineEnd +
+         (stage_ == Stage::Name
+              ? "The name to post under, " + std::to_string(kNameLimit) +
+                    " characters at most; /A cancels." + kLineEnd + kLineEnd + kNamePrompt
+              : SubjectIntroduction());
+}
+
+std::string ArticleEditor::SubjectIntroduction() const {
+  return "The subject takes " + std::to_string(kSubjectLimit) + " characters at most; /A cancels." +
+         kLineEnd + kLineEnd + kSubjectPrompt;
 }
 
 std::string ArticleEditor::LinePrompt() const {
@@ -90,12 +99,15 @@ std::string ArticleEditor::Take(char byte) {
 }
 
 std::string ArticleEditor::AddByte(char byte) {
-  const std::size_t limit = stage_ == Stage::Subject ? kSubjectLimit : kLineLimit;
+  const std::size_t limit = stage_ == Stage::Name      ? kNameLimit
+                            : stage_ == Stage::Subject ? kSubjectLimit
+                                                       : kLineLimit;
   if (line_.size() < limit) {
     line_ += byte;
     return std::string(1, byte);
   }
-  // A full subject, the last body line and the /S or /A prompt do not wrap.
+  // A full name or subject, the last body line and the /S or /A prompt do
+  // not wrap.
   if (stage_ != Stage::Body || body_.size() + 1 >= kBodyLineLimit) {
     return std::string(1, kBell);
   }
@@ -121,6 +133,7 @@ std::string ArticleEditor::AddByte(char byte) {
 std::string ArticleEditor::EndLine() {
   const std::string line = line_;
   line_.clear();
+  if (stage_ == Stage::Name) return EndName(line);
   if (stage_ == Stage::Subject) {
     if (IsCommand(line, 'A')) {
       outcome_ = EditorOutcome::Aborted;
@@ -158,6 +171,24 @@ std::string ArticleEditor::EndLine() {
            LinePrompt();
   }
   return kLineEnd + LinePrompt();
+}
+
+std::string ArticleEditor::EndName(const std::string& line) {
+  if (IsCommand(line, 'A')) {
+    outcome_ = EditorOutcome::Aborted;
+    return kLineEnd;
+  }
+  if (Trimmed(line).empty()) {
+    if (nameAskedAgain_) {
+      outcome_ = EditorOutcome::NoName;
+      return kLineEnd;
+    }
+    nameAskedAgain_ = true;
+    return kLineEnd + "An article needs the name of its poster." + kLineEnd + kNamePrompt;
+  }
+  name_ = Trimmed(line);
+  stage_ = Stage::Subject;
+  return kLineEnd + kLineEnd + SubjectIntroduction();
 }
 
 std::string ArticleEditor::AnswerFile() const {

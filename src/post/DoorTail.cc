@@ -31,8 +31,7 @@ std::string WithOpenValueClosed(std::string tail) {
 // "HELP" and "?" too, and ends a value at the first ")".
 bool CanStandInTail(const std::string& name) {
   const std::string upper = UpperCased(name);
-  return upper.find_first_of(")?/") == std::string::npos &&
-         upper.find("HELP") == std::string::npos;
+  return upper.find_first_of(")?/") == std::string::npos && upper.find("HELP") == std::string::npos;
 }
 
 }  // namespace

@@ -1,18 +1,16 @@
 #include "post/DropFile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/Files.h"
+#include "post/PostStop.h"
+#include "textio/TextFile.h"
 
 namespace corvanto {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kEndOfFile = '\x1A';
 
 bool IsLetterOrDigit(char byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
@@ -96,39 +94,50 @@ std::optional<fs::path> FindDropFile(const fs::path& directory) {
   return std::nullopt;
 }
 
-std::optional<DropFile> ReadDropFile(const fs::path& path) {
+DropFile ReadDropFile(const fs::path& path) {
+  const std::string name = path.string();
   const std::optional<DropFileKind> kind = DropFileKindOfName(path.filename().string());
-  if (!kind) return std::nullopt;
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return std::nullopt;
-  return DropFile{*kind, path, SplitDropFileLines(bytes)};
-}
-
-std::vector<std::string> SplitDropFileLines(std::string_view bytes) {
-  const std::size_t end = std::min(bytes.find(kEndOfFile), bytes.size());
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // bytes stand after the last line end
-  for (std::size_t at = 0; at < end; ++at) {
-    const char byte = bytes[at];
-    if (byte == '\r' || byte == '\n') {
-      lines.push_back(line);
-      line.clear();
-      open = false;
-      if (byte == '\r' && at + 1 < end && bytes[at + 1] == '\n') ++at;
-    } else if (byte != '\0') {
-      line += byte;
-      open = true;
-    } else {
-      open = true;
-    }
+  if (!kind) {
+    RefusePost("the drop file " + name +
+               " is none of DOOR32.SYS, DORINFO1.DEF, DORINFOn.DEF, DOOR.SYS, CHAIN.TXT");
   }
-  if (open) lines.push_back(line);
-  return lines;
+  FileStatus status;
+  const FileFault fault = CurrentFileServices().Status(name, status);
+  if (fault != FileFault::None) {
+    RefusePost("the drop file " + name + " cannot be looked at: " + FileFaultMessage(fault));
+  }
+  if (status.kind != EntryKind::File) {
+    RefusePost("the drop file " + name +
+               (status.kind == EntryKind::Missing ? " is missing" : " is not a file"));
+  }
+  struct Needs {
+    std::size_t read;     // lines read at most
+    std::size_t nameEnd;  // the last line the caller's name needs
+    const char* where;    // for the log
+  };
+  const Needs needs = *kind == DropFileKind::Door32Sys ? Needs{7, 7, "on lines 6 and 7"}
+                      : *kind == DropFileKind::DorInfo ? Needs{12, 8, "on lines 7 and 8"}
+                      : *kind == DropFileKind::DoorSys ? Needs{36, 10, "on lines 10 and 36"}
+                                                       : Needs{3, 3, "on lines 2 and 3"};
+  SetPostStep("the drop file " + name);
+  DropFile dropFile{*kind, path, {}};
+  TextFile file = OpenInput(Text(name), LineEnds::CarriageReturnOrLineFeed);
+  while (dropFile.lines.size() < needs.read && !AtEnd(file)) {
+    std::string line;
+    if (!ReadLineWithin(file, kDropFileLineLimit, line)) {
+      RefusePost("line " + std::to_string(dropFile.lines.size() + 1) + " of the drop file " + name +
+                 " is longer than " + std::to_string(kDropFileLineLimit) + " bytes");
+    }
+    dropFile.lines.push_back(std::move(line));
+  }
+  CloseFile(file);
+  SetPostStep("");
+  if (dropFile.lines.size() < needs.nameEnd) {
+    RefusePost("the drop file " + name + " ends after line " +
+               std::to_string(dropFile.lines.size()) + ": its kind names the caller " +
+               needs.where);
+  }
+  return dropFile;
 }
 
 std::string CallerNameOf(const DropFile& dropFile, PosterChoice choice) {

@@ -36,14 +36,19 @@ std::optional<DropFileKind> DropFileKindOfName(std::string_view fileName);
 /// several matches of one step the file written last counts.
 std::optional<std::filesystem::path> FindDropFile(const std::filesystem::path& directory);
 
-/// Reads a drop file whole; nothing when it cannot be read or its name is
-/// none of the kinds.
-std::optional<DropFile> ReadDropFile(const std::filesystem::path& path);
+/// The longest drop-file line that is read; hosts write a few dozen bytes.
+inline constexpr std::size_t kDropFileLineLimit = 1024;
 
-/// The lines of a file written by another program: a line ends at CR (an
-/// LF right after it belongs to the end), or at an LF alone; 00h bytes are
-/// dropped and 1Ah ends the file.
-std::vector<std::string> SplitDropFileLines(std::string_view bytes);
+/// Reads the lines of the drop file `path` that its kind needs, no more,
+/// through the file services and the line reader of files that other
+/// programs write (CR, LF alone or CR LF ends a line; 00h dropped; 1Ah ends
+/// the file): DOOR32.SYS lines 1 to 7, a DORINFO file 1 to 12, DOOR.SYS 1 to
+/// 36, CHAIN.TXT 1 to 3, or fewer where the file ends. A file of any size is
+/// read in a few blocks. Refuses the post (RefusePost) when the file is
+/// missing or not a file, its name is none of the kinds, it ends before its
+/// caller's name (DOOR32.SYS line 7, DORINFO 8, DOOR.SYS 10, CHAIN.TXT 3),
+/// or one of those lines is longer than kDropFileLineLimit bytes.
+DropFile ReadDropFile(const std::filesystem::path& path);
 
 /// The caller's name in the drop file, blanks at both ends removed and
 /// bytes below 20h made blanks; empty when the file names nobody. The

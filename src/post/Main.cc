@@ -4,9 +4,20 @@
 #include "platform/Process.h"
 #include "platform/WorkDirectory.h"
 #include "post/PostRun.h"
+#include "post/PostStop.h"
+#include "post/Preflight.h"
+#include "textio/RunLog.h"
+#include "textio/StopRun.h"
 
 int main(int argc, char** argv) {
+  corvanto::SetLogProgram("corvanto-post");
+  // Every failure stop logs its reason, tells the caller in one line and
+  // ends with status 1.
+  corvanto::SetStopReport(&corvanto::ReportPostStop);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string commandLine = argc > 0 ? argv[0] : "";
+  for (const std::string& argument : arguments) commandLine += " " + argument;
+  corvanto::SetStartedCommandLine(commandLine);
   std::string directory = corvanto::OwnProgramDirectory();
   if (directory.empty() && argc > 0) {
     // Where the system does not tell, the name it was started by does.

@@ -13,6 +13,8 @@
 #include "platform/WorkDirectory.h"
 #include "post/ArticleEditor.h"
 #include "post/DoorTail.h"
+#include "post/PostStop.h"
+#include "post/Preflight.h"
 #include "post/TelnetInput.h"
 #include "textio/RunLog.h"
 
@@ -27,14 +29,24 @@ const char kDoorStem[] = "corvanto";
 const std::string kLineEnd = "\r\n";
 
 const char kUsage[] =
-    "Usage: corvanto-post [--dropfile FILE] [--poster real|handle] [--textfiles DIR]\r\n"
-    "                     [--door PATH] [--idle SECONDS] [--telnet] [--log FILE]\r\n"
-    "                     [--] [door arguments...]\r\n"
+    "Usage: corvanto-post [--dropfile FILE | --ask-name] [--poster real|handle]\r\n"
+    "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
+    "                     [--log FILE] [--] [door arguments...]\r\n"
     "Asks the caller for a news article and posts it with the door corvanto.\r\n";
 
-void Send(const std::string& bytes) {
-  WriteStandardOutput(bytes);
-  FlushStandardOutput();
+// How the caller's bytes go out: a caller who takes none of them for the
+// idle time is gone, as after a hang-up.
+struct CallerLine {
+  int idleSeconds = 300;
+  bool telnet = false;
+  bool gone = false;  // a send failed: nothing more reaches the caller
+};
+CallerLine callerLine;
+
+bool Send(const std::string& bytes) {
+  callerLine.gone = !SendToCaller(callerLine.telnet ? TelnetInput::Escaped(bytes) : bytes,
+                                  callerLine.idleSeconds * 1000);
+  return !callerLine.gone;
 }
 
 int Fail(const std::string& message) {
@@ -137,16 +149,21 @@ std::string IdleText(int seconds) {
 bool AskForArticle(ArticleEditor& editor, int idleSeconds, bool telnet) {
   OpenCallerInput();
   TelnetInput connection;
-  Send((telnet ? TelnetInput::Greeting() : std::string()) + editor.Start());
+  const bool greeted = !telnet || SendToCaller(TelnetInput::Greeting(), idleSeconds * 1000);
+  bool open = greeted && Send(editor.Start());
   std::string ending;
   while (editor.outcome() == EditorOutcome::Editing) {
     char byte = 0;
-    const CallerRead read = ReadCallerByte(idleSeconds * 1000, byte);
+    const CallerRead read = open ? ReadCallerByte(idleSeconds * 1000, byte) : CallerRead::Closed;
     if (read == CallerRead::Closed) {
+      LogLine(open ? "the caller hung up: nothing was posted"
+                   : "the caller took nothing for " + IdleText(idleSeconds) +
+                         " (a stalled line): nothing was posted");
       ending = "The line was closed: nothing was posted.";
       break;
     }
     if (read == CallerRead::TimedOut) {
+      LogLine("no key for " + IdleText(idleSeconds) + ": nothing was posted");
       ending = "No key for " + IdleText(idleSeconds) + ": nothing was posted.";
       break;
     }
@@ -155,11 +172,12 @@ bool AskForArticle(ArticleEditor& editor, int idleSeconds, bool telnet) {
       if (!key) continue;
       byte = *key;
     }
-    Send(editor.Take(byte));
+    open = Send(editor.Take(byte));
   }
   CloseCallerInput();
   if (editor.outcome() == EditorOutcome::Aborted) ending = "Cancelled: nothing was posted.";
   if (editor.outcome() == EditorOutcome::NoSubject) ending = "No subject: nothing was posted.";
+  if (editor.outcome() == EditorOutcome::NoName) ending = "No name: nothing was posted.";
   if (!ending.empty()) {
     Send(kLineEnd + ending + kLineEnd);
     return false;
@@ -171,97 +189,127 @@ bool AskForArticle(ArticleEditor& editor, int idleSeconds, bool telnet) {
 
 std::string DorInfoFor(const std::string& callerName) {
   const auto [first, last] = SplitName(callerName);
-  const std::string lines[] = {"CORVANTO-POST", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0",
-                               first, last, "", "1", "0", "60"};
+  const std::string lines[] = {
+      "CORVANTO-POST", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", first, last, "", "1", "0", "60"};
   std::string file;
   for (const std::string& line : lines) file += line + kLineEnd;
   return file;
 }
 
+namespace {
+
+// The door finds its switches anywhere in its upper-cased tail, so a
+// directory such as /srv/bbs/ansis would also read as /ANSI; written with
+// backslashes, which the door takes as separators, it holds no switch.
+bool SetTextfiles(PostOptions& options, std::string& value, std::string& error) {
+  for (char& byte : value) {
+    if (byte == '/') byte = '\\';
+  }
+  std::string upper = value;
+  for (char& byte : upper) byte = AsciiUpper(byte);
+  if (upper.find_first_of(")?") != std::string::npos || upper.find("HELP") != std::string::npos) {
+    error = "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name";
+    return false;
+  }
+  options.textfiles = value;
+  return true;
+}
+
+bool SetPoster(PostOptions& options, std::string& value, std::string& error) {
+  if (value != "real" && value != "handle") {
+    error = "--poster takes real or handle";
+    return false;
+  }
+  options.poster = value == "real" ? PosterChoice::RealName : PosterChoice::Handle;
+  return true;
+}
+
+bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
+  int seconds = 0;
+  for (const char digit : value) {
+    if (digit < '0' || digit > '9' || seconds > 86400) {
+      seconds = -1;
+      break;
+    }
+    seconds = seconds * 10 + (digit - '0');
+  }
+  if (value.empty() || seconds < 1 || seconds > 86400) {
+    error = "--idle takes a number of seconds from 1 to 86400";
+    return false;
+  }
+  options.idleSeconds = seconds;
+  return true;
+}
+
+// One row an option: its name, whether a value follows it, and what it sets
+// (false, with the error, for a value it refuses).
+struct OptionRule {
+  const char* name;
+  bool takesValue;
+  bool (*set)(PostOptions& options, std::string& value, std::string& error);
+};
+
+const OptionRule kOptionRules[] = {
+    {"--version", false,
+     [](PostOptions& o, std::string&, std::string&) { return o.version = true; }},
+    {"--help", false, [](PostOptions& o, std::string&, std::string&) { return o.help = true; }},
+    {"--telnet", false, [](PostOptions& o, std::string&, std::string&) { return o.telnet = true; }},
+    {"--ask-name", false,
+     [](PostOptions& o, std::string&, std::string&) { return o.askName = true; }},
+    {"--dropfile", true,
+     [](PostOptions& o, std::string& value, std::string&) {
+       o.dropFile = value;
+       return true;
+     }},
+    {"--door", true,
+     [](PostOptions& o, std::string& value, std::string&) {
+       o.door = value;
+       return true;
+     }},
+    {"--log", true,
+     [](PostOptions& o, std::string& value, std::string&) {
+       o.logFile = value;
+       return true;
+     }},
+    {"--textfiles", true, &SetTextfiles},
+    {"--poster", true, &SetPoster},
+    {"--idle", true, &SetIdle},
+};
+
+}  // namespace
+
 std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
                                             std::string& error) {
   PostOptions options;
   std::size_t at = 0;
-  const auto valueOf = [&](const std::string& option, std::string& value) {
-    if (at + 1 >= arguments.size()) {
-      error = option + " needs a value";
-      return false;
-    }
-    value = arguments[++at];
-    return true;
-  };
   for (; at < arguments.size(); ++at) {
     const std::string& argument = arguments[at];
-    std::string value;
     if (argument == "--") {
       ++at;
       break;
     }
-    if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--help") {
-      options.help = true;
-    } else if (argument == "--telnet") {
-      options.telnet = true;
-    } else if (argument == "--dropfile") {
-      if (!valueOf(argument, value)) return std::nullopt;
-      options.dropFile = value;
-    } else if (argument == "--textfiles") {
-      if (!valueOf(argument, value)) return std::nullopt;
-      // The door finds its switches anywhere in its upper-cased tail, so a
-      // directory such as /srv/bbs/ansis would also read as /ANSI; written
-      // with backslashes, which the door takes as separators, it holds no
-      // switch.
-      for (char& byte : value) {
-        if (byte == '/') byte = '\\';
-      }
-      std::string upper = value;
-      for (char& byte : upper) {
-        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-      }
-      if (upper.find_first_of(")?") != std::string::npos ||
-          upper.find("HELP") != std::string::npos) {
-        error = "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name";
-        return std::nullopt;
-      }
-      options.textfiles = value;
-    } else if (argument == "--log") {
-      if (!valueOf(argument, value)) return std::nullopt;
-      options.logFile = value;
-    } else if (argument == "--door") {
-      if (!valueOf(argument, value)) return std::nullopt;
-      options.door = value;
-    } else if (argument == "--poster") {
-      if (!valueOf(argument, value)) return std::nullopt;
-      if (value == "real") {
-        options.poster = PosterChoice::RealName;
-      } else if (value == "handle") {
-        options.poster = PosterChoice::Handle;
-      } else {
-        error = "--poster takes real or handle";
-        return std::nullopt;
-      }
-    } else if (argument == "--idle") {
-      if (!valueOf(argument, value)) return std::nullopt;
-      int seconds = 0;
-      for (const char digit : value) {
-        if (digit < '0' || digit > '9' || seconds > 86400) {
-          seconds = -1;
-          break;
-        }
-        seconds = seconds * 10 + (digit - '0');
-      }
-      if (value.empty() || seconds < 1 || seconds > 86400) {
-        error = "--idle takes a number of seconds from 1 to 86400";
-        return std::nullopt;
-      }
-      options.idleSeconds = seconds;
-    } else if (argument.rfind("--", 0) == 0) {
+    if (argument.rfind("--", 0) != 0) break;
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : kOptionRules) {
+      if (argument == candidate.name) rule = &candidate;
+    }
+    if (!rule) {
       error = "unknown option " + argument;
       return std::nullopt;
-    } else {
-      break;
     }
+    std::string value;
+    if (rule->takesValue) {
+      if (at + 1 >= arguments.size()) {
+        error = argument + " needs a value";
+        return std::nullopt;
+      }
+      value = arguments[++at];
+    }
+    if (!rule->set(options, value, error)) return std::nullopt;
+  }
+  if (options.askName && options.dropFile) {
+    error = "--ask-name and --dropfile cannot be given together";
+    return std::nullopt;
   }
   options.doorArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                arguments.end());
@@ -273,10 +321,13 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   std::string usageError;
   const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
   if (!parsed) {
+    LogLine("refused: " + usageError);
     Send("corvanto-post: " + usageError + kLineEnd + kUsage);
     return 2;
   }
   const PostOptions& options = *parsed;
+  callerLine.idleSeconds = options.idleSeconds;
+  callerLine.telnet = options.telnet;
   if (options.version) {
     Send(std::string("corvanto-post ") + kProgramVersion + "\n");
     return 0;
@@ -296,38 +347,44 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   if (error) return Fail("the current directory cannot be read");
   const std::string door =
       options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
-  if (!fs::is_regular_file(door, error)) return Fail("the door program " + door + " is missing");
 
+  // A drop file that is named must serve; without one, or where it names
+  // nobody, the caller is asked for the name.
   std::optional<fs::path> dropPath;
   if (options.dropFile) {
     dropPath = NamedDropFile(*options.dropFile);
-  } else {
+    if (!dropPath) RefusePost("no drop file is in the directory " + *options.dropFile);
+  } else if (!options.askName) {
     dropPath = FindDropFile(startDirectory);
   }
   const std::optional<DropFile> dropFile =
-      dropPath ? ReadDropFile(*dropPath) : std::optional<DropFile>();
-  const std::string callerName = dropFile ? CallerNameOf(*dropFile, options.poster) : "";
+      dropPath ? std::optional<DropFile>(ReadDropFile(*dropPath)) : std::nullopt;
+  const std::string hostName = dropFile ? CallerNameOf(*dropFile, options.poster) : "";
 
   // The node directory serves as it is when the host left the drop file in
   // the start directory and nothing of the host's stands in the way there.
   const std::string tail = DoorTailOf(options.doorArguments);
-  const bool hostDorInfoServes = HostDorInfoReadsRight(dropFile, callerName);
-  const bool dorInfoNeeded = !callerName.empty() && !hostDorInfoServes;
+  const bool hostDorInfoServes = !hostName.empty() && HostDorInfoReadsRight(dropFile, hostName);
+  const bool dorInfoNeeded = !hostDorInfoServes;
   const bool nodeDirectoryFits =
-      dropFile && SameDirectory(dropFile->path.has_parent_path() ? dropFile->path.parent_path()
-                                                                 : fs::path("."),
-                                startDirectory) &&
+      dropFile &&
+      SameDirectory(dropFile->path.has_parent_path() ? dropFile->path.parent_path() : fs::path("."),
+                    startDirectory) &&
       !EntryNamed(startDirectory, kAnswerFileName) &&
       (!dorInfoNeeded || !EntryNamed(startDirectory, kDoorDropFileName));
   const std::string startName = StartDirectoryName(startDirectory.string());
   const std::optional<std::string> otherTail = TailForOtherDirectory(tail, startName);
   if (!nodeDirectoryFits && !otherTail) {
-    return Fail("the start directory " + startDirectory.string() +
-                " cannot be named on the door's command line; give /TXTFILES( a full path");
+    RefusePost("the start directory " + startDirectory.string() +
+               " cannot be named on the door's command line; give /TXTFILES( a full path");
   }
+  PostPlan plan{door, JoinDoorArguments(options.doorArguments), {tail}};
+  if (otherTail && *otherTail != tail) plan.tails.push_back(*otherTail);
+  CheckPostCanSucceed(plan);
 
-  ArticleEditor editor;
+  ArticleEditor editor(hostName.empty() ? AskName::Yes : AskName::No);
   if (!AskForArticle(editor, options.idleSeconds, options.telnet)) return 0;
+  const std::string callerName = hostName.empty() ? editor.name() : hostName;
   Send(kLineEnd + "Posting the article..." + kLineEnd);
 
   Placement placement;
@@ -350,15 +407,16 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     placement.linked = *otherTail != tail && LinkStartDirectory(work, startDirectory.string());
     const bool linkNeeded = *otherTail != tail && !placement.linked;
     if (linkNeeded || !WriteNew(placement, kAnswerFileName, editor.AnswerFile()) ||
-        (!callerName.empty() &&
-         !WriteNew(placement, kDoorDropFileName, DorInfoFor(callerName)))) {
+        !WriteNew(placement, kDoorDropFileName, DorInfoFor(callerName))) {
       RemoveWritten(placement);
       return Fail("the article could not be written: nothing was posted");
     }
   }
 
+  // A caller who is gone (a stalled line) cannot hold the door's output.
   const int status =
-      RunChildProgram(fs::absolute(door).string(), placement.directory.string(), placement.tail);
+      RunChildProgram(fs::absolute(door).string(), placement.directory.string(), placement.tail,
+                      callerLine.gone ? ChildStreams::NullDevice : ChildStreams::Shared);
   RemoveWritten(placement);
   if (status < 0) return Fail("the door program " + door + " could not be started");
   if (status != 0) Send(kLineEnd + "The article could not be posted." + kLineEnd);

@@ -9,12 +9,13 @@
 namespace corvanto {
 
 /// corvanto-post's command line:
-///   [--dropfile FILE] [--poster real|handle] [--textfiles DIR] [--door PATH]
-///   [--idle SECONDS] [--telnet] [--log FILE] [--] [door arguments...]
+///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
+///   [--door PATH] [--idle SECONDS] [--telnet] [--log FILE] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
   std::optional<std::string> dropFile;
+  bool askName = false;  // no drop file is looked for: the caller gives the name
   PosterChoice poster = PosterChoice::RealName;
   std::optional<std::string> door;
   std::optional<std::string> textfiles;  // given to the door as /TXTFILES(DIR)
@@ -36,12 +37,15 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
                                             std::string& error);
 
 /// The whole run of corvanto-post over its arguments (without the program's
-/// name): reads the drop file, asks the caller for the article, and on /S
-/// writes the answer file (and a DORINFO1.DEF naming the caller) where the
-/// door reads them, runs the door and removes what it wrote. Gives the exit
-/// status: the door's after a post; 0 when nothing was posted (cancelled,
-/// no subject, idle, hung up); 1 when the door cannot be found or started
-/// or its files cannot be written; 2 on a usage error.
+/// name): reads the drop file, checks that a post can succeed
+/// (CheckPostCanSucceed), asks the caller for the name where no drop file
+/// gives one, then for the article, and on /S writes the answer file (and a
+/// DORINFO1.DEF naming the caller) where the door reads them, runs the door
+/// and removes what it wrote. Gives the exit status: the door's after a
+/// post; 0 when nothing was posted (cancelled, no subject, idle, hung up, a
+/// caller who stopped reading); 2 on a usage error. A set-up that cannot
+/// serve a post ends the run through the failure stop before the caller is
+/// asked anything (status 1); so does a failure to write the files.
 /// `programDirectory` holds corvanto-post itself: the door is looked for
 /// there.
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory);

@@ -20,6 +20,16 @@ std::string TelnetInput::Greeting() {
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
+std::string TelnetInput::Escaped(std::string_view bytes) {
+  std::string escaped;
+  escaped.reserve(bytes.size());
+  for (const char byte : bytes) {
+    escaped += byte;
+    if (static_cast<unsigned char>(byte) == kInterpretAsCommand) escaped += byte;
+  }
+  return escaped;
+}
+
 std::optional<char> TelnetInput::Take(char byte) {
   const unsigned char code = static_cast<unsigned char>(byte);
   switch (state_) {
@@ -33,7 +43,7 @@ std::optional<char> TelnetInput::Take(char byte) {
         return byte;
       }
       // WILL, WONT, DO and DONT name an option in the next byte.
-      state_ = code >= kWill ? State::Option
+      state_ = code >= kWill                  ? State::Option
                : code == kSubnegotiationBegin ? State::Subnegotiation
                                               : State::Data;
       return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvanto {
 
@@ -13,6 +14,9 @@ class TelnetInput {
   /// What to send first: the server echoes and suppresses go-ahead, so the
   /// client sends each key as it is typed and shows nothing itself.
   static std::string Greeting();
+  /// `bytes` as they go to the client: each FFh doubled (IAC IAC), so no
+  /// byte of the text reads as a command.
+  static std::string Escaped(std::string_view bytes);
   /// One byte from the connection; the key it carries, if any (IAC IAC is
   /// the byte FFh).
   std::optional<char> Take(char byte);

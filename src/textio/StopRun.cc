@@ -104,6 +104,7 @@ const char* StepOf(StopPlace place) {
     case StopPlace::KeepBackup:
       return "keeping a backup of the bulletins";
     case StopPlace::AdminCommand:
+    case StopPlace::CheckSetUp:
       break;
   }
   return "";
@@ -112,6 +113,11 @@ const char* StepOf(StopPlace place) {
 // "failed writing a file /srv/bbs/NEWS.ANS.1A2B.TMP: the disk is full
 // ("Disk full" at 1300:0030); the article waits in /srv/bbs/node1".
 void LogStop(const Text& message, StopPlace place, std::string_view fileName) {
+  // A set-up that cannot serve: the message is the whole reason.
+  if (place == StopPlace::CheckSetUp) {
+    LogFailureLine("refused: " + message.bytes());
+    return;
+  }
   std::string line = "failed";
   if (const char* step = StepOf(place); *step != '\0') line += std::string(" ") + step;
   if (!fileName.empty()) line += " " + ShownFileName(std::string(fileName));

@@ -32,6 +32,7 @@ enum class StopPlace : std::uint32_t {
   ClearLeftovers = 0x1600'0060,
   KeepBackup = 0x1600'0070,
   AdminCommand = 0x1700'0010,  // the admin tool's own checks
+  CheckSetUp = 0x1800'0010,    // the questionnaire's checks before the caller types
 };
 
 /// What the failure stop undoes before it reports: the work in hand that

@@ -1,9 +1,9 @@
-#include "post/ArticleEditor.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "post/ArticleEditor.h"
 
 namespace corvanto {
 namespace {
@@ -36,22 +36,35 @@ TEST(ArticleEditor, StoresWhatTheCallerMeantToType) {
   };
   const Case cases[] = {
       {"plain", "News\rOne\rTwo\r/S\r", Lines({"News", "One", "Two"})},
-      {"LF alone and CR LF end lines too", "News\nOne\r\nTwo\r\n/s\n", Lines({"News", "One", "Two"})},
+      {"LF alone and CR LF end lines too", "News\nOne\r\nTwo\r\n/s\n",
+       Lines({"News", "One", "Two"})},
       {"telnet's CR NUL", std::string("News\r\0One\r\0/S\r", 14), Lines({"News", "One"})},
-      {"backspace and delete", "Nex\bws\rOnf\x7F" "e\r/S\r", Lines({"News", "One"})},
+      {"backspace and delete",
+       "Nex\bws\rOnf\x7F"
+       "e\r/S\r",
+       Lines({"News", "One"})},
       {"backspace at a line's start takes nothing back", "News\r\b\bOne\r/S\r",
        Lines({"News", "One"})},
       {"arrow keys and other ESC sequences", "Ne\x1B[Dws\r\x1B[AOne\x1BOB\x1B[1;5C\r/S\r",
        Lines({"News", "One"})},
-      {"control bytes", "N\x01" "e\x0Cw\x18s\r\tO\x1Ane\x02\r/S\r", Lines({"News", "One"})},
-      {"CP437 letters stay", "Caf\x82\r\x8E" "berall\r/S\r", Lines({"Caf\x82", "\x8E" "berall"})},
-      {"empty lines between stay", "News\rOne\r\r  \rTwo\r/S\r", Lines({"News", "One", "", "  ", "Two"})},
+      {"control bytes",
+       "N\x01"
+       "e\x0Cw\x18s\r\tO\x1Ane\x02\r/S\r",
+       Lines({"News", "One"})},
+      {"CP437 letters stay",
+       "Caf\x82\r\x8E"
+       "berall\r/S\r",
+       Lines({"Caf\x82",
+              "\x8E"
+              "berall"})},
+      {"empty lines between stay", "News\rOne\r\r  \rTwo\r/S\r",
+       Lines({"News", "One", "", "  ", "Two"})},
       {"a subject alone", "News\r/S\r", Lines({"News"})},
       {"an empty subject is asked again", "\rNews\r/S\r", Lines({"News"})},
       {"/S inside a line is text", "News\rPress /S to save\r /S \r",
        Lines({"News", "Press /S to save"})},
-      {"a word that passes the limit moves down",
-       "News\r" + sixty + " abcdefgh\r/S\r", Lines({"News", sixty, "abcdefgh"})},
+      {"a word that passes the limit moves down", "News\r" + sixty + " abcdefgh\r/S\r",
+       Lines({"News", sixty, "abcdefgh"})},
       {"a blank at the limit ends the line", "News\r" + std::string(66, 'y') + " next\r/S\r",
        Lines({"News", std::string(66, 'y'), "next"})},
       {"a line without blanks breaks at the limit", "News\r" + std::string(70, 'z') + "\r/S\r",
@@ -90,8 +103,8 @@ TEST(ArticleEditor, TheWrapMovesTheWordOnTheScreenToo) {
   const std::string sixty(60, 'x');
   const Typed typed = TypeInto("News\r" + sixty + " abcdefg");
   // Five bytes of "abcde" erased, then the next line's prompt and the word.
-  const std::string expected = sixty + " abcde" + std::string("\b \b\b \b\b \b\b \b\b \b") +
-                               "\r\n 2: abcdefg";
+  const std::string expected =
+      sixty + " abcde" + std::string("\b \b\b \b\b \b\b \b\b \b") + "\r\n 2: abcdefg";
   EXPECT_NE(std::string::npos, typed.screen.find(expected)) << typed.screen;
 }
 
@@ -125,6 +138,36 @@ TEST(ArticleEditor, ShowsTheClearedScreenAndTheSubjectPrompt) {
   EXPECT_EQ("", editor.Take('\x1B'));
   EXPECT_EQ("", editor.Take('['));
   EXPECT_EQ("", editor.Take('A'));
+}
+
+TEST(ArticleEditor, AsksTheNameFirstWhereNoHostGaveIt) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    EditorOutcome outcome;
+    std::string callerName;
+  };
+  const Case cases[] = {
+      {"a name", "  Ann Lee \rNews\rOne\r/S\r", EditorOutcome::Saved, "Ann Lee"},
+      {"an empty name asked again", "\rAnn\rNews\r/S\r", EditorOutcome::Saved, "Ann"},
+      {"no name twice", "\r \r", EditorOutcome::NoName, ""},
+      {"/A at the name", "/a\r", EditorOutcome::Aborted, ""},
+      {"a name past its limit", std::string(ArticleEditor::kNameLimit + 5, 'n') + "\rNews\r/S\r",
+       EditorOutcome::Saved, std::string(ArticleEditor::kNameLimit, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArticleEditor editor(AskName::Yes);
+    std::string screen = editor.Start();
+    EXPECT_NE(std::string::npos, screen.find("Your name: "));
+    EXPECT_EQ(std::string::npos, screen.find("Subject: "));
+    for (const char key : c.keys) screen += editor.Take(key);
+    EXPECT_EQ(c.outcome, editor.outcome());
+    EXPECT_EQ(c.callerName, editor.name());
+    if (c.outcome == EditorOutcome::Saved) {
+      EXPECT_EQ(0u, editor.AnswerFile().find("News\r\n"));  // the name is not in the article
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that directory's entries, all copied into $CORVANTO_CAPTURE. It ends with
 // the status in $CORVANTO_CAPTURE_STATUS (0 when unset).
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,12 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+  // Asked for its version, as corvanto-post asks before the caller types,
+  // it answers as the door does and keeps nothing.
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("corvanto (stand-in)\n");
+    return 0;
+  }
   const char* capture = std::getenv("CORVANTO_CAPTURE");
   if (!capture) return 120;
   const fs::path into = capture;

@@ -1,12 +1,12 @@
-#include "post/DropFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "post/DropFile.h"
 #include "post/HostDropFiles.h"
+#include "support/StopCapture.h"
 #include "support/TempDir.h"
 
 namespace corvanto {
@@ -48,20 +48,22 @@ TEST(DropFile, IsFoundByTheNamesHostsWrite) {
 TEST(DropFile, LinesEndAtCrAtLfOrAtBoth) {
   struct Case {
     std::string bytes;
-    std::vector<std::string> lines;
+    const char* caller;
   };
+  const std::string head = "2\r5\n38400\r\nTest BBS\n1\r";
   const Case cases[] = {
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\nb\n", {"a", "b"}},
-      {"a\rb\r", {"a", "b"}},
-      {"a\n\nb", {"a", "", "b"}},
-      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-      {std::string("a\0b\r\nc\x1A" "d\r\n", 10), {"ab", "c"}},
-      {"", {}},
+      {head + "John Smith\r\nSPARKY\r\n", "John Smith"},
+      {head + "John Smith\nSPARKY\n", "John Smith"},
+      {head + "John Smith\rSPARKY", "John Smith"},
+      {head + " \nSPARKY\n", "SPARKY"},
+      {head + std::string("Jo\0hn\r\nSPARKY\x1A", 14), "John"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(c.lines, SplitDropFileLines(c.bytes));
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    TempDir node;
+    node.Write("DOOR32.SYS", c.bytes);
+    EXPECT_EQ(c.caller,
+              CallerNameOf(ReadDropFile(node.path() / "DOOR32.SYS"), PosterChoice::RealName));
   }
 }
 
@@ -93,31 +95,60 @@ TEST(DropFile, NamesTheCallerAsTheHostMeantIt) {
       {"DOOR.SYS real name", "DOOR.SYS", DoorSys(), PosterChoice::RealName, "John Smith"},
       {"DOOR.SYS handle", "DOOR.SYS", DoorSys("\n"), PosterChoice::Handle, "SPARKY"},
       {"a short DOOR.SYS without the handle line", "DOOR.SYS",
-       Lines({"COM1:", "0", "0", "0", "0", "0", "0", "0", "0", "John Smith"}),
-       PosterChoice::Handle, "John Smith"},
+       Lines({"COM1:", "0", "0", "0", "0", "0", "0", "0", "0", "John Smith"}), PosterChoice::Handle,
+       "John Smith"},
       {"CHAIN.TXT real name", "CHAIN.TXT", ChainTxt(), PosterChoice::RealName, "John Smith"},
       {"CHAIN.TXT handle", "chain.txt", ChainTxt(), PosterChoice::Handle, "SPARKY"},
       {"control bytes become blanks", "DOOR32.SYS", Door32Sys("\x1B[2JJohn\x01Smith", "x"),
        PosterChoice::RealName, "[2JJohn Smith"},
-      {"a short file names nobody", "DOOR32.SYS", Lines({"2", "5"}), PosterChoice::RealName, ""},
+      {"empty name lines name nobody", "DOOR32.SYS", Door32Sys("  ", ""), PosterChoice::RealName,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir node;
     node.Write(c.fileName, c.bytes);
-    const std::optional<DropFile> dropFile = ReadDropFile(node.path() / c.fileName);
-    ASSERT_TRUE(dropFile.has_value());
-    EXPECT_EQ(c.caller, CallerNameOf(*dropFile, c.choice));
+    EXPECT_EQ(c.caller, CallerNameOf(ReadDropFile(node.path() / c.fileName), c.choice));
   }
 }
 
-TEST(DropFile, AMissingOrUnknownFileIsNoDropFile) {
-  TempDir node;
-  node.Write("USERINFO.DAT", Door32Sys());
-  fs::create_directory(node.path() / "DOOR.SYS");
-  EXPECT_FALSE(ReadDropFile(node.path() / "DOOR32.SYS").has_value());
-  EXPECT_FALSE(ReadDropFile(node.path() / "USERINFO.DAT").has_value());
-  EXPECT_FALSE(ReadDropFile(node.path() / "DOOR.SYS").has_value());
+// The reason goes into the sysop's log; the caller is never asked in vain.
+TEST(DropFile, ADropFileThatCannotServeIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    const char* fileName;
+    std::string bytes;   // "": none written; "DIR": a directory
+    const char* reason;  // after the file's path; "" for a line too long
+    int longLine = 0;    // that line's number
+  };
+  const std::string longName(40000, 'J');
+  const Case cases[] = {
+      {"missing", "DOOR32.SYS", "", " is missing"},
+      {"a directory", "DOOR.SYS", "DIR", " is not a file"},
+      {"a name no host writes", "USERINFO.DAT", Door32Sys(),
+       " is none of DOOR32.SYS, DORINFO1.DEF, DORINFOn.DEF, DOOR.SYS, CHAIN.TXT"},
+      {"DORINFO1.DEF of two lines", "DORINFO1.DEF", Lines({"Test BBS", "Sam"}),
+       " ends after line 2: its kind names the caller on lines 7 and 8"},
+      {"DOOR32.SYS cut before the handle", "DOOR32.SYS", Lines({"2", "5", "0", "B", "1", "Jo"}),
+       " ends after line 6: its kind names the caller on lines 6 and 7"},
+      {"a 40,000-byte name", "DOOR32.SYS", Door32Sys(longName), "", 6},
+      {"a 40,000-byte first line", "DOOR.SYS", std::string(40000, '1') + "\r\n" + DoorSys(), "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir node;
+    if (c.bytes == "DIR") {
+      fs::create_directory(node.path() / c.fileName);
+    } else if (!c.bytes.empty()) {
+      node.Write(c.fileName, c.bytes);
+    }
+    const std::string path = (node.path() / c.fileName).string();
+    const std::string expected = *c.reason
+                                     ? "the drop file " + path + c.reason
+                                     : "line " + std::to_string(c.longLine) + " of the drop file " +
+                                           path + " is longer than 1024 bytes";
+    EXPECT_EQ(expected, StopMessageOf([&] { (void)ReadDropFile(node.path() / c.fileName); }));
+  }
 }
 
 }  // namespace

@@ -131,9 +131,10 @@ TEST(HostSetup, Enigma) {
 TEST(HostSetup, Synchronet) {
   const std::string snippet = Snippet("synchronet/xtrn.ini");
   EXPECT_EQ("12", ValueOf(snippet, R"re(\ntype\s*=\s*(\S+))re"));  // DOOR32.SYS
-  const unsigned long settings = std::stoul(ValueOf(snippet, R"re(\nsettings\s*=\s*(\S+))re"), nullptr, 16);
-  for (const unsigned long flag : {0x4000ul /* native */, 0x4ul /* standard I/O */,
-                                   0x1ul /* several nodes at once */}) {
+  const unsigned long settings =
+      std::stoul(ValueOf(snippet, R"re(\nsettings\s*=\s*(\S+))re"), nullptr, 16);
+  for (const unsigned long flag :
+       {0x4000ul /* native */, 0x4ul /* standard I/O */, 0x1ul /* several nodes at once */}) {
     EXPECT_EQ(flag, settings & flag) << flag;
   }
   Board board;
@@ -278,16 +279,17 @@ TEST(HostSetup, LinuxSocket) {
       }
       return true;
     };
-    ASSERT_TRUE(readFor("Subject: ")) << seen;
+    // No host names the caller: the name is asked for first.
+    ASSERT_TRUE(readFor("Your name: ")) << seen;
     EXPECT_EQ(0u, seen.find("\xFF\xFB\x01"));  // the server echoes
-    const std::string keys = "\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F" + kKeys;
+    const std::string keys = "\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F" "Ann Lee\r" + kKeys;
     ASSERT_EQ(static_cast<ssize_t>(keys.size()), ::write(pair[0], keys.data(), keys.size()));
     readFor("\x01never");
     ::close(pair[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-    EXPECT_TRUE(board.Posted("news/NEWS.ANS", "SysOp")) << seen;
+    EXPECT_TRUE(board.Posted("news/NEWS.ANS", "Ann Lee")) << seen;
   }
 }
 

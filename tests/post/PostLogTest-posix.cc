@@ -96,8 +96,10 @@ TEST(PostLog, AFailureLeavesItsLine) {
   CallerOnTerminal caller(kPost, {"--log", log.string(), "--door", "/nonexistent/corvanto", "5"},
                           start.path());
   EXPECT_EQ(1, caller.ExitWithin(30)) << caller.output();
-  EXPECT_EQ(std::vector<std::string>{"the door program /nonexistent/corvanto is missing"},
-            LinesOf(log, "corvanto-post"));
+  EXPECT_EQ(
+      std::vector<std::string>{
+          "refused: the door program /nonexistent/corvanto is missing: Path not found"},
+      LinesOf(log, "corvanto-post"));
 }
 
 }  // namespace

@@ -1,8 +1,17 @@
 // corvanto-post as a host runs it: on a pseudo-terminal with a scripted
 // caller, the built door beside it (or a stand-in that keeps what it was
 // handed), in a start directory of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,10 +55,14 @@ class Host {
   }
 
   // Starts corvanto-post, waits for the subject prompt, types `keys` and
-  // waits for the end.
+  // waits for the end. A caller whom no drop file names gives `name` first.
   Posted Post(const std::vector<std::string>& arguments, const std::string& keys,
-              CallerOnTerminal::Environment more = {}) const {
+              CallerOnTerminal::Environment more = {}, const std::string& name = "") const {
     CallerOnTerminal caller(kPost, arguments, start(), Environment(std::move(more)));
+    if (!name.empty()) {
+      if (!caller.WaitForText("Your name: ", 10)) return {-3, caller.output()};
+      caller.Type(name + "\r");
+    }
     if (!caller.WaitForText("Subject: ", 10)) return {-2, caller.output()};
     caller.Type(keys);
     return {caller.ExitWithin(30), caller.output()};
@@ -73,49 +86,105 @@ TEST(Post, EachHostsDropFileGivesTheRightPoster) {
     std::string bytes;
     std::vector<std::string> options;
     const char* poster;
+    const char* typedName = "";  // the name the caller is asked for, when no host gives one
   };
   const Case cases[] = {
-      {"DOOR32.SYS, real name", "drop/node1/DOOR32.SYS", Door32Sys(),
-       {"--dropfile", "drop/node1/DOOR32.SYS"}, "John Smith"},
-      {"DOOR32.SYS, handle", "drop/node1/DOOR32.SYS", Door32Sys(),
-       {"--dropfile", "drop/node1/DOOR32.SYS", "--poster", "handle"}, "Sparky"},
-      {"DOOR32.SYS without a real name", "drop/node1/DOOR32.SYS", Door32Sys("", "SPARKY"),
-       {"--dropfile", "drop/node1/DOOR32.SYS"}, "Sparky"},
-      {"door32.sys, LF alone, in the start directory", "door32.sys",
-       Door32Sys("John Smith", "SPARKY", "\n"), {}, "John Smith"},
-      {"ENiGMA's DORINFO1.DEF", "drop/node1/DORINFO1.DEF", EnigmaDorInfo(),
-       {"--dropfile", "drop/node1/DORINFO1.DEF"}, "John"},
-      {"ENiGMA's DORINFO1.DEF in the start directory", "DORINFO1.DEF", EnigmaDorInfo(), {},
+      {"DOOR32.SYS, real name",
+       "drop/node1/DOOR32.SYS",
+       Door32Sys(),
+       {"--dropfile", "drop/node1/DOOR32.SYS"},
+       "John Smith"},
+      {"DOOR32.SYS, handle",
+       "drop/node1/DOOR32.SYS",
+       Door32Sys(),
+       {"--dropfile", "drop/node1/DOOR32.SYS", "--poster", "handle"},
+       "Sparky"},
+      {"DOOR32.SYS without a real name",
+       "drop/node1/DOOR32.SYS",
+       Door32Sys("", "SPARKY"),
+       {"--dropfile", "drop/node1/DOOR32.SYS"},
+       "Sparky"},
+      {"door32.sys, LF alone, in the start directory",
+       "door32.sys",
+       Door32Sys("John Smith", "SPARKY", "\n"),
+       {},
+       "John Smith"},
+      {"ENiGMA's DORINFO1.DEF",
+       "drop/node1/DORINFO1.DEF",
+       EnigmaDorInfo(),
+       {"--dropfile", "drop/node1/DORINFO1.DEF"},
        "John"},
+      {"ENiGMA's DORINFO1.DEF in the start directory", "DORINFO1.DEF", EnigmaDorInfo(), {}, "John"},
       {"ENiGMA, node 10", "DORINFO0.DEF", EnigmaDorInfo(), {}, "John"},
       {"ENiGMA, node 11", "DORINFOa.DEF", EnigmaDorInfo(), {}, "John"},
-      {"Synchronet, native door, LF alone", "node1/DORINFO1.DEF", SynchronetDorInfo("\n"),
-       {"--dropfile", "node1/DORINFO1.DEF"}, "John Smith"},
-      {"Synchronet, in the start directory", "DORINFO1.DEF", SynchronetDorInfo("\r\n"), {},
+      {"Synchronet, native door, LF alone",
+       "node1/DORINFO1.DEF",
+       SynchronetDorInfo("\n"),
+       {"--dropfile", "node1/DORINFO1.DEF"},
+       "John Smith"},
+      {"Synchronet, in the start directory",
+       "DORINFO1.DEF",
+       SynchronetDorInfo("\r\n"),
+       {},
        "John Smith"},
       {"Synchronet, node 2", "DORINFO2.DEF", SynchronetDorInfo("\r\n"), {}, "John Smith"},
       {"Synchronet, node 10", "DORINFOA.DEF", SynchronetDorInfo("\n"), {}, "John Smith"},
       {"Synchronet, lower-case name", "dorinfo1.def", SynchronetDorInfo("\n"), {}, "John Smith"},
-      {"WWIV, alias mode", "e/1/temp/dorinfo1.def", WwivAliasDorInfo(),
-       {"--dropfile", "e/1/temp/dorinfo1.def"}, "John Smith"},
-      {"WWIV before 5.4, LF alone", "e/1/temp/dorinfo1.def", WwivRealNameDorInfo("\n"),
-       {"--dropfile", "e/1/temp/dorinfo1.def"}, "John Smith"},
-      {"Magicka", "node1/dorinfo1.def", MagickaDorInfo(), {"--dropfile", "node1/dorinfo1.def"},
+      {"WWIV, alias mode",
+       "e/1/temp/dorinfo1.def",
+       WwivAliasDorInfo(),
+       {"--dropfile", "e/1/temp/dorinfo1.def"},
        "John Smith"},
-      {"Envy", "tmp/1/dorinfo1.def", EnvyDorInfo(), {"--dropfile", "tmp/1/dorinfo1.def"},
+      {"WWIV before 5.4, LF alone",
+       "e/1/temp/dorinfo1.def",
+       WwivRealNameDorInfo("\n"),
+       {"--dropfile", "e/1/temp/dorinfo1.def"},
+       "John Smith"},
+      {"Magicka",
+       "node1/dorinfo1.def",
+       MagickaDorInfo(),
+       {"--dropfile", "node1/dorinfo1.def"},
+       "John Smith"},
+      {"Envy",
+       "tmp/1/dorinfo1.def",
+       EnvyDorInfo(),
+       {"--dropfile", "tmp/1/dorinfo1.def"},
        "John Smith"},
       {"DOOR.SYS", "DOOR.SYS", DoorSys(), {}, "John Smith"},
-      {"DOOR.SYS, handle, LF alone", "node1/door.sys", DoorSys("\n"),
-       {"--dropfile", "node1/door.sys", "--poster", "handle"}, "Sparky"},
+      {"DOOR.SYS, handle, LF alone",
+       "node1/door.sys",
+       DoorSys("\n"),
+       {"--dropfile", "node1/door.sys", "--poster", "handle"},
+       "Sparky"},
       {"CHAIN.TXT", "CHAIN.TXT", ChainTxt(), {}, "John Smith"},
-      {"CHAIN.TXT, handle", "temp/chain.txt", ChainTxt("\n"),
-       {"--dropfile", "temp/chain.txt", "--poster", "handle"}, "Sparky"},
-      {"--dropfile naming the node directory", "node1/DOOR32.SYS", Door32Sys(),
-       {"--dropfile", "node1"}, "John Smith"},
-      {"--dropfile in another case", "node1/door32.sys", Door32Sys(),
-       {"--dropfile", "node1/DOOR32.SYS"}, "John Smith"},
-      {"no drop file", "", "", {}, "SysOp"},
-      {"a drop file that is not there", "", "", {"--dropfile", "drop/DOOR32.SYS"}, "SysOp"},
+      {"CHAIN.TXT, handle",
+       "temp/chain.txt",
+       ChainTxt("\n"),
+       {"--dropfile", "temp/chain.txt", "--poster", "handle"},
+       "Sparky"},
+      {"--dropfile naming the node directory",
+       "node1/DOOR32.SYS",
+       Door32Sys(),
+       {"--dropfile", "node1"},
+       "John Smith"},
+      {"--dropfile in another case",
+       "node1/door32.sys",
+       Door32Sys(),
+       {"--dropfile", "node1/DOOR32.SYS"},
+       "John Smith"},
+      {"no drop file: the caller gives the name", "", "", {}, "Ann Lee", "Ann Lee"},
+      {"empty name lines: the caller gives the name",
+       "DOOR32.SYS",
+       Door32Sys("", " "),
+       {},
+       "Ann Lee",
+       "  Ann Lee "},
+      {"--ask-name passes the drop file by",
+       "DOOR32.SYS",
+       Door32Sys(),
+       {"--ask-name"},
+       "Ann Lee",
+       "Ann Lee"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,7 +194,7 @@ TEST(Post, EachHostsDropFileGivesTheRightPoster) {
     std::vector<std::string> arguments = c.options;
     arguments.insert(arguments.end(), {"5", "/TXTFILES(TXT)"});
 
-    const Posted posted = host.Post(arguments, kArticleKeys);
+    const Posted posted = host.Post(arguments, kArticleKeys, {}, c.typedName);
 
     ASSERT_EQ(0, posted.status) << posted.screen;
     const std::string bulletin = host.Bulletin();
@@ -151,20 +220,28 @@ TEST(Post, WithoutTextfilesSwitchTheBulletinsStandInTheStartDirectory) {
   EXPECT_TRUE(Holds(posted.screen, "Done"));
 }
 
+// A hang-up comes after the caller typed, with an idle limit far off, so
+// only the hang-up itself can end the run in time.
 TEST(Post, NothingIsPostedWhenTheCallerDoesNotSave) {
   struct Case {
     const char* name;
     std::string keys;
     bool hangUp;
+    const char* idle;
     const char* message;  // "" when nobody is left to read it
+    const char* logLine;
   };
   const Case cases[] = {
-      {"/A", "Net meeting\rAt the library.\r/A\r", false, "Cancelled: nothing was posted.\r\n"},
-      {"/A at the subject", "/A\r", false, "Cancelled: nothing was posted.\r\n"},
-      {"no subject twice", "\r  \r", false, "No subject: nothing was posted.\r\n"},
-      {"idle", "Net meeting\rAt the lib", false, "No key for 1 second: nothing was posted.\r\n"},
-      {"hang-up mid-article", "Net meeting\rAt the library.\rBring mo", true, ""},
-      {"hang-up at the subject", "Net mee", true, ""},
+      {"/A", "Net meeting\rAt the library.\r/A\r", false, "1", "Cancelled: nothing was posted.\r\n",
+       ""},
+      {"/A at the subject", "/A\r", false, "1", "Cancelled: nothing was posted.\r\n", ""},
+      {"no subject twice", "\r  \r", false, "1", "No subject: nothing was posted.\r\n", ""},
+      {"idle", "Net meeting\rAt the lib", false, "1",
+       "No key for 1 second: nothing was posted.\r\n", "no key for 1 second: nothing was posted\n"},
+      {"hang-up mid-article", "Net meeting\rAt the library.\rBring mo", true, "600", "",
+       "the caller hung up: nothing was posted\n"},
+      {"hang-up at the subject", "Net mee", true, "600", "",
+       "the caller hung up: nothing was posted\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,27 +250,143 @@ TEST(Post, NothingIsPostedWhenTheCallerDoesNotSave) {
     host.Write("TXT/NEWS.ANS", "earlier ANSI news\r\n");
     host.Write("TXT/NEWS.ASC", "earlier news\r\n");
     const std::vector<std::string> before = TempDirListing(host.start() / "TXT");
+    const std::vector<std::string> startBefore = TempDirListing(host.start());
 
-    CallerOnTerminal caller(kPost, {"--dropfile", "drop/DOOR32.SYS", "--idle", "1", "5",
-                                    "/TXTFILES(TXT)"},
-                            host.start(), host.Environment());
+    CallerOnTerminal caller(
+        kPost, {"--dropfile", "drop/DOOR32.SYS", "--idle", c.idle, "5", "/TXTFILES(TXT)"},
+        host.start(), host.Environment());
     ASSERT_TRUE(caller.WaitForText("Subject: ", 10)) << caller.output();
     caller.Type(c.keys);
     if (c.hangUp) {
-      caller.WaitForText(c.keys.substr(c.keys.size() - 3), 5);  // echoed: it was read
+      // Every key echoed: all of them were read before the line closes.
+      ASSERT_TRUE(caller.WaitForText(c.keys.substr(c.keys.rfind('\r') + 1), 5)) << caller.output();
       caller.HangUp();
     }
     EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
     if (*c.message) {
       EXPECT_TRUE(Holds(caller.output(), c.message)) << caller.output();
     }
+    if (*c.logLine) {
+      EXPECT_TRUE(Holds(caller.errorOutput(), std::string("]: ") + c.logLine))
+          << caller.errorOutput();
+    }
     EXPECT_FALSE(Holds(caller.output(), "Posting"));
     EXPECT_EQ("earlier ANSI news\r\n", ReadBytes(host.start() / "TXT" / "NEWS.ANS"));
     EXPECT_EQ("earlier news\r\n", ReadBytes(host.start() / "TXT" / "NEWS.ASC"));
     EXPECT_EQ(before, TempDirListing(host.start() / "TXT"));  // no lock: the door never ran
-    EXPECT_FALSE(fs::exists(host.start() / "CORVANTO.ASW"));
+    EXPECT_EQ(startBefore, TempDirListing(host.start()));
     EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.temp()));
   }
+}
+
+// The idle limit is the wait for each key, not for the whole article: keys
+// that come a second apart go on past three seconds in all.
+TEST(Post, EachKeyBeforeTheIdleLimitIsTaken) {
+  Host host;
+  host.Write("drop/DOOR32.SYS", Door32Sys());
+  CallerOnTerminal caller(kPost,
+                          {"--dropfile", "drop/DOOR32.SYS", "--idle", "3", "5", "/TXTFILES(TXT)"},
+                          host.start(), host.Environment());
+  ASSERT_TRUE(caller.WaitForText("Subject: ", 10)) << caller.output();
+  for (const char* keys : {"Slow", " news", "\rTyped", " slowly.\r"}) {
+    caller.WaitForText("\x01never", 1);  // a second between the keys
+    caller.Type(keys);
+  }
+  caller.Type("/S\r");
+  EXPECT_EQ(0, caller.ExitWithin(20)) << caller.output();
+  EXPECT_TRUE(Holds(host.Bulletin(), "Slow news")) << caller.output();
+  EXPECT_TRUE(Holds(host.Bulletin(), "Typed slowly."));
+}
+
+// In telnet mode a typed FFh arrives as IAC IAC and is echoed as IAC IAC,
+// which the client shows as the one byte; the greeting's commands stay as
+// they are.
+TEST(Post, TelnetModeDoublesFFhInWhatItSends) {
+  Host host;
+  host.Write("drop/DOOR32.SYS", Door32Sys());
+  CallerOnTerminal caller(kPost,
+                          {"--telnet", "--dropfile", "drop/DOOR32.SYS", "5", "/TXTFILES(TXT)"},
+                          host.start(), host.Environment());
+  ASSERT_TRUE(caller.WaitForText("Subject: ", 10)) << caller.output();
+  EXPECT_EQ(0u, caller.output().find("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\x1B[0m"));
+  caller.Type(
+      "a\xFF\xFF"
+      "b\r");
+  EXPECT_TRUE(
+      caller.WaitForText("a\xFF\xFF"
+                         "b\r\n",
+                         5))
+      << caller.output();
+  caller.Type("/A\r");
+  EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
+}
+
+// A caller who stops reading fills the connection; the writes wait no
+// longer than the idle limit, and the caller is dropped as after a hang-up.
+TEST(Post, ACallerWhoStopsReadingIsDroppedAtTheIdleLimit) {
+  Host host;
+  host.Write("drop/DOOR32.SYS", Door32Sys());
+  int pair[2];
+  ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
+  const int small = 4096;
+  ::setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  const std::string tempDir = "TMPDIR=" + host.temp().string();
+  const std::string errorLog =
+      (host.temp().parent_path() / (host.temp().filename().string() + ".log")).string();
+  std::vector<std::string> argv{kPost, "--dropfile", "drop/DOOR32.SYS", "--idle",
+                                "2",   "5",          "/TXTFILES(TXT)"};
+  std::vector<char*> raw;
+  for (std::string& word : argv) raw.push_back(word.data());
+  raw.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pair[1], 0);
+    ::dup2(pair[1], 1);
+    const int log = ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(log, 2);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    ::putenv(const_cast<char*>(tempDir.c_str()));
+    if (::chdir(host.start().c_str()) != 0) ::_exit(126);
+    ::execv(kPost.c_str(), raw.data());
+    ::_exit(127);
+  }
+  ::close(pair[1]);
+  // Keys whose echo (a bell for each key past the subject's limit) fills
+  // the connection, which is never read; sent as far as it takes them.
+  const std::string keys(200000, 'x');
+  for (std::size_t sent = 0; sent < keys.size();) {
+    const ssize_t got = ::send(pair[0], keys.data() + sent, keys.size() - sent, MSG_DONTWAIT);
+    if (got > 0) {
+      sent += static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got < 0 && errno == EAGAIN) {
+      pollfd ready{pair[0], POLLOUT, 0};
+      if (::poll(&ready, 1, 500) > 0) continue;
+    }
+    break;  // the program stopped reading or is gone
+  }
+  int status = -1;
+  for (int wait = 0; wait < 300 && ::waitpid(child, &status, WNOHANG) == 0; ++wait) {
+    ::usleep(50'000);
+  }
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ADD_FAILURE() << "still writing to a caller who does not read";
+  }
+  ::close(pair[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string logged = ReadBytes(errorLog);
+  fs::remove(errorLog);
+  EXPECT_TRUE(Holds(logged,
+                    "the caller took nothing for 2 seconds (a stalled line): nothing was "
+                    "posted"))
+      << logged;
+  EXPECT_FALSE(fs::exists(host.start() / "TXT" / "NEWS.ANS"));
+  EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.temp()));
 }
 
 TEST(Post, TwoCallersPostingAtOnceBothLand) {
@@ -215,8 +408,8 @@ TEST(Post, TwoCallersPostingAtOnceBothLand) {
   EXPECT_EQ(0, first.ExitWithin(40)) << first.output();
   EXPECT_EQ(0, second.ExitWithin(40)) << second.output();
   const std::string bulletin = host.Bulletin();
-  for (const char* part : {"From node one", "Posted by Ann Lee on ", "From node two",
-                           "Posted by Bob Ray on "}) {
+  for (const char* part :
+       {"From node one", "Posted by Ann Lee on ", "From node two", "Posted by Bob Ray on "}) {
     EXPECT_TRUE(Holds(bulletin, part)) << part << "\n" << bulletin;
   }
   EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.temp()));
@@ -227,8 +420,7 @@ struct Captured {
   TempDir directory;
   std::string Read(const std::string& name) const { return directory.Read(name); }
   CallerOnTerminal::Environment Environment(const std::string& status = "0") const {
-    return {{"CORVANTO_CAPTURE", directory.path().string()},
-            {"CORVANTO_CAPTURE_STATUS", status}};
+    return {{"CORVANTO_CAPTURE", directory.path().string()}, {"CORVANTO_CAPTURE_STATUS", status}};
   }
 };
 
@@ -239,16 +431,18 @@ TEST(Post, TheAnswerFileHoldsWhatTheCallerMeantOverTheWire) {
   const std::string sixty(60, 'x');
   const std::string keys = std::string("Net meex\bting\x1B[D\x01\r") +  // backspace, arrow, 01h
                            sixty + " wrapped\r" +                       // a word moves down
-                           "Tab\there, \x1B[1;5Cescape\x7F" "e\r\n" +   // tab, ESC sequence, DEL
-                           std::string(70, 's') + "\r" +                // no blank: a hard break
+                           "Tab\there, \x1B[1;5Cescape\x7F"
+                           "e\r\n" +  // tab, ESC sequence, DEL
+                           std::string(70, 's') +
+                           "\r" +  // no blank: a hard break
                            "/S\r";
-  const Posted posted = host.Post({"--dropfile", "drop/DOOR32.SYS", "--door", kCaptureDoor, "5",
-                                   "/TXTFILES(TXT)"},
-                                  keys, captured.Environment());
+  const Posted posted =
+      host.Post({"--dropfile", "drop/DOOR32.SYS", "--door", kCaptureDoor, "5", "/TXTFILES(TXT)"},
+                keys, captured.Environment());
   ASSERT_EQ(0, posted.status) << posted.screen;
-  EXPECT_EQ(Lines({"Net meeting", sixty, "wrapped", "Tabhere, escape", std::string(66, 's'),
-                   "ssss"}),
-            captured.Read("ASW"));
+  EXPECT_EQ(
+      Lines({"Net meeting", sixty, "wrapped", "Tabhere, escape", std::string(66, 's'), "ssss"}),
+      captured.Read("ASW"));
   EXPECT_EQ(Lines({"CORVANTO-POST", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", "John", "Smith", "",
                    "1", "0", "60"}),
             captured.Read("DEF"));
@@ -271,8 +465,8 @@ TEST(Post, TheNodeDirectoryServesWhenTheHostLeftTheDropFileThere) {
     bool dorInfoWritten;
   };
   const Case cases[] = {
-      {"DOOR32.SYS", "DOOR32.SYS", Door32Sys(),
-       "CORVANTO.ASW\nDOOR32.SYS\nDORINFO1.DEF\nTXT\n", true},
+      {"DOOR32.SYS", "DOOR32.SYS", Door32Sys(), "CORVANTO.ASW\nDOOR32.SYS\nDORINFO1.DEF\nTXT\n",
+       true},
       {"a DORINFO1.DEF that names the caller right", "DORINFO1.DEF", SynchronetDorInfo("\n"),
        "CORVANTO.ASW\nDORINFO1.DEF\nTXT\n", false},
   };
@@ -281,8 +475,8 @@ TEST(Post, TheNodeDirectoryServesWhenTheHostLeftTheDropFileThere) {
     Host host;
     host.Write(c.hostFile, c.bytes);
     Captured captured;
-    const Posted posted = host.Post({"--door", kCaptureDoor, "5"}, kArticleKeys,
-                                    captured.Environment());
+    const Posted posted =
+        host.Post({"--door", kCaptureDoor, "5"}, kArticleKeys, captured.Environment());
     ASSERT_EQ(0, posted.status) << posted.screen;
     EXPECT_EQ("5 /KEEPCASE", captured.Read("TAIL"));
     EXPECT_TRUE(fs::equivalent(captured.Read("CWD"), host.start()));
@@ -308,8 +502,8 @@ TEST(Post, AHostsFilesInTheNodeDirectoryAreNeverReplaced) {
     host.Write("DOOR32.SYS", Door32Sys());
     host.Write(c.file, "the host's own\r\n");
     Captured captured;
-    const Posted posted = host.Post({"--door", kCaptureDoor, "5"}, kArticleKeys,
-                                    captured.Environment());
+    const Posted posted =
+        host.Post({"--door", kCaptureDoor, "5"}, kArticleKeys, captured.Environment());
     ASSERT_EQ(0, posted.status) << posted.screen;
     EXPECT_EQ("5 /KEEPCASE /TXTFILES(START\\)", captured.Read("TAIL"));
     EXPECT_EQ(fs::path(captured.Read("CWD")).parent_path(), host.temp());
@@ -339,8 +533,14 @@ TEST(Post, ChecksItsSetUpBeforeTheCallerTypesAWord) {
     const char* output;
   };
   const Case cases[] = {
-      {"no door", {"--door", "missing/corvanto", "5"}, 1,
-       "corvanto-post: the door program missing/corvanto is missing\r\n"},
+      {"no door",
+       {"--door", "missing/corvanto", "5"},
+       1,
+       "\r\nNews posting is not available right now.\r\n"},
+      {"--ask-name with --dropfile",
+       {"--ask-name", "--dropfile", "D"},
+       2,
+       "corvanto-post: --ask-name and --dropfile cannot be given together\r\n"},
       {"an unknown option", {"--nodes", "5"}, 2, "corvanto-post: unknown option --nodes\r\n"},
       {"a bad poster", {"--poster", "alias"}, 2, "corvanto-post: --poster takes real or handle"},
       {"a bad idle time", {"--idle", "0"}, 2, "corvanto-post: --idle takes a number"},
@@ -352,6 +552,163 @@ TEST(Post, ChecksItsSetUpBeforeTheCallerTypesAWord) {
     EXPECT_EQ(c.status, run.exitStatus);
     EXPECT_EQ(0u, run.standardOutput.find(c.output)) << run.standardOutput;
     EXPECT_FALSE(Holds(run.standardOutput, "Subject"));
+  }
+}
+
+// Each check that fails refuses before the first prompt: the caller is
+// told in one line, the log names the cause, and nothing is left behind.
+// The rows that need a right withheld run as "nobody" when the tests run
+// as root, on files that root owns, as a board where root once ran a tool.
+TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
+  enum class Setup {
+    None,
+    DoorNotAProgram,
+    ReadOnlyTextfiles,
+    UnreadableBulletin,
+    LockNotOpenable
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    Setup setup;
+    std::string logLine;  // part of the log line; @START@ stands for the start directory
+  };
+  std::vector<std::string> manyArguments{"5"};
+  manyArguments.resize(20000, "/NOKILL");
+  const Case cases[] = {
+      {"a missing door",
+       {"--door", "missing/corvanto", "5"},
+       Setup::None,
+       "refused: the door program missing/corvanto is missing: Path not found"},
+      {"a door that does not run",
+       {"--door", "notadoor", "5"},
+       Setup::DoorNotAProgram,
+       "refused: the door program notadoor cannot be started"},
+      {"a missing textfiles directory",
+       {"5", "/TXTFILES(NOSUCH)"},
+       Setup::None,
+       "refused: the textfiles directory NOSUCH\\ cannot be looked into: Path not found"},
+      {"a textfiles directory cut short",
+       {"--textfiles", "@START@/TX", "5"},
+       Setup::None,
+       "\\TX\\ does not exist, and it is the start of the name TXT there: the host likely cut the "
+       "command line, which is "},
+      {"a /TXTFILES( without its parenthesis",
+       {"5", "/TXTFILES(@START@/TX"},
+       Setup::None,
+       "TX\\ does not exist, and its /TXTFILES( has no closing parenthesis: the host likely cut "
+       "the command line"},
+      {"a textfiles directory this user cannot write",
+       {"5", "/TXTFILES(TXT)"},
+       Setup::ReadOnlyTextfiles,
+       "refused: no new file can be made in the directory TXT\\ of the bulletin TXT\\NEWS.ANS: "
+       "Path/File access error"},
+      {"a bulletin this user cannot read",
+       {"5", "/TXTFILES(TXT)"},
+       Setup::UnreadableBulletin,
+       "refused: the bulletin TXT\\NEWS.ASC cannot be read: Path/File access error"},
+      {"a lock file this user cannot open",
+       {"5", "/TXTFILES(TXT)"},
+       Setup::LockNotOpenable,
+       "refused: the lock file TXT\\NEWS.LCK cannot be opened: Path/File access error"},
+      {"DORINFO1.DEF of two lines",
+       {"--dropfile", "node/DORINFO1.DEF", "5", "/TXTFILES(TXT)"},
+       Setup::None,
+       "refused: the drop file node/DORINFO1.DEF ends after line 2: its kind names the caller on "
+       "lines 7 and 8"},
+      {"a 40,000-byte name in DOOR32.SYS",
+       {"--dropfile", "node/DOOR32.SYS", "5", "/TXTFILES(TXT)"},
+       Setup::None,
+       "refused: line 6 of the drop file node/DOOR32.SYS is longer than 1024 bytes"},
+      {"a drop file that is not there",
+       {"--dropfile", "drop/DOOR32.SYS", "5"},
+       Setup::None,
+       "refused: the drop file drop/DOOR32.SYS cannot be looked at: Path not found"},
+      {"a retain count the door cannot read",
+       {"40000%", "/TXTFILES(TXT)"},
+       Setup::None,
+       "failed reading the command line: a number on the command line does not fit its type mark "
+       "(\"Type mismatch\" at 1200:0020); refused before the first prompt, checking the door's "
+       "arguments \"40000% /TXTFILES(TXT)\""},
+      {"a retain count too large",
+       {"1E400"},
+       Setup::None,
+       "a number on the command line is too large (\"Overflow\" at 1200:0010); refused before the "
+       "first prompt, checking the door's arguments \"1E400\""},
+      {"the door's help asked for",
+       {"5", "?"},
+       Setup::None,
+       "ask for its help screen (HELP or ?), which posts nothing"},
+      {"20,000 door arguments", manyArguments, Setup::None,
+       "refused: the door's command line is 160003 bytes long; the door takes 32767 at most"},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    host.Write("node/DORINFO1.DEF", Lines({"Test BBS", "Sam"}));
+    host.Write("node/DOOR32.SYS", Door32Sys(std::string(40000, 'J')));
+    host.Write("DOOR32.SYS", Door32Sys());
+    host.Write("TXT/NEWS.ANS", "earlier ANSI news\r\n");
+    host.Write("TXT/NEWS.ASC", "earlier news\r\n");
+    host.Write("TXT/NEWS.LCK", "");
+    host.Write("notadoor", "not a program\n");
+    std::vector<std::string> arguments;
+    for (std::string argument : c.arguments) {
+      const std::size_t at = argument.find("@START@");
+      if (at != std::string::npos) argument.replace(at, 7, host.start().string());
+      arguments.push_back(argument);
+    }
+    const fs::path txt = host.start() / "TXT";
+    const auto withheld =
+        root ? fs::perms::group_all | fs::perms::others_all
+             : fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (c.setup == Setup::ReadOnlyTextfiles)
+      fs::permissions(txt, withheld, fs::perm_options::remove);
+    if (c.setup == Setup::UnreadableBulletin) {
+      fs::permissions(txt / "NEWS.ASC", fs::perms::all, fs::perm_options::remove);
+    }
+    if (c.setup == Setup::LockNotOpenable) {
+      fs::permissions(txt / "NEWS.LCK", withheld, fs::perm_options::remove);
+    }
+    const std::vector<std::string> before = TempDirListing(txt);
+    std::string program = kPost;
+    if (root && c.setup != Setup::None && c.setup != Setup::DoorNotAProgram) {
+      // Root may do all of it: the rows run as nobody, who may enter the
+      // directories but owns none of the files.
+      for (const fs::path& directory : {host.start(), host.temp()}) {
+        fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+      }
+      fs::permissions(host.temp(), fs::perms::all);
+      if (c.setup == Setup::ReadOnlyTextfiles) {
+        fs::permissions(txt, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+      } else {
+        fs::permissions(txt, fs::perms::all);
+      }
+      arguments.insert(arguments.begin(),
+                       {"--reuid=65534", "--regid=65534", "--clear-groups", "--", kPost});
+      program = "/usr/bin/setpriv";
+      if (!fs::exists(program)) {
+        std::printf("skipped as root without setpriv: %s\n", c.name);
+        continue;
+      }
+    }
+    const ProgramResult run = RunProgram(program, host.start(), arguments,
+                                         StandardInput::NullDevice, StandardError::Collected);
+    EXPECT_EQ(1, run.exitStatus) << run.standardOutput << run.standardError;
+    EXPECT_EQ("\r\nNews posting is not available right now.\r\n", run.standardOutput);
+    EXPECT_TRUE(Holds(run.standardError, c.logLine)) << run.standardError;
+    EXPECT_EQ(1, std::count(run.standardError.begin(), run.standardError.end(), '\n'))
+        << run.standardError;
+    EXPECT_EQ(before, TempDirListing(txt));
+    EXPECT_EQ("earlier news\r\n", ReadBytes(txt / "NEWS.ASC"));
+    EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.temp()));
+    fs::permissions(txt, fs::perms::owner_all, fs::perm_options::add);
+    fs::permissions(txt / "NEWS.ASC", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::add);
   }
 }
 

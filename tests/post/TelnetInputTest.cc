@@ -1,8 +1,8 @@
-#include "post/TelnetInput.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "post/TelnetInput.h"
 
 namespace corvanto {
 namespace {
@@ -24,15 +24,55 @@ TEST(TelnetInput, TakesTheClientsCommandsOutOfTheKeys) {
   };
   const Case cases[] = {
       {"plain keys", "News\r\n", "News\r\n"},
-      {"option answers", "\xFF\xFD\x01N\xFF\xFB\x1F" "ew\xFF\xFE\x22s", "News"},
-      {"a window size", std::string("N\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0" "ews", 13), "News"},
-      {"FFh inside a subnegotiation", "N\xFF\xFA\x18\xFF\xFF\x01\xFF\xF0" "ews", "News"},
-      {"a doubled FFh is the byte", "a\xFF\xFF" "b", "a\xFF" "b"},
-      {"no-operations and go-aheads", "N\xFF\xF1" "e\xFF\xF9ws", "News"},
+      {"option answers",
+       "\xFF\xFD\x01N\xFF\xFB\x1F"
+       "ew\xFF\xFE\x22s",
+       "News"},
+      {"a window size",
+       std::string("N\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0"
+                   "ews",
+                   13),
+       "News"},
+      {"FFh inside a subnegotiation",
+       "N\xFF\xFA\x18\xFF\xFF\x01\xFF\xF0"
+       "ews",
+       "News"},
+      {"a doubled FFh is the byte",
+       "a\xFF\xFF"
+       "b",
+       "a\xFF"
+       "b"},
+      {"no-operations and go-aheads",
+       "N\xFF\xF1"
+       "e\xFF\xF9ws",
+       "News"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.keys, KeysOf(c.bytes));
+  }
+}
+
+TEST(TelnetInput, DoublesFFhInWhatItSendsSoTheClientReadsItBack) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"plain text", "News\r\n", "News\r\n"},
+      {"one FFh",
+       "a\xFF"
+       "b",
+       "a\xFF\xFF"
+       "b"},
+      {"FFh at both ends, twice", "\xFF\xFFx\xFF", "\xFF\xFF\xFF\xFFx\xFF\xFF"},
+      {"other high bytes stay", "\xC4\xFE\xFA", "\xC4\xFE\xFA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.sent, TelnetInput::Escaped(c.bytes));
+    EXPECT_EQ(c.bytes, KeysOf(TelnetInput::Escaped(c.bytes)));
   }
 }
 

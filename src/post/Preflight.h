@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvanto {
+
+/// What corvanto-post is about to run, for the checks before the caller
+/// types.
+struct PostPlan {
+  std::string door;                // the door program
+  std::string arguments;           // the door's arguments as the host gave them, joined
+  std::vector<std::string> tails;  // the door's command tail, then any other it may get
+};
+
+/// Makes sure, before the caller is asked anything, that a post can
+/// succeed: the door program is there and runs (`--version`, on the null
+/// device); each tail fits the door's command line (32767 bytes, and what
+/// the system passes), holds no CR, asks for no help screen, and reads as
+/// the door reads it (a number the door cannot take stops the run through
+/// the failure stop); the textfiles directory exists (one that does not, but
+/// whose value has no ")" or is the start of an existing name there, is
+/// told as a command line the host likely cut, with its length); a new file
+/// can be made and removed beside each bulletin, each existing bulletin can
+/// be read and kept aside as the door's commit does, and an existing lock
+/// file opens as the door opens it (held for no time; another node's lock
+/// is no failure). The relative names are taken from the current
+/// directory. Refuses the post (RefusePost) at the first check that fails.
+void CheckPostCanSucceed(const PostPlan& plan);
+
+/// The command line the host started corvanto-post with; main sets it, and
+/// its length goes into the log where the host seems to have cut it.
+void SetStartedCommandLine(std::string line);
+
+}  // namespace corvanto
