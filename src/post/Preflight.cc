@@ -165,7 +165,10 @@ void SetStartedCommandLine(std::string line) { startedCommandLine = std::move(li
 
 void CheckPostCanSucceed(const PostPlan& plan) {
   CheckDoor(plan.door);
-  for (const std::string& tail : plan.tails) CheckTail(tail, plan.door);
+  // The door is started by its full name, which the command line holds too.
+  std::error_code error;
+  const std::string started = fs::absolute(plan.door, error).string();
+  for (const std::string& tail : plan.tails) CheckTail(tail, started);
   const std::string given = plan.tails.empty() ? std::string() : plan.tails.front();
   const Text tail = CommandTailOf(given);
   if (HelpRequested(tail)) {
