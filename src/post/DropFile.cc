@@ -1,7 +1,7 @@
 #include "post/DropFile.h"
 
 #include <algorithm>
-#include <system_error>
+#include <cstdint>
 
 #include "platform/Files.h"
 #include "post/PostStop.h"
@@ -60,12 +60,24 @@ std::optional<DropFileKind> DropFileKindOfName(std::string_view fileName) {
 }
 
 std::optional<fs::path> FindDropFile(const fs::path& directory) {
-  std::vector<fs::directory_entry> files;
-  std::error_code error;
-  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::error_code kindError;
-    if (entry->is_regular_file(kindError)) files.push_back(*entry);
+  FileServices& files = CurrentFileServices();
+  std::string where = directory.string();
+  if (where.empty()) where = ".";
+  if (where.back() != '/' && where.back() != '\\') where += '\\';
+  std::vector<std::string> names;
+  if (files.List(where, names) != FileFault::None) return std::nullopt;
+  struct Candidate {
+    std::string name;
+    std::int64_t modified;
+  };
+  std::vector<Candidate> candidates;
+  for (const std::string& name : names) {
+    FileStatus status;
+    if (!DropFileKindOfName(name) || files.Status(where + name, status) != FileFault::None ||
+        status.kind != EntryKind::File) {
+      continue;
+    }
+    candidates.push_back({name, status.modified});
   }
   using Test = bool (*)(std::string_view);
   const Test steps[] = {
@@ -76,20 +88,14 @@ std::optional<fs::path> FindDropFile(const fs::path& directory) {
       [](std::string_view name) { return SameDosName(name, "CHAIN.TXT"); },
   };
   for (const Test matches : steps) {
-    std::optional<fs::path> found;
-    fs::file_time_type newest{};
-    for (const fs::directory_entry& file : files) {
-      if (!matches(file.path().filename().string())) continue;
-      std::error_code timeError;
-      const fs::file_time_type written = file.last_write_time(timeError);
+    const Candidate* found = nullptr;
+    for (const Candidate& candidate : candidates) {
+      if (!matches(candidate.name)) continue;
       // A stale copy under another case (door.sys beside DOOR.SYS) loses to
       // the one the host wrote for this call.
-      if (!found || written > newest) {
-        found = file.path();
-        newest = written;
-      }
+      if (!found || candidate.modified > found->modified) found = &candidate;
     }
-    if (found) return found;
+    if (found) return directory / found->name;
   }
   return std::nullopt;
 }

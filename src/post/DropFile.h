@@ -33,7 +33,8 @@ std::optional<DropFileKind> DropFileKindOfName(std::string_view fileName);
 /// regard to case, in this order: DOOR32.SYS, DORINFO1.DEF, the node-numbered
 /// DORINFOn.DEF (one or two letters or digits: DORINFO2.DEF, DORINFO0.DEF,
 /// DORINFOA.DEF, DORINFOa.DEF, DORINFO10.DEF), DOOR.SYS, CHAIN.TXT. Among
-/// several matches of one step the file written last counts.
+/// several matches of one step the file written last counts. Looks through
+/// the file services.
 std::optional<std::filesystem::path> FindDropFile(const std::filesystem::path& directory);
 
 /// The longest drop-file line that is read; hosts write a few dozen bytes.
