@@ -128,9 +128,11 @@ DropFile ReadDropFile(const fs::path& path) {
   SetPostStep("the drop file " + name);
   DropFile dropFile{*kind, path, {}};
   TextFile file = OpenInput(Text(name), LineEnds::CarriageReturnOrLineFeed);
-  while (dropFile.lines.size() < needs.read && !AtEnd(file)) {
+  while (dropFile.lines.size() < needs.read) {
     std::string line;
-    if (!ReadLineWithin(file, kDropFileLineLimit, line)) {
+    const LineRead read = ReadLineWithin(file, kDropFileLineLimit, line);
+    if (read == LineRead::End) break;
+    if (read == LineRead::TooLong) {
       RefusePost("line " + std::to_string(dropFile.lines.size() + 1) + " of the drop file " + name +
                  " is longer than " + std::to_string(kDropFileLineLimit) + " bytes");
     }

@@ -171,9 +171,10 @@ void ReadLineWith(TextFile& textFile, Keep&& keep) {
       continue;
     }
     switch (static_cast<unsigned char>(*stop)) {
-      case 0x00:
+      case 0x00:  // dropped: told as no byte, so that a caller can bound the bytes passed
         ++file.readAt;
         file.droppedNull = true;
+        if (!keep(stop, 0)) return;
         break;
       case 0x1A:
         file.endMark = true;
@@ -488,16 +489,32 @@ void ReadLongLine(TextFile& file, std::string& line) {
   AppendLine(file, line, std::string::npos);
 }
 
-bool ReadLineWithin(TextFile& file, std::size_t limit, std::string& line) {
+LineRead ReadLineWithin(TextFile& file, std::size_t limit, std::string& line) {
+  OpenTextFile& open = file.open();
   line.clear();
+  const std::int64_t start = PositionOf(open);
+  const auto limitEnd = start + static_cast<std::int64_t>(limit);
+  // 00h bytes before the line count too: a run of them is passed no
+  // further than the limit.
+  for (;;) {
+    if (open.endMark || (open.readAt == open.readEnd && !Refill(open))) return LineRead::End;
+    if (open.buffer[open.readAt] != '\0') break;
+    if (PositionOf(open) >= limitEnd) return LineRead::TooLong;
+    ++open.readAt;
+    open.droppedNull = true;
+  }
+  if (PeekByte(open) < 0) return LineRead::End;
   bool within = true;
   ReadLineWith(file, [&](const char* bytes, std::size_t size) {
-    // The piece in hand tells; the rest of a longer line is never read.
-    within = line.size() + size <= limit;
-    line.append(bytes, within ? size : limit - line.size());
+    // Every byte passed counts, kept or dropped; the rest of a longer line
+    // is never read.
+    within = PositionOf(open) + static_cast<std::int64_t>(size) <= limitEnd;
+    if (within) line.append(bytes, size);
     return within;
   });
-  return within;
+  if (within) return LineRead::Line;
+  line.clear();
+  return LineRead::TooLong;
 }
 
 LineSpan PassLine(TextFile& file) {

@@ -62,11 +62,17 @@ std::int64_t FileLength(TextFile& file);
 Text ReadLine(TextFile& file);
 /// Reads the next line as ReadLine does into `line`, whatever its length.
 void ReadLongLine(TextFile& file, std::string& line);
-/// Reads the next line as ReadLine does into `line` when it holds at most
-/// `limit` bytes. A longer one gives false, with its first `limit` bytes in
-/// `line` and the rest of it left unread, however long it is. Nothing left:
-/// "Input past end of file".
-bool ReadLineWithin(TextFile& file, std::size_t limit, std::string& line);
+/// What ReadLineWithin found.
+enum class LineRead {
+  Line,     // a whole line
+  TooLong,  // more than the limit before its end
+  End,      // nothing left before the end of the file
+};
+/// Reads the next line as ReadLine does into `line` when it takes at most
+/// `limit` bytes of the file (00h bytes dropped before and in it counted),
+/// line end aside. A longer one gives TooLong, with `line` empty and the
+/// rest of it left unread, however long it is; nothing left gives End.
+LineRead ReadLineWithin(TextFile& file, std::size_t limit, std::string& line);
 
 /// Where a line that PassLine went past stood in the file, and what it held.
 struct LineSpan {

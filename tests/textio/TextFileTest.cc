@@ -109,17 +109,24 @@ TEST(ReadLine, StopsWhenNothingIsLeftOrALineIsTooLong) {
 TEST(ReadLineWithin, TakesALineUpToItsLimitAndNoMoreOfALongerOne) {
   struct Case {
     std::string bytes;
-    bool within;
+    LineRead read;
     const char* line;
   };
   const Case cases[] = {
-      {"abcd\r\nnext\r\n", true, "abcd"},
-      {"abcd\nnext\n", true, "abcd"},
-      {std::string("ab\0cd\r\nnext", 11), true, "abcd"},
-      {"abcde\r\nnext\r\n", false, "abcd"},
+      {"abcd\r\nnext\r\n", LineRead::Line, "abcd"},
+      {"abcd\nnext\n", LineRead::Line, "abcd"},
+      {std::string("a\0bc\r\nnext", 10), LineRead::Line, "abc"},
+      {std::string("\0\0abcd\r\n", 8), LineRead::TooLong, ""},
+      {std::string("\0\0\0\0\0abc", 8), LineRead::TooLong, ""},
+      {"abcde\r\nnext\r\n", LineRead::TooLong, ""},
       {"abcd\x1A"
        "e\r\n",
-       true, "abcd"},
+       LineRead::Line, "abcd"},
+      {"\x1A"
+       "abcd\r\n",
+       LineRead::End, ""},
+      {std::string("\0\0", 2), LineRead::End, ""},
+      {"", LineRead::End, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -127,25 +134,29 @@ TEST(ReadLineWithin, TakesALineUpToItsLimitAndNoMoreOfALongerOne) {
     dir.Write("LINES.TXT", c.bytes);
     TextFile file = OpenInput("LINES.TXT", LineEnds::CarriageReturnOrLineFeed);
     std::string line;
-    EXPECT_EQ(c.within, ReadLineWithin(file, 4, line));
+    EXPECT_EQ(c.read, ReadLineWithin(file, 4, line));
     EXPECT_EQ(c.line, line);
-    if (c.within && !AtEnd(file)) {
-      EXPECT_TRUE(ReadLineWithin(file, 4, line));
+    if (c.read == LineRead::Line && c.bytes.find("next") != std::string::npos) {
+      EXPECT_EQ(LineRead::Line, ReadLineWithin(file, 4, line));
       EXPECT_EQ("next", line);
+      EXPECT_EQ(LineRead::End, ReadLineWithin(file, 4, line));
     }
   }
 }
 
-// A line of 64 MiB is refused after its first block: the rest is never read.
+// A line of 64 MiB, or as many 00h bytes, is refused after its first
+// block: the rest is never read.
 TEST(ReadLineWithin, ReadsOneBlockOfAHugeLine) {
-  TempDir dir;
-  dir.Write("HUGE.TXT", std::string(64 * 1024 * 1024, 'x') + "\r\n");
-  FaultyFileServices counting;
-  TextFile file = OpenInput("HUGE.TXT", LineEnds::CarriageReturnOrLineFeed);
-  std::string line;
-  EXPECT_FALSE(ReadLineWithin(file, 1024, line));
-  EXPECT_EQ(std::string(1024, 'x'), line);
-  EXPECT_EQ(1u, counting.CountOf("Read"));
+  for (const char byte : {'x', '\0'}) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    TempDir dir;
+    dir.Write("HUGE.TXT", std::string(64 * 1024 * 1024, byte) + "\r\n");
+    FaultyFileServices counting;
+    TextFile file = OpenInput("HUGE.TXT", LineEnds::CarriageReturnOrLineFeed);
+    std::string line;
+    EXPECT_EQ(LineRead::TooLong, ReadLineWithin(file, 1024, line));
+    EXPECT_EQ(1u, counting.CountOf("Read"));
+  }
 }
 
 TEST(ReadLine, ReadsALargeFileInLargeBlocks) {
