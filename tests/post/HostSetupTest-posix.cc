@@ -282,7 +282,10 @@ TEST(HostSetup, LinuxSocket) {
     // No host names the caller: the name is asked for first.
     ASSERT_TRUE(readFor("Your name: ")) << seen;
     EXPECT_EQ(0u, seen.find("\xFF\xFB\x01"));  // the server echoes
-    const std::string keys = "\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F" "Ann Lee\r" + kKeys;
+    const std::string keys =
+        "\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F"
+        "Ann Lee\r" +
+        kKeys;
     ASSERT_EQ(static_cast<ssize_t>(keys.size()), ::write(pair[0], keys.data(), keys.size()));
     readFor("\x01never");
     ::close(pair[0]);
