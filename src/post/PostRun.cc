@@ -111,6 +111,21 @@ bool HostDorInfoReadsRight(const std::optional<DropFile>& dropFile, const std::s
   return DoorPosterOf(dropFile->lines[6], dropFile->lines[7]) == DoorPosterOf(first, last);
 }
 
+// The host's drop file. One that is named must serve (else the post is
+// refused); without one, or where it names nobody, the caller is asked for
+// the name.
+std::optional<DropFile> HostDropFile(const PostOptions& options, const fs::path& startDirectory) {
+  std::optional<fs::path> dropPath;
+  if (options.dropFile) {
+    dropPath = NamedDropFile(*options.dropFile);
+    if (!dropPath) RefusePost("no drop file is in the directory " + *options.dropFile);
+  } else if (!options.askName) {
+    dropPath = FindDropFile(startDirectory);
+  }
+  if (!dropPath) return std::nullopt;
+  return ReadDropFile(*dropPath);
+}
+
 // What the run writes where the door will read it.
 struct Placement {
   fs::path directory;
@@ -348,17 +363,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   const std::string door =
       options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
 
-  // A drop file that is named must serve; without one, or where it names
-  // nobody, the caller is asked for the name.
-  std::optional<fs::path> dropPath;
-  if (options.dropFile) {
-    dropPath = NamedDropFile(*options.dropFile);
-    if (!dropPath) RefusePost("no drop file is in the directory " + *options.dropFile);
-  } else if (!options.askName) {
-    dropPath = FindDropFile(startDirectory);
-  }
-  const std::optional<DropFile> dropFile =
-      dropPath ? std::optional<DropFile>(ReadDropFile(*dropPath)) : std::nullopt;
+  const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
   const std::string hostName = dropFile ? CallerNameOf(*dropFile, options.poster) : "";
 
   // The node directory serves as it is when the host left the drop file in
