@@ -1,8 +1,10 @@
 #include "bulletin/BulletinCommit.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "bulletin/BulletinBackups.h"
+#include "bulletin/CommitMarkers.h"
 
 namespace corvanto {
 namespace {
@@ -25,19 +27,26 @@ BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {
         CurrentFileServices().FinalName(names_.Of(bulletin).bytes(), targets_[IndexOf(bulletin)]),
         StopPlace::CreateReplacement, names_.Of(bulletin).view());
   }
-  ClearLeftovers();
+  SettleMarkers(ClearLeftovers());
 }
 
 BulletinCommit::~BulletinCommit() { Abandon(); }
 
-void BulletinCommit::ClearLeftovers() {
+namespace {
+
+// The leftovers of killed runs beside both bulletins and beside the files
+// their links point to; `bulletinEntries` gets every entry of the
+// bulletins' own directory.
+std::vector<std::string> FindLeftovers(const BulletinNames& names,
+                                       const std::array<std::string, 2>& targets,
+                                       std::vector<std::string>& bulletinEntries) {
   // A killed run leaves its files beside what it replaces: beside the
   // bulletin, or beside the file that the bulletin's link points to.
   struct Place {
     std::string directory;
     std::vector<std::string> fileNames;
   };
-  std::vector<Place> places;
+  std::vector<Place> places;  // the bulletins' own directory first
   auto add = [&](const std::string& name) {
     const std::string directory = DirectoryPart(name);
     const std::string fileName = name.substr(directory.size());
@@ -49,16 +58,15 @@ void BulletinCommit::ClearLeftovers() {
     places.push_back(Place{directory, {fileName}});
   };
   for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
-    add(names_.Of(bulletin).bytes());
-    const std::string& target = targets_[IndexOf(bulletin)];
-    if (target != names_.Of(bulletin).bytes()) add(target);
+    add(names.Of(bulletin).bytes());
+    const std::string& target = targets[IndexOf(bulletin)];
+    if (target != names.Of(bulletin).bytes()) add(target);
   }
-  FileServices& files = CurrentFileServices();
   std::vector<std::string> leftovers;
   for (const Place& place : places) {
     std::vector<std::string> entries;
-    CheckFileCall(files.List(WhereOf(place.directory), entries), StopPlace::ClearLeftovers,
-                  WhereOf(place.directory));
+    CheckFileCall(CurrentFileServices().List(WhereOf(place.directory), entries),
+                  StopPlace::ClearLeftovers, WhereOf(place.directory));
     for (const std::string& entry : entries) {
       bool leftover = false;
       for (const std::string& fileName : place.fileNames) {
@@ -66,7 +74,17 @@ void BulletinCommit::ClearLeftovers() {
       }
       if (leftover) leftovers.push_back(place.directory + entry);
     }
+    if (&place == &places.front()) bulletinEntries = std::move(entries);
   }
+  return leftovers;
+}
+
+}  // namespace
+
+std::vector<std::string> BulletinCommit::ClearLeftovers() {
+  FileServices& files = CurrentFileServices();
+  std::vector<std::string> bulletinEntries;
+  const std::vector<std::string> leftovers = FindLeftovers(names_, targets_, bulletinEntries);
   // A run killed between its two renames left the ANSI bulletin new and the
   // ASCII one old: its old ANSI bulletin kept aside and its new ASCII one not
   // yet renamed. Its article is still waiting, so the pair goes back to the
@@ -97,6 +115,59 @@ void BulletinCommit::ClearLeftovers() {
       CheckFileCall(removed, StopPlace::ClearLeftovers, leftover);
     }
   }
+  return bulletinEntries;
+}
+
+void BulletinCommit::SettleMarkers(const std::vector<std::string>& entries) {
+  FileServices& files = CurrentFileServices();
+  const std::string directory = DirectoryPart(names_.stem.bytes());
+  const std::string stemFileName = names_.stem.bytes().substr(directory.size());
+  std::array<FileStatus, 2> now;
+  bool looked = false;
+  for (const std::string& entry : entries) {
+    CommitMarker marker;
+    if (!ReadCommitMarker(entry, stemFileName, marker)) continue;
+    if (marker.posted) {
+      postedKeys_.push_back(marker.key);
+      continue;
+    }
+    // A killed commit's marker: the bulletins stand as it named them only
+    // when its renames were done.
+    for (std::size_t index = 0; !looked && index < now.size(); ++index) {
+      CheckFileCall(files.Status(targets_[index], now[index]), StopPlace::SettleMarkers,
+                    targets_[index]);
+    }
+    looked = true;
+    const bool happened =
+        StandsAs(now[0], marker.identities[0]) && StandsAs(now[1], marker.identities[1]);
+    if (happened) {
+      CheckFileCall(
+          files.Rename(directory + entry, PostedMarkerName(names_.stem.bytes(), marker.key)),
+          StopPlace::SettleMarkers, directory + entry);
+      postedKeys_.push_back(marker.key);
+    } else {
+      const FileFault removed = files.Remove(directory + entry);
+      if (removed != FileFault::FileNotFound) {
+        CheckFileCall(removed, StopPlace::SettleMarkers, directory + entry);
+      }
+    }
+  }
+}
+
+void BulletinCommit::PostsAnswer(std::uint64_t key, const Text& fileName, bool keepFile) {
+  postsAnswer_ = true;
+  answerKey_ = key;
+  answerFile_ = fileName;
+  keepAnswerFile_ = keepFile;
+  if (AnswerAlreadyPosted()) {
+    markerName_ = PostedMarkerName(names_.stem.bytes(), key);
+    markerState_ = MarkerState::Committed;
+  }
+}
+
+bool BulletinCommit::AnswerAlreadyPosted() const {
+  return postsAnswer_ &&
+         std::find(postedKeys_.begin(), postedKeys_.end(), answerKey_) != postedKeys_.end();
 }
 
 TextFile& BulletinCommit::Replace(Bulletin bulletin) {
@@ -130,6 +201,7 @@ void BulletinCommit::Commit() {
   // The sysop's backups: the pair as it stands is kept before anything goes.
   const int keepBackups = made.empty() ? 0 : BackupKeepCount(names_);
   if (keepBackups > 0) KeepBackup(names_, targets_, backupMade_);
+  if (postsAnswer_ && !AnswerAlreadyPosted() && !made.empty()) MarkCommit();
   if (made.size() > 1) {
     // Keep the first bulletin's old content at hand until the last rename,
     // so that a failed rename can put it back.
@@ -150,6 +222,7 @@ void BulletinCommit::Commit() {
                   StopPlace::CommitReplacement, replacement->target);
     replacement->renamed = true;
   }
+  if (markerState_ == MarkerState::Pending) markerState_ = MarkerState::Committed;
   // Every bulletin is new now: the old content is no longer needed, and a
   // failure to delete it leaves a file that the next run clears.
   if (asideKept_) {
@@ -163,6 +236,14 @@ void BulletinCommit::Commit() {
     for (const std::string& other : directories) seen = seen || other == directory;
     if (!seen) directories.push_back(directory);
   }
+  // The marker goes to the disk with the renames: in the one flush of the
+  // bulletins' directory where no link takes them elsewhere.
+  if (!markerName_.empty() && !made.empty()) {
+    const std::string directory = WhereOf(DirectoryPart(markerName_));
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+  }
   for (Replacement& replacement : replacements_) replacement = Replacement{};
   backupMade_.clear();
   if (keepBackups > 0) PruneBackups(names_, keepBackups);
@@ -170,6 +251,8 @@ void BulletinCommit::Commit() {
     CheckFileCall(files.FlushDirectory(directory), StopPlace::FlushReplacement, directory);
   }
   committedBytes_ = lengths;
+  // A commit that posts an answer holds the lock until the answer is used up.
+  if (postsAnswer_) return;
   ReleaseLock();
   SetStopCleanup(nullptr);
 }
@@ -178,8 +261,60 @@ std::int64_t BulletinCommit::CommittedBytes(Bulletin bulletin) const {
   return committedBytes_[IndexOf(bulletin)];
 }
 
+void BulletinCommit::MarkCommit() {
+  FileServices& files = CurrentFileServices();
+  // The identities are those of the new files as they are on the disk; a
+  // rename keeps them. Where every new bulletin would look like the old one
+  // it replaces (the same length, changed within the clock's one tick), the
+  // marker could not tell a commit that happened from one that did not:
+  // none is made, and a kill after the renames posts the article again.
+  std::array<BulletinIdentity, 2> identities;
+  bool told = false;
+  for (std::size_t index = 0; index < replacements_.size(); ++index) {
+    const Replacement& replacement = replacements_[index];
+    if (!replacement.opened) continue;
+    FileStatus fresh, old;
+    CheckFileCall(files.Status(replacement.temporary, fresh), StopPlace::MarkCommit,
+                  replacement.temporary);
+    CheckFileCall(files.Status(replacement.target, old), StopPlace::MarkCommit, replacement.target);
+    identities[index] = IdentityOf(fresh);
+    told = told || !StandsAs(old, identities[index]);
+  }
+  if (!told) return;
+  markerName_ = PendingMarkerName(names_.stem.bytes(), answerKey_, identities);
+  markerState_ = MarkerState::Pending;
+  FileHandle handle;
+  const FileFault created = files.Open(markerName_, FileMode::Write, handle);
+  if (created != FileFault::None) {
+    markerState_ = MarkerState::None;
+    CheckFileCall(created, StopPlace::MarkCommit, markerName_);
+  }
+  CheckFileCall(files.Close(handle), StopPlace::MarkCommit, markerName_);
+}
+
+void BulletinCommit::UseUpAnswer() {
+  if (postsAnswer_) {
+    // Only now that the bulletins hold the article for good may its answer
+    // file go; a failure here leaves the marker, which tells the next commit.
+    if (!keepAnswerFile_) DeleteFile(answerFile_);
+    if (markerState_ == MarkerState::Committed) {
+      // A marker that cannot go now stays as a posted one: tiny, and listed
+      // for the sysop.
+      (void)CurrentFileServices().Remove(markerName_);
+    }
+    markerState_ = MarkerState::None;
+    postsAnswer_ = false;
+  }
+  ReleaseLock();
+  SetStopCleanup(nullptr);
+}
+
 void BulletinCommit::Abandon() noexcept {
   FileServices& files = CurrentFileServices();
+  // A marker of renames not all done goes: the pair is put back below. One
+  // of renames done stays and tells the next commit.
+  if (markerState_ == MarkerState::Pending) (void)files.Remove(markerName_);
+  markerState_ = MarkerState::None;
   bool anyRenamed = false;
   for (const Replacement& replacement : replacements_) anyRenamed |= replacement.renamed;
   if (asideKept_ && anyRenamed) {

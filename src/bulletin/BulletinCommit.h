@@ -23,6 +23,19 @@ namespace corvanto {
 /// old ANSI bulletin is kept aside until the last rename has succeeded, and a
 /// failed rename puts it back; the directory is put on the disk last.
 ///
+/// A commit that posts a waiting answer (PostsAnswer) goes on from there:
+/// once the new bulletins are on the disk and before the first rename it
+/// creates its marker (bulletin/CommitMarkers.h), an empty file in the
+/// bulletins' directory named after the answer's key and the new bulletins'
+/// identities, which the directory flush after the renames puts on the disk
+/// with them; then the answer file is deleted, then the marker, and only
+/// then the lock goes. So the bulletins on the disk, the renames, the
+/// directory flush, the answer's deletion, the marker's removal, the lock.
+/// Every commit, once it holds the lock and has put back what a killed run
+/// left, settles the markers of killed commits: one whose identities stand
+/// as the bulletins do became a posted marker (the commit happened), any
+/// other goes (it did not, or its pair was put back).
+///
 /// While the sysop has turned backups on (bulletin/BulletinBackups.h), the
 /// pair as it stands is kept as a backup before the first rename, and the
 /// oldest pairs past the count go once the new pair is in place.
@@ -31,7 +44,8 @@ class BulletinCommit final : public StopCleanup {
   /// Takes the lock `names.lock` (created when missing, never deleted),
   /// waiting up to 30 seconds for another run: "Permission denied" after
   /// that. Then deletes what a killed run left beside both bulletins and
-  /// beside the files their links point to.
+  /// beside the files their links point to, and settles the markers that
+  /// killed commits left.
   explicit BulletinCommit(const BulletinNames& names);
   /// Abandons whatever was not committed and lets the lock go.
   ~BulletinCommit() override;
@@ -45,10 +59,25 @@ class BulletinCommit final : public StopCleanup {
   /// The new `bulletin` is complete: what is pending goes out, and its way to
   /// the disk starts while the other one is written.
   void Finish(Bulletin bulletin);
+  /// The commit posts the article of the answer file `fileName` (in the
+  /// current directory), whose key (AnswerKey) is `key`: Commit marks itself
+  /// before the first rename and keeps the lock; UseUpAnswer then deletes
+  /// the file (unless `keepFile`) and the marker.
+  void PostsAnswer(std::uint64_t key, const Text& fileName, bool keepFile);
+  /// True when a commit killed after its renames left the answer of
+  /// PostsAnswer posted: its article already stands in the bulletins, and
+  /// UseUpAnswer is all that is left to do.
+  bool AnswerAlreadyPosted() const;
+
   /// Puts every new bulletin on the disk and renames it over the old one,
-  /// then the directory; lets the lock go. Either all are new or, after a
-  /// failure, all as they were.
+  /// then the directory; lets the lock go, unless it posts an answer. Either
+  /// all are new or, after a failure, all as they were.
   void Commit();
+  /// After Commit, or where the answer is already posted: deletes the answer
+  /// file (unless kept) and the marker, then lets the lock go. A failure to
+  /// delete the answer file stops the run with the marker left, which tells
+  /// the next commit that the article is posted.
+  void UseUpAnswer();
   /// How many bytes the last Commit put in place as the new `bulletin`; -1
   /// when it replaced none.
   std::int64_t CommittedBytes(Bulletin bulletin) const;
@@ -66,8 +95,18 @@ class BulletinCommit final : public StopCleanup {
     bool renamed = false;
   };
 
-  void ClearLeftovers();
+  /// Clears what a killed run left; gives the entries of the bulletins' own
+  /// directory as they were listed.
+  std::vector<std::string> ClearLeftovers();
+  void SettleMarkers(const std::vector<std::string>& entries);
+  void MarkCommit();
   void ReleaseLock() noexcept;
+
+  enum class MarkerState {
+    None,       // no marker of this commit's
+    Pending,    // made; the renames are not all done: it goes if the commit fails
+    Committed,  // the renames are done: it stays until the answer is used up
+  };
 
   BulletinNames names_;
   std::array<std::string, 2> targets_;  // the final name of each bulletin
@@ -78,6 +117,13 @@ class BulletinCommit final : public StopCleanup {
   bool lockHeld_ = false;
   std::vector<std::string> backupMade_;  // the pair kept by this commit, until it is done
   std::array<std::int64_t, 2> committedBytes_{-1, -1};
+  std::vector<std::uint64_t> postedKeys_;  // the posted markers found
+  bool postsAnswer_ = false;
+  std::uint64_t answerKey_ = 0;
+  Text answerFile_;
+  bool keepAnswerFile_ = false;
+  std::string markerName_;
+  MarkerState markerState_ = MarkerState::None;
 };
 
 }  // namespace corvanto

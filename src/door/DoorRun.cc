@@ -42,12 +42,29 @@ void LogPost(const DoorState& state, const BulletinCommit& commit) {
   LogLine(line);
 }
 
+// Only now that both bulletins hold the article may its answer file go.
+void UseUpAnswer(BulletinCommit& commit) {
+  SetStopOutcome("the article is posted, but its answer file " +
+                 ShownFileName(kAnswerFileName.bytes()) + " stays");
+  commit.UseUpAnswer();
+}
+
 // Reads both previous bulletins, writes both new ones and commits them
 // together, all under the lock that keeps other nodes out meanwhile.
 void RebuildBulletins(DoorState& state) {
   RunSettings& settings = state.settings;
   BulletinCommit commit(NamesOf(settings.textfilesDir, settings.filePrefix));
   const BulletinNames& names = commit.names();
+  // The commit marks the article posted until its answer file is used up.
+  // A run killed after its renames left it posted: only the answer goes now.
+  commit.PostsAnswer(state.entry.key, kAnswerFileName, settings.noKill);
+  if (commit.AnswerAlreadyPosted()) {
+    LogLine("not posted again: " + CallerTextForLog(state.subjectText.view()) + " by " +
+            CallerTextForLog(state.posterName.view()) + " from " + ShownFileName(".") +
+            " stands in the bulletins since a run that was stopped after it posted it");
+    UseUpAnswer(commit);
+    return;
+  }
 
   if (FilePresent(names.ansi)) {
     ShowLocal("Comp_Ansi ");
@@ -70,6 +87,7 @@ void RebuildBulletins(DoorState& state) {
   }
   commit.Commit();
   LogPost(state, commit);
+  UseUpAnswer(commit);
 }
 
 }  // namespace
@@ -100,11 +118,9 @@ int RunDoor(const Text& commandTail) {
       }
       state.subjectText = TrimLeft(TrimRight(state.entry.lines[0]));
       RebuildBulletins(state);
+    } else if (!state.settings.noKill) {
+      DeleteFile(kAnswerFileName);
     }
-    // Only now that both bulletins hold the article may its answer file go.
-    SetStopOutcome("the article is posted, but its answer file " +
-                   ShownFileName(kAnswerFileName.bytes()) + " stays");
-    if (!state.settings.noKill) DeleteFile(kAnswerFileName);
   }
   ShowClosingWord();
   return 0;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "input/CallerText.h"
+#include "platform/WorkDirectory.h"
+#include "textio/ByteHash.h"
 #include "textio/TextFile.h"
 
 namespace corvanto {
@@ -12,10 +14,19 @@ namespace {
 
 constexpr std::size_t kMaxEntryLines = 100;
 
+std::uint64_t DirectoryKeyStart(std::string_view directory) {
+  return Fnv1a64(std::string_view("\0", 1), Fnv1a64(directory));
+}
+
 }  // namespace
+
+std::uint64_t AnswerKey(std::string_view directory, std::string_view bytes) {
+  return Fnv1a64(bytes, DirectoryKeyStart(directory));
+}
 
 EntryLines ReadAnswerFile() {
   TextFile file = OpenInput(kAnswerFileName, LineEnds::CarriageReturnOrLineFeed);
+  HashBytesRead(file, DirectoryKeyStart(CurrentDirectory()));
   std::vector<Text> lines;
   // A line is read before each end test, so a file of one line end alone
   // still gives one (empty) line. Lines past the 100th are read so that the
@@ -24,13 +35,14 @@ EntryLines ReadAnswerFile() {
     Text line = ReadLine(file);
     if (lines.size() < kMaxEntryLines) lines.push_back(BlankControlBytes(line));
   } while (!AtEnd(file));
+  const std::uint64_t key = BytesReadHash(file);
   CloseFile(file);
 
   // The empty lines at the end do not belong to the article; a line of
   // blanks does. They stay in their slots, out of the count.
   std::size_t count = lines.size();
   while (count > 0 && lines[count - 1].empty()) --count;
-  return EntryLines{std::move(lines), static_cast<int>(count)};
+  return EntryLines{std::move(lines), static_cast<int>(count), key};
 }
 
 }  // namespace corvanto

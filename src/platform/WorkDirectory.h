@@ -8,6 +8,10 @@ namespace corvanto {
 /// separator; empty when the system does not tell.
 std::string OwnProgramDirectory();
 
+/// The absolute name of the current directory, as the system spells it;
+/// empty when the system does not tell.
+std::string CurrentDirectory();
+
 /// The file name of the program `stem` in `directory` on this system
 /// ("corvanto" on POSIX, "corvanto.exe" on Windows).
 std::string ProgramInDirectory(const std::string& directory, const std::string& stem);

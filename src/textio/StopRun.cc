@@ -103,6 +103,10 @@ const char* StepOf(StopPlace place) {
       return "clearing what a killed run left";
     case StopPlace::KeepBackup:
       return "keeping a backup of the bulletins";
+    case StopPlace::SettleMarkers:
+      return "telling whether a killed run posted its article";
+    case StopPlace::MarkCommit:
+      return "marking the commit beside the bulletins";
     case StopPlace::AdminCommand:
     case StopPlace::CheckSetUp:
       break;

@@ -31,6 +31,8 @@ enum class StopPlace : std::uint32_t {
   LockBulletins = 0x1600'0050,
   ClearLeftovers = 0x1600'0060,
   KeepBackup = 0x1600'0070,
+  SettleMarkers = 0x1600'0080,
+  MarkCommit = 0x1600'0090,
   AdminCommand = 0x1700'0010,  // the admin tool's own checks
   CheckSetUp = 0x1800'0010,    // the questionnaire's checks before the caller types
 };

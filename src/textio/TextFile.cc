@@ -13,6 +13,7 @@
 #define CORVANTO_AVX2_SCAN 1
 #endif
 
+#include "textio/ByteHash.h"
 #include "textio/StopRun.h"
 
 namespace corvanto {
@@ -29,8 +30,10 @@ struct OpenTextFile {
   std::int64_t bufferStart = 0;  // where in the file buffer[0] stood
   bool droppedNull = false;      // a 00h was dropped since the last line began
   bool lastLineAsWritten = false;
-  bool physicalEnd = false;   // the last read gave no byte
-  bool endMark = false;       // a 1Ah was met: nothing after it is read
+  bool physicalEnd = false;  // the last read gave no byte
+  bool endMark = false;      // a 1Ah was met: nothing after it is read
+  bool hashing = false;      // every block read goes into readHash
+  std::uint64_t readHash = 0;
   std::vector<char> pending;  // bytes written and not yet sent: the first pendingSize
   std::size_t pendingSize = 0;
 };
@@ -109,6 +112,8 @@ bool Refill(OpenTextFile& file) {
   file.bufferStart += static_cast<std::int64_t>(file.readEnd);
   file.readAt = 0;
   file.readEnd = got;
+  if (file.hashing)
+    file.readHash = Fnv1a64(std::string_view(file.buffer.data(), got), file.readHash);
   if (got == 0) file.physicalEnd = true;
   return got > 0;
 }
@@ -454,6 +459,13 @@ TextFile::~TextFile() {
 TextFile OpenInput(const Text& name, LineEnds lineEnds) {
   return OpenWith(name, FileMode::Read, lineEnds);
 }
+
+void HashBytesRead(TextFile& file, std::uint64_t start) {
+  file.open().hashing = true;
+  file.open().readHash = start;
+}
+
+std::uint64_t BytesReadHash(const TextFile& file) { return file.open().readHash; }
 
 TextFile OpenOutput(const Text& name) {
   return OpenWith(name, FileMode::Write, LineEnds::CarriageReturn);

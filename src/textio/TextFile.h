@@ -45,6 +45,13 @@ class TextFile {
 /// Opens an existing file for reading. A missing one: "File not found"
 /// ("Path not found" when its directory is missing).
 TextFile OpenInput(const Text& name, LineEnds lineEnds = LineEnds::CarriageReturn);
+/// From now on, every byte that `file` reads from the system (a block at a
+/// time, before anything is dropped) goes into a 64-bit FNV-1a hash that
+/// starts at `start`; call it before the first read.
+void HashBytesRead(TextFile& file, std::uint64_t start);
+/// That hash of the bytes read so far.
+std::uint64_t BytesReadHash(const TextFile& file);
+
 /// Opens a file for writing, created when missing; its earlier content goes.
 TextFile OpenOutput(const Text& name);
 /// Creates a new file for writing in `directory` (a DOS directory ending

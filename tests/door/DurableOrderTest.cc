@@ -63,6 +63,29 @@ TEST(DoorRun, PutsEachBulletinOnTheDiskBeforeItsRenameAndTheRenamesBeforeTheArti
     EXPECT_LT(lastRename, directory);
     EXPECT_LT(directory, answerGone);
     EXPECT_FALSE(node.Has("CORVANTO.ASW"));
+
+    // The commit's marker: made once the new bulletins are on the disk and
+    // before the first rename, so that the directory flush after the renames
+    // takes it along; removed only after the answer file, before the lock goes.
+    std::size_t marked = calls.size();
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+      if (calls[index].starts_with("Open ") && calls[index].ends_with(".CMT")) marked = index;
+    }
+    ASSERT_LT(marked, calls.size());
+    const std::string marker = calls[marked].substr(std::string("Open ").size());
+    const std::size_t firstRename = Find(calls, "Rename ");
+    EXPECT_LT(Find(calls, "FlushToDisk .\\NEWS.ASC."), marked);
+    EXPECT_LT(Find(calls, "FlushToDisk .\\NEWS.ANS."), marked);
+    EXPECT_LT(marked, firstRename);
+    const std::size_t unmarked = Find(calls, "Remove " + marker);
+    ASSERT_LT(unmarked, calls.size());
+    EXPECT_LT(answerGone, unmarked);
+    const std::size_t unlocked = Find(calls, "Unlock");
+    ASSERT_LT(unlocked, calls.size());
+    EXPECT_LT(unmarked, unlocked);
+    EXPECT_EQ(1u, recording.CountOf("FlushDirectory"));
+    EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}),
+              TempDirListing(node.path()));
   }
 }
 

@@ -130,6 +130,12 @@ bool IsLeftover(const std::string& name) {
   return std::regex_match(name, leftover);
 }
 
+// The marker of a commit under way, which the next commit settles.
+bool IsMarker(const std::string& name) {
+  static const std::regex marker("NEWS\\.[0-9A-F]{16}(\\.[0-9A-F]+-[0-9A-F]+){2}\\.CMT");
+  return std::regex_match(name, marker);
+}
+
 // A number from the environment, for repeating a run or making it longer.
 unsigned long Setting(const char* name, unsigned long fallback) {
   const char* value = std::getenv(name);
@@ -145,6 +151,8 @@ struct Tally {
   int bothNewAnswerGone = 0;
   int temporaryLeft = 0;
   int asideLeft = 0;
+  int markerLeft = 0;
+  int markerOfUsedUp = 0;  // killed between the answer's deletion and the marker's
 };
 
 // Runs killed at random moments leave each bulletin byte for byte old or
@@ -244,9 +252,16 @@ TEST(Crash, KilledRunsNeverTearABulletinOrLoseTheArticle) {
           name == "NEWS.ASC" || name == "NEWS.LCK") {
         continue;
       }
-      EXPECT_TRUE(IsLeftover(name)) << name;
+      EXPECT_TRUE(IsLeftover(name) || IsMarker(name)) << name;
       tally.temporaryLeft += name.ends_with(".TMP");
       tally.asideLeft += name.ends_with(".OLD");
+      tally.markerLeft += name.ends_with(".CMT");
+      if (!answerKept && IsMarker(name)) {
+        // The article is posted and used up: the marker alone is left, which
+        // no run of the door meets again; the sysop clears it.
+        ++tally.markerOfUsedUp;
+        fs::remove(node.path() / name);
+      }
     }
     if (!killed) {
       ++tally.afterEnd;
@@ -256,12 +271,13 @@ TEST(Crash, KilledRunsNeverTearABulletinOrLoseTheArticle) {
       ++(answerKept ? tally.bothNewAnswerKept : tally.bothNewAnswerGone);
     }
 
-    // The next run clears what the killed one left and posts a kept article.
+    // The next run clears what the killed one left and posts a kept article
+    // that the killed run did not post: every article stands exactly once.
     const ProgramResult next = RunDoorIn(node, kTail);
     EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
     const Bulletins after = ReadBulletins(node);
     const std::vector<std::string> nextDates{dayBefore, TodayText()};
-    if (answerKept) {
+    if (answerKept && !bothNew) {
       // A kill between the two renames is put back first, so the ANSI
       // bulletin too gets the waiting article once, on top of its old self.
       const std::string& ansiBefore =
@@ -282,7 +298,8 @@ TEST(Crash, KilledRunsNeverTearABulletinOrLoseTheArticle) {
             << " between the renames, " << tally.bothNewAnswerKept << " both new with the answer, "
             << tally.bothNewAnswerGone << " both new without it\n"
             << "  left behind: " << tally.temporaryLeft << " temporary files, " << tally.asideLeft
-            << " kept-aside bulletins\n"
+            << " kept-aside bulletins, " << tally.markerLeft << " markers (" << tally.markerOfUsedUp
+            << " of an answer used up)\n"
             << "  took " << std::chrono::duration<double>(Clock::now() - testBegan).count()
             << " s\n";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -37,6 +38,22 @@ Bulletins EarlierNews() {
   return {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
 }
 
+// The markers that a commit makes beside the bulletins while it posts.
+bool IsMarker(const std::string& name) { return name.ends_with(".CMT") || name.ends_with(".PST"); }
+
+const Names kUsedUp{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"};
+
+// The run after a failed or killed one: the article stands once in both
+// bulletins, as a run that nothing stopped left them, and nothing is left.
+void ExpectTheNextRunPostsOnce(const TempDir& node, const Bulletins& fresh) {
+  const ProgramResult next = RunDoorIn(node, {"9"});
+  EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
+  EXPECT_TRUE(next.standardOutput.ends_with("\x1b[31mDone\x1b[0m\r\n")) << next.standardOutput;
+  EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+  EXPECT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
+  EXPECT_EQ(kUsedUp, node.Listing());
+}
+
 ProgramResult RunFaulty(const TempDir& node, std::size_t call, const char* fault) {
   return RunProgram(CORVANTO_FAULTY_BINARY, node.path(), {std::to_string(call), fault, "9"});
 }
@@ -57,7 +74,8 @@ void RunWithoutFault(const Bulletins& old, const char* fault, Bulletins& fresh,
 
 // A fault at any file call of a full run stops it with the message of that
 // fault; the answer file stays, and the bulletins are either both old or
-// (once both renames are done) both new, with no temporary file left.
+// (once both renames are done) both new, with no temporary file left; the
+// next run then posts the article once.
 TEST(FaultWalk, NoFileCallLosesAnArticleOrTearsABulletin) {
   const Bulletins old = EarlierNews();
   Bulletins fresh;
@@ -79,11 +97,14 @@ TEST(FaultWalk, NoFileCallLosesAnArticleOrTearsABulletin) {
       Names listing = node.Listing();
       if (run.exitStatus == 0) {
         // Only a failure that comes too late to matter is passed over: the
-        // removal of the old bulletin kept aside, which the next run clears.
+        // removal of the old bulletin kept aside, which the next run clears,
+        // or of the marker once the answer is used up.
         ++completed;
         EXPECT_TRUE(allNew);
-        std::erase_if(listing, [](const std::string& name) { return name.ends_with(".OLD"); });
-        EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), listing);
+        std::erase_if(listing, [](const std::string& name) {
+          return name.ends_with(".OLD") || IsMarker(name);
+        });
+        EXPECT_EQ(kUsedUp, listing);
         continue;
       }
       ++stops;
@@ -94,7 +115,13 @@ TEST(FaultWalk, NoFileCallLosesAnArticleOrTearsABulletin) {
           << run.standardOutput;
       EXPECT_EQ(kAnswer, node.Read("CORVANTO.ASW"));
       std::erase(listing, "NEWS.LCK");  // the lock file stays, never held by a dead run
+      // A stop after the renames leaves the commit's marker, which tells the
+      // next run that the article is posted.
+      const auto marker = std::find_if(listing.begin(), listing.end(), IsMarker);
+      EXPECT_EQ(allNew, marker != listing.end());
+      if (marker != listing.end()) listing.erase(marker);
       EXPECT_EQ((Names{"CORVANTO.ASW", "DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC"}), listing);
+      ExpectTheNextRunPostsOnce(node, fresh);
     }
   }
   std::cout << "fault walk: " << calls << " file calls x " << std::size(kWalkedFaults)
@@ -104,14 +131,15 @@ TEST(FaultWalk, NoFileCallLosesAnArticleOrTearsABulletin) {
 }
 
 // A crash at any file call leaves each bulletin old or new, never cut, and
-// the article either posted or still waiting; the next run then succeeds and
-// clears what the crash left behind.
+// the article either posted or still waiting; the next run then succeeds,
+// clears what the crash left behind, and the article stands exactly once in
+// both bulletins: a run killed after its renames is not posted again.
 TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
   const Bulletins old = EarlierNews();
   Bulletins fresh;
   std::size_t calls = 0;
   ASSERT_NO_FATAL_FAILURE(RunWithoutFault(old, "Kill", fresh, calls));
-  std::size_t betweenRenames = 0, posted = 0, waiting = 0;
+  std::size_t betweenRenames = 0, posted = 0, waiting = 0, postedWaiting = 0, markerLeft = 0;
   for (std::size_t call = 1; call <= calls; ++call) {
     SCOPED_TRACE("killed at file call " + std::to_string(call));
     TempDir node;
@@ -130,22 +158,26 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
       EXPECT_EQ(kAnswer, node.Read("CORVANTO.ASW"));
     }
     betweenRenames += ansiNew && !asciiNew ? 1 : 0;
+    postedWaiting += ansiNew && asciiNew && answerKept ? 1 : 0;
     (answerKept ? waiting : posted) += 1;
 
-    const ProgramResult next = RunDoorIn(node, {"9"});
-    EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
-    EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node.Listing());
-    // A kill between the two renames is put back by the next run, which
-    // then posts the waiting article into both bulletins once.
-    if (!asciiNew) {
-      EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
-      EXPECT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
+    if (!answerKept) {
+      // Killed between the answer's deletion and its marker's: the article
+      // is posted and used up, and the marker alone is left, for the sysop.
+      Names listing = node.Listing();
+      markerLeft += std::erase_if(listing, IsMarker);
+      EXPECT_EQ(kUsedUp, listing);
+      continue;
     }
-    EXPECT_NE(std::string::npos, node.Read("NEWS.ASC").find("A subject"));
+    ExpectTheNextRunPostsOnce(node, fresh);
   }
   EXPECT_EQ(1u, betweenRenames);
+  EXPECT_GT(postedWaiting, 0u);
+  EXPECT_EQ(posted, markerLeft);
+  EXPECT_LE(posted, 1u);
   std::cout << "crash walk: killed at each of " << calls << " file calls: " << waiting
-            << " left the article waiting, " << posted << " after it was posted, " << betweenRenames
+            << " left the article waiting (" << postedWaiting << " of them once it was posted), "
+            << posted << " after it was used up, " << betweenRenames
             << " between the two renames\n";
 }
 

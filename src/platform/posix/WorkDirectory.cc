@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace corvanto {
 namespace {
@@ -27,6 +28,17 @@ bool WriteAll(int descriptor, const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string CurrentDirectory() {
+  std::string path(PATH_MAX, '\0');
+  // A deeper directory than PATH_MAX takes a larger buffer.
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE || path.size() > (1u << 20)) return "";
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  return path;
+}
 
 std::string OwnProgramDirectory() {
   char path[PATH_MAX];

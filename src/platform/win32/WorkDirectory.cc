@@ -19,6 +19,16 @@ std::string OwnProgramDirectory() {
   return program.substr(0, separator);
 }
 
+std::string CurrentDirectory() {
+  const DWORD needed = ::GetCurrentDirectoryA(0, nullptr);
+  if (needed == 0) return "";
+  std::string path(needed, '\0');
+  const DWORD length = ::GetCurrentDirectoryA(needed, path.data());
+  if (length == 0 || length >= needed) return "";
+  path.resize(length);
+  return path;
+}
+
 std::string ProgramInDirectory(const std::string& directory, const std::string& stem) {
   if (directory.empty()) return stem + ".exe";
   const char last = directory.back();
