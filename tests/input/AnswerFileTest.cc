@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "input/AnswerFile.h"
 #include "support/StopCapture.h"
 #include "support/TempDir.h"
+#include "textio/ByteHash.h"
 
 namespace corvanto {
 namespace {
@@ -124,6 +126,44 @@ TEST(ReadAnswerFile, StopsOnAFileThatBeginsWithTheEndMark) {
   const ReadResult read = ReadAnswerBytes(dir, "\x1aSubject\r\n");
   EXPECT_EQ("Input past end of file", read.stop);
   EXPECT_TRUE(dir.Has("CORVANTO.ASW"));
+}
+
+// The key names a waiting answer in the markers that commits leave on the
+// disk, so its hash is pinned: the published FNV-1a values, and one key.
+TEST(AnswerKey, IsTheFixedHashOfTheDirectoryAndTheBytes) {
+  struct Case {
+    const char* bytes;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {"", 0xCBF29CE484222325u}, {"a", 0xAF63DC4C8601EC8Cu}, {"foobar", 0x85944171F73967E8u}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.bytes);
+    const std::string_view whole = row.bytes;
+    const std::size_t half = whole.size() / 2;
+    EXPECT_EQ(row.hash, Fnv1a64(whole));
+    EXPECT_EQ(row.hash, Fnv1a64(whole.substr(half), Fnv1a64(whole.substr(0, half))));
+  }
+  EXPECT_EQ(0x0CC6C0D3D9A9C6F5u, AnswerKey("/srv/bbs/node1", "Subject\r\nBody\r\n"));
+  EXPECT_EQ(0xE14AFDC54069122Eu, AnswerKey("C:\\BBS\\NODE1", "Subject\r\nBody\r\n"));
+}
+
+// The answer's key is taken as it is read: of the directory it is read in
+// and every byte of the file, those the article drops too.
+TEST(AnswerKey, IsTakenAsTheAnswerIsRead) {
+  const std::string bytes = "Subject\r\nBody\x01\0 line\r\n\r\n\r\n";
+  std::uint64_t first = 0;
+  {
+    TempDir dir;
+    dir.Write("CORVANTO.ASW", bytes);
+    first = ReadAnswerFile().key;
+    EXPECT_EQ(AnswerKey(std::filesystem::current_path().string(), bytes), first);
+    dir.Write("CORVANTO.ASW", bytes + "\r\n");  // the same article, other bytes
+    EXPECT_NE(first, ReadAnswerFile().key);
+  }
+  TempDir other;
+  other.Write("CORVANTO.ASW", bytes);
+  EXPECT_NE(first, ReadAnswerFile().key);
 }
 
 }  // namespace
