@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -33,6 +34,7 @@ constexpr std::string_view kUsage =
     "  backups off               keeps none (the kept ones stay)\n"
     "  restore [VERSION]         lists the kept pairs, or puts one back\n"
     "  check                     tells whether both bulletins agree and are whole\n"
+    "  clear-markers             deletes the marks of posted articles that check lists\n"
     "  preview [--ascii]         the bulletin as a caller's terminal shows it\n"
     "  html [--ascii] [-o FILE]  the same as one standalone HTML page\n"
     "\n"
@@ -114,9 +116,43 @@ int ShowCommand(const BulletinNames& place, Arguments& arguments) {
   return 0;
 }
 
+// Two articles of one id are one article posted twice; `board` is mapped
+// with Ids.
+std::vector<std::string> DuplicateFindings(const Board& board) {
+  std::map<std::string, std::vector<std::size_t>> numbersOf;
+  std::vector<std::string> ids;  // in the order the articles stand
+  for (std::size_t number = 1; number <= board.index.size(); ++number) {
+    const ArticleMark& mark = board.MarkOf(board.index[number - 1]);
+    if (!mark.recognised) continue;
+    const std::string id = ArticleId(mark.text);
+    std::vector<std::size_t>& numbers = numbersOf[id];
+    if (numbers.empty()) ids.push_back(id);
+    numbers.push_back(number);
+  }
+  std::map<std::size_t, std::string> told;  // by the first copy's number: the finding's start
+  for (const std::string& id : ids) {
+    const std::vector<std::size_t>& numbers = numbersOf[id];
+    if (numbers.size() < 2) continue;
+    std::string text = "articles " + std::to_string(numbers[0]);
+    for (std::size_t copy = 1; copy < numbers.size(); ++copy) {
+      text += " and " + std::to_string(numbers[copy]);
+    }
+    told[numbers[0]] = text + " (@" + id;
+  }
+  std::vector<std::string> findings;
+  ReadIndexed(
+      board, ArticleReader::Keep::Fields,
+      [&](std::size_t number, const IndexEntry&) { return told.count(number) != 0; },
+      [&](std::size_t number, const IndexEntry&, const BulletinArticle& article) {
+        findings.push_back(told[number] + ", \"" + ShownText(article.box.subject) +
+                           "\") are one article posted more than once; remove N takes a copy out");
+      });
+  return findings;
+}
+
 int CheckCommand(const BulletinNames& place, Arguments& arguments) {
   arguments.ExpectEnd("check");
-  const Board board = ReadBoard(place);
+  const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
   std::vector<std::string> findings;
   for (const BulletinFile* file : {&board.ansi, &board.ascii}) {
     if (!file->present) findings.push_back(file->name + " is missing");
@@ -133,9 +169,11 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments) {
               " is only in " + (entry.ansi ? board.ansi.name : board.ascii.name));
         });
   }
+  for (const std::string& problem : DuplicateFindings(board)) findings.push_back(problem);
   for (const std::string& name : LeftoversOf(place)) {
     findings.push_back(name + " is left from a run that was killed");
   }
+  for (const std::string& marker : MarkerFindings(place)) findings.push_back(marker);
   for (const std::string& blocker : PostBlockersOf(place)) findings.push_back(blocker);
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
@@ -268,7 +306,8 @@ int RunAdmin(const std::vector<std::string>& words) {
     status = PreviewCommand(place, arguments);
   } else if (command == "html") {
     status = HtmlCommand(place, arguments);
-  } else if (command == "remove" || command == "restore" || command == "backups") {
+  } else if (command == "remove" || command == "restore" || command == "backups" ||
+             command == "clear-markers") {
     status = RunChangeCommand(
         place, command,
         std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(arguments.next),

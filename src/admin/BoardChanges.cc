@@ -7,6 +7,7 @@
 #include "bulletin/BulletinBackups.h"
 #include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
+#include "bulletin/CommitMarkers.h"
 #include "platform/Files.h"
 #include "textio/RunLog.h"
 #include "textio/TextFile.h"
@@ -279,7 +280,56 @@ int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& w
   return 0;
 }
 
+// The markers beside the bulletins of `place`, by their DOS names.
+std::vector<std::string> MarkersOf(const BulletinNames& place, bool postedOnly) {
+  const std::string stem = place.stem.bytes();
+  const std::string directory = DirectoryPart(stem);
+  std::vector<std::string> names;
+  const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
+  if (fault != FileFault::None) StopAdmin(WhereOf(directory) + ": " + FileFaultMessage(fault));
+  std::vector<std::string> markers;
+  for (const std::string& name : names) {
+    CommitMarker marker;
+    if (!ReadCommitMarker(name, std::string_view(stem).substr(directory.size()), marker)) continue;
+    if (marker.posted || !postedOnly) markers.push_back(directory + name);
+  }
+  std::sort(markers.begin(), markers.end());
+  return markers;
+}
+
+// Deletes the markers of articles posted whose answers never came back,
+// under the lock; a marker of a commit under way is settled first.
+int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::string>& words) {
+  RefuseWildcards(place);
+  if (!words.empty()) StopAdmin("clear-markers: unexpected " + words[0]);
+  BulletinCommit commit(place);
+  std::string out;
+  for (const std::string& marker : MarkersOf(place, true)) {
+    const FileFault removed = CurrentFileServices().Remove(marker);
+    if (removed != FileFault::None && removed != FileFault::FileNotFound) {
+      StopAdmin(marker + ": " + FileFaultMessage(removed));
+    }
+    out += "deleted " + marker + "\n";
+  }
+  commit.Commit();
+  Print(Printable(out.empty() ? "no markers of posted articles\n" : out));
+  return 0;
+}
+
 }  // namespace
+
+std::vector<std::string> MarkerFindings(const BulletinNames& place) {
+  std::vector<std::string> findings;
+  for (const std::string& marker : MarkersOf(place, false)) {
+    findings.push_back(
+        marker.ends_with(kPostedMarkerSuffix)
+            ? marker + " marks an article already posted whose answer file has not come " +
+                  "back; clear-markers deletes it once no node holds that answer"
+            : marker + " is left from a commit that was killed; the next commit tells " +
+                  "whether it posted its article");
+  }
+  return findings;
+}
 
 std::vector<std::string> LeftoversOf(const BulletinNames& place) {
   const std::string stem = place.stem.bytes();
@@ -316,6 +366,7 @@ int RunChangeCommand(const BulletinNames& place, const std::string& command,
                      const std::vector<std::string>& words) {
   if (command == "remove") return RemoveCommand(place, words);
   if (command == "restore") return RestoreCommand(place, words);
+  if (command == "clear-markers") return ClearMarkersCommand(place, words);
   return BackupsCommand(place, words);
 }
 

@@ -16,7 +16,13 @@ std::vector<std::string> LeftoversOf(const BulletinNames& place);
 /// backup setting it may not read. One finding a file.
 std::vector<std::string> PostBlockersOf(const BulletinNames& place);
 
-/// Runs `command` (remove, restore or backups) with the words after it.
+/// One line for each marker that a killed commit left beside the bulletins
+/// of `place` (bulletin/CommitMarkers.h): those of a commit under way and
+/// those of an article posted whose answer has not come back.
+std::vector<std::string> MarkerFindings(const BulletinNames& place);
+
+/// Runs `command` (remove, restore, backups or clear-markers) with the
+/// words after it.
 /// Every change goes through the door's lock and commit.
 int RunChangeCommand(const BulletinNames& place, const std::string& command,
                      const std::vector<std::string>& words);

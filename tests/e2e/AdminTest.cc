@@ -8,6 +8,7 @@
 
 #include "e2e/AdminE2e.h"
 #include "platform/Files.h"
+#include "support/FaultyFileServices.h"
 
 namespace corvanto {
 namespace {
@@ -133,6 +134,66 @@ TEST_F(AdminBoardTest, ListsTheArticlesThatTheDoorWroteWithEverySwitch) {
                 "\nIn:      both bulletins\n\ne1\ne2\n",
             show.standardOutput);
   EXPECT_EQ(show.standardOutput, Admin({"show", IdOf(list.standardOutput, 5)}).standardOutput);
+}
+
+// An article posted twice (here by /NOKILL, which posts the answer each
+// run) is a finding; so is the marker that a door killed after its answer's
+// deletion leaves, which clear-markers deletes.
+TEST_F(AdminBoardTest, ChecksForAnArticlePostedTwiceAndForMarkersLeftBehind) {
+  PostArticle(node_, "Earlier", {"Body"}, {"99"});
+  for (int run = 0; run < 2; ++run) PostArticle(node_, "Twice", {"Same body"}, {"99", "/NOKILL"});
+  const std::string id = IdOf(Admin({"list"}).standardOutput, 1);
+  AdminResult check = Admin({"check"});
+  EXPECT_EQ(1, check.exitStatus);
+  EXPECT_EQ("articles 1 and 2 (" + id +
+                ", \"Twice\") are one article posted more than once; remove N takes a copy out\n",
+            check.standardOutput);
+  EXPECT_EQ(1, Admin({"remove", id}).exitStatus);
+  EXPECT_EQ(0, Admin({"remove", "2"}).exitStatus);
+  EXPECT_EQ("ok: 2 articles in both bulletins\n", Admin({"check"}).standardOutput);
+
+  // A door killed at its next-to-last file call (the last lets the lock
+  // go): the answer is deleted, its marker is not.
+  const std::string answer = "Marked\r\nA body\r\n";
+  std::size_t calls = 0;
+  {
+    TempDir scratch;
+    for (const char* name : {"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC"}) {
+      scratch.Write(name, node_.Read(name));
+    }
+    scratch.Write("CORVANTO.ASW", answer);
+    const ProgramResult run =
+        RunProgram(CORVANTO_FAULTY_BINARY, scratch.path(), {"0", "Kill", "9"});
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    calls = FileCallsOf(run.standardOutput);
+  }
+  node_.Write("CORVANTO.ASW", answer);
+  const ProgramResult killed =
+      RunProgram(CORVANTO_FAULTY_BINARY, node_.path(), {std::to_string(calls - 1), "Kill", "9"});
+  ASSERT_EQ(128 + 9, killed.exitStatus);
+  ASSERT_FALSE(node_.Has("CORVANTO.ASW"));
+  const std::regex pending(
+      "\\.\\\\(NEWS\\.[0-9A-F]{16})\\.[0-9A-F]+-[0-9A-F]+\\.[0-9A-F]+-[0-9A-F]+\\.CMT is left "
+      "from a commit that was killed; the next commit tells whether it posted its article\n");
+  check = Admin({"check"});
+  EXPECT_EQ(1, check.exitStatus);
+  std::smatch found;
+  ASSERT_TRUE(std::regex_match(check.standardOutput, found, pending)) << check.standardOutput;
+  const std::string marked = found[1].str();
+  // Any commit settles it, the sysop's too: the article is posted.
+  EXPECT_EQ(0, Admin({"backups", "off"}).exitStatus);
+  check = Admin({"check"});
+  EXPECT_EQ(1, check.exitStatus);
+  EXPECT_EQ(".\\" + marked +
+                ".PST marks an article already posted whose answer file has not come back; "
+                "clear-markers deletes it once no node holds that answer\n",
+            check.standardOutput);
+  const AdminResult cleared = Admin({"clear-markers"});
+  EXPECT_EQ(0, cleared.exitStatus) << cleared.standardError;
+  EXPECT_EQ("deleted .\\" + marked + ".PST\n", cleared.standardOutput);
+  EXPECT_EQ("ok: 3 articles in both bulletins\n", Admin({"check"}).standardOutput);
+  EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node_.Listing());
+  EXPECT_EQ("no markers of posted articles\n", Admin({"clear-markers"}).standardOutput);
 }
 
 TEST_F(AdminBoardTest, RemovesArticlesFromBothBulletinsAndKeepsEveryOtherByte) {
