@@ -13,6 +13,18 @@ constexpr int kLockWaitSeconds = 30;
 
 std::size_t IndexOf(Bulletin bulletin) { return bulletin == Bulletin::Ansi ? 0 : 1; }
 
+// The directories that hold `names`, each once.
+std::vector<std::string> DirectoriesOf(const std::vector<std::string>& names) {
+  std::vector<std::string> directories;
+  for (const std::string& name : names) {
+    const std::string directory = WhereOf(DirectoryPart(name));
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+  }
+  return directories;
+}
+
 }  // namespace
 
 BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {
@@ -229,21 +241,12 @@ void BulletinCommit::Commit() {
     asideKept_ = false;
     (void)files.Remove(asideName_);
   }
-  std::vector<std::string> directories;
-  for (const Replacement* replacement : made) {
-    const std::string directory = WhereOf(DirectoryPart(replacement->target));
-    bool seen = false;
-    for (const std::string& other : directories) seen = seen || other == directory;
-    if (!seen) directories.push_back(directory);
-  }
+  std::vector<std::string> changed;
+  for (const Replacement* replacement : made) changed.push_back(replacement->target);
   // The marker goes to the disk with the renames: in the one flush of the
   // bulletins' directory where no link takes them elsewhere.
-  if (!markerName_.empty() && !made.empty()) {
-    const std::string directory = WhereOf(DirectoryPart(markerName_));
-    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
-      directories.push_back(directory);
-    }
-  }
+  if (markerState_ == MarkerState::Committed && !made.empty()) changed.push_back(markerName_);
+  const std::vector<std::string> directories = DirectoriesOf(changed);
   for (Replacement& replacement : replacements_) replacement = Replacement{};
   backupMade_.clear();
   if (keepBackups > 0) PruneBackups(names_, keepBackups);
