@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/E2e.h"
+#include "e2e/AdminE2e.h"
 
 namespace corvanto {
 namespace {
@@ -208,6 +208,7 @@ TEST(Crash, KilledRunsNeverTearABulletinOrLoseTheArticle) {
 
   Tally tally;
   int done = 0;
+  int markersCleared = 0;
   for (int attempt = 1; attempt <= kills && !HasFailure(); ++attempt) {
     ++done;
     SCOPED_TRACE("kill " + std::to_string(attempt) + " of seed " + std::to_string(seed));
@@ -256,12 +257,13 @@ TEST(Crash, KilledRunsNeverTearABulletinOrLoseTheArticle) {
       tally.temporaryLeft += name.ends_with(".TMP");
       tally.asideLeft += name.ends_with(".OLD");
       tally.markerLeft += name.ends_with(".CMT");
-      if (!answerKept && IsMarker(name)) {
-        // The article is posted and used up: the marker alone is left, which
-        // no run of the door meets again; the sysop clears it.
-        ++tally.markerOfUsedUp;
-        fs::remove(node.path() / name);
-      }
+      tally.markerOfUsedUp += !answerKept && IsMarker(name);
+    }
+    if (!answerKept && tally.markerOfUsedUp > markersCleared) {
+      // The article is posted and used up: the marker alone is left, which
+      // no run of the door meets again; the sysop clears it.
+      markersCleared = tally.markerOfUsedUp;
+      EXPECT_EQ(0, RunAdminIn(node.path(), {"clear-markers"}).exitStatus);
     }
     if (!killed) {
       ++tally.afterEnd;
