@@ -181,5 +181,54 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
             << " between the two renames\n";
 }
 
+// A node as a run killed after its renames leaves it: the article posted,
+// its answer still waiting (the run's last three calls delete the answer,
+// then its marker, then let the lock go).
+void PrepareKilledAfterItsRenames(const TempDir& node, const Bulletins& old, const Bulletins& fresh,
+                                  std::size_t calls) {
+  PrepareNode(node, old);
+  ASSERT_EQ(128 + 9, RunFaulty(node, calls - 2, "Kill").exitStatus);
+  ASSERT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+  ASSERT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
+  ASSERT_TRUE(node.Has("CORVANTO.ASW"));
+}
+
+// A kill at any file call of the run that meets such an answer again loses
+// nothing, and the run after it posts nothing twice.
+TEST(FaultWalk, AKillWhileARunFindsItsArticlePostedPostsNothingTwice) {
+  const Bulletins old = EarlierNews();
+  Bulletins fresh;
+  std::size_t calls = 0;
+  ASSERT_NO_FATAL_FAILURE(RunWithoutFault(old, "Kill", fresh, calls));
+  std::size_t nextCalls = 0;
+  {
+    TempDir node;
+    ASSERT_NO_FATAL_FAILURE(PrepareKilledAfterItsRenames(node, old, fresh, calls));
+    const ProgramResult run = RunFaulty(node, 0, "Kill");
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    nextCalls = FileCallsOf(run.standardOutput);
+    EXPECT_LT(nextCalls, calls);  // nothing is scanned or written
+    EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+    EXPECT_EQ(kUsedUp, node.Listing());
+  }
+  std::size_t markerLeft = 0;
+  for (std::size_t call = 1; call <= nextCalls; ++call) {
+    SCOPED_TRACE("killed at file call " + std::to_string(call));
+    TempDir node;
+    ASSERT_NO_FATAL_FAILURE(PrepareKilledAfterItsRenames(node, old, fresh, calls));
+    if (RunFaulty(node, call, "Kill").exitStatus == 0) continue;  // the unlock
+    EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+    EXPECT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
+    if (!node.Has("CORVANTO.ASW")) {
+      Names listing = node.Listing();
+      markerLeft += std::erase_if(listing, IsMarker);
+      EXPECT_EQ(kUsedUp, listing);
+      continue;
+    }
+    ExpectTheNextRunPostsOnce(node, fresh);
+  }
+  EXPECT_EQ(1u, markerLeft);
+}
+
 }  // namespace
 }  // namespace corvanto
