@@ -31,6 +31,8 @@ namespace corvanto {
 /// with them; then the answer file is deleted, then the marker, and only
 /// then the lock goes. So the bulletins on the disk, the renames, the
 /// directory flush, the answer's deletion, the marker's removal, the lock.
+/// (No marker is made where every new bulletin has the length and time of
+/// change of the one it replaces: it could not tell the two apart.)
 /// Every commit, once it holds the lock and has put back what a killed run
 /// left, settles the markers of killed commits: one whose identities stand
 /// as the bulletins do became a posted marker (the commit happened), any
