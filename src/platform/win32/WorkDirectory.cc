@@ -41,11 +41,11 @@ std::string MakePrivateDirectory() {
   if (length == 0 || length >= MAX_PATH) return "";
   // The user's own temporary directory, which other users cannot enter;
   // the name is new each time (CreateDirectory fails on an existing one).
-  const std::string prefix = std::string(base, length) + "corvanto-post." +
-                             std::to_string(::GetCurrentProcessId()) + ".";
+  const std::string prefix =
+      std::string(base, length) + "corvanto-post." + std::to_string(::GetCurrentProcessId()) + ".";
   for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-    const std::string path = prefix + std::to_string(::GetTickCount64()) + "." +
-                             std::to_string(attempt);
+    const std::string path =
+        prefix + std::to_string(::GetTickCount64()) + "." + std::to_string(attempt);
     if (::CreateDirectoryA(path.c_str(), nullptr)) return path;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) return "";
   }
