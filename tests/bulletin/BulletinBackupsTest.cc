@@ -1,7 +1,6 @@
-#include "bulletin/BulletinBackups.h"
-
 #include <gtest/gtest.h>
 
+#include "bulletin/BulletinBackups.h"
 #include "support/TempDir.h"
 
 namespace corvanto {
@@ -13,8 +12,8 @@ TEST(BulletinBackups, ReadsTheCountFromTheSetting) {
     int keep;
   };
   const Case cases[] = {
-      {nullptr, 0}, {"keep 3\r\n", 3}, {"keep 250\r\n", 250}, {"keep 0\r\n", 10},
-      {"keep lots\r\n", 10}, {"", 10}, {"on\r\n", 10},
+      {nullptr, 0},          {"keep 3\r\n", 3}, {"keep 250\r\n", 250}, {"keep 0\r\n", 10},
+      {"keep lots\r\n", 10}, {"", 10},          {"on\r\n", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "no setting");
@@ -52,10 +51,10 @@ TEST(BulletinBackups, DeletesTheOldestPairsPastTheCount) {
     dir.Write(name, "x");
   }
   PruneBackups(NamesOf(".\\", "NEWS"), 2);
-  EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.BAK.20261224-101501.ANS",
-                                      "NEWS.BAK.20261224-101502.ANS",
-                                      "NEWS.BAK.20261224-101502.ASC"}),
-            dir.Listing());
+  EXPECT_EQ(
+      (std::vector<std::string>{"NEWS.ANS", "NEWS.BAK.20261224-101501.ANS",
+                                "NEWS.BAK.20261224-101502.ANS", "NEWS.BAK.20261224-101502.ASC"}),
+      dir.Listing());
 }
 
 }  // namespace
