@@ -214,21 +214,7 @@ void BulletinCommit::Commit() {
   const int keepBackups = made.empty() ? 0 : BackupKeepCount(names_);
   if (keepBackups > 0) KeepBackup(names_, targets_, backupMade_);
   if (postsAnswer_ && !AnswerAlreadyPosted() && !made.empty()) MarkCommit();
-  if (made.size() > 1) {
-    // Keep the first bulletin's old content at hand until the last rename,
-    // so that a failed rename can put it back.
-    Replacement& first = *made.front();
-    FileStatus status;
-    CheckFileCall(files.Status(first.target, status), StopPlace::CommitReplacement, first.target);
-    if (status.kind == EntryKind::File) {
-      const std::string& temporary = first.temporary;
-      asideName_ = temporary.substr(0, temporary.size() - kReplacementSuffix.size()) +
-                   std::string(kAsideSuffix);
-      CheckFileCall(files.KeepCopy(first.target, asideName_), StopPlace::CommitReplacement,
-                    asideName_);
-      asideKept_ = true;
-    }
-  }
+  if (made.size() > 1) KeepAside(*made.front());
   for (Replacement* replacement : made) {
     CheckFileCall(files.Rename(replacement->temporary, replacement->target),
                   StopPlace::CommitReplacement, replacement->target);
@@ -258,6 +244,21 @@ void BulletinCommit::Commit() {
   if (postsAnswer_) return;
   ReleaseLock();
   SetStopCleanup(nullptr);
+}
+
+void BulletinCommit::KeepAside(const Replacement& first) {
+  // The first bulletin's old content stays at hand until the last rename,
+  // so that a failed rename can put it back.
+  FileStatus status;
+  CheckFileCall(CurrentFileServices().Status(first.target, status), StopPlace::CommitReplacement,
+                first.target);
+  if (status.kind != EntryKind::File) return;
+  const std::string& temporary = first.temporary;
+  asideName_ =
+      temporary.substr(0, temporary.size() - kReplacementSuffix.size()) + std::string(kAsideSuffix);
+  CheckFileCall(CurrentFileServices().KeepCopy(first.target, asideName_),
+                StopPlace::CommitReplacement, asideName_);
+  asideKept_ = true;
 }
 
 std::int64_t BulletinCommit::CommittedBytes(Bulletin bulletin) const {

@@ -102,6 +102,7 @@ class BulletinCommit final : public StopCleanup {
   std::vector<std::string> ClearLeftovers();
   void SettleMarkers(const std::vector<std::string>& entries);
   void MarkCommit();
+  void KeepAside(const Replacement& first);
   void ReleaseLock() noexcept;
 
   enum class MarkerState {

@@ -58,15 +58,9 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
     // closing prompt, which the new bulletin replaces. Without a closing
     // prompt of its own (noEnter) the new bulletin keeps every line, as if
     // the dummy line "*" stood last.
-    if (noEnter) {
-      carryLimit = count + 1;
-      previous.carryEnd = endOfLast;
-      previous.carriedAsWritten = asWritten;
-    } else {
-      carryLimit = count;
-      previous.carryEnd = endBeforeLast;
-      previous.carriedAsWritten = asWrittenBeforeLast;
-    }
+    carryLimit = noEnter ? count + 1 : count;
+    previous.carryEnd = noEnter ? endOfLast : endBeforeLast;
+    previous.carriedAsWritten = noEnter ? asWritten : asWrittenBeforeLast;
   }
   CloseFile(file);
 }
