@@ -147,13 +147,15 @@ std::string StopAddressOf(StopPlace place) {
 void StopRun(const Text& message, StopPlace place) { StopRunOnFile(message, place, {}); }
 
 void StopRunOnFile(const Text& message, StopPlace place, std::string_view fileName) {
+  // The name may be that of a file the cleanup closes, so it is kept first.
+  const std::string failedFile(fileName);
   // The cleanup comes first: whatever happens to standard output, no
   // half-written bulletin replaces an old one and the lock is let go.
   if (StopCleanup* pending = cleanup) {
     cleanup = nullptr;
     pending->Abandon();
   }
-  LogStop(message, place, fileName);
+  LogStop(message, place, failedFile);
   if (interceptor) {
     interceptor(message);
   }
