@@ -447,7 +447,7 @@ bool RunQuietly(const Text& tail, std::string& stop, std::string* output = nullp
 // may reach the next.
 void CheckNextRunStartsClean() {
   MemoryFileServices files;
-  files.MakeDirectory(kNode);
+  files.MakeDirectories(kNode);
   files.ChangeDirectory(kNode);
   files.Put(kAnswerName, "SUBJECT\r\nBODY\r\n");
   std::string stop;
@@ -684,9 +684,9 @@ void RunOnce(std::string_view bytes) {
   const std::string leftoverName = directory + prefix + kLeftoverTail;
   {
     MemoryFileServices files;
-    files.MakeDirectory(kNode);
+    files.MakeDirectories(kNode);
     files.ChangeDirectory(kNode);
-    if ((input.choices & kLeaveDirectoryOut) == 0) files.MakeDirectory(directory);
+    if ((input.choices & kLeaveDirectoryOut) == 0) files.MakeDirectories(directory);
     const std::string directoryPath = files.PathOf(directory);
     // Names that hold no surprise: an existing directory, a prefix without
     // separators and short enough for the temporary files beside it.

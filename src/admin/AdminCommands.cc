@@ -12,6 +12,7 @@
 #include "admin/BoardChanges.h"
 #include "admin/CallerScreen.h"
 #include "admin/HtmlPage.h"
+#include "admin/WaitingCommand.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"
@@ -37,6 +38,9 @@ constexpr std::string_view kUsage =
     "  clear-markers             deletes the marks of posted articles that check lists\n"
     "  preview [--ascii]         the bulletin as a caller's terminal shows it\n"
     "  html [--ascii] [-o FILE]  the same as one standalone HTML page\n"
+    "  waiting                   the articles saved and not yet posted, oldest first\n"
+    "  waiting post [ENTRY]      posts them now with the door beside the tool\n"
+    "  waiting drop ENTRY        removes one without posting it\n"
     "\n"
     "DIR and NAME are DOS names as the door's /TXTFILES( and /ALTERNATE( take\n"
     "them (defaults .\\ and NEWS); see corvanto-admin(1). Changes and failures\n"
@@ -175,6 +179,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments) {
   }
   for (const std::string& marker : MarkerFindings(place)) findings.push_back(marker);
   for (const std::string& blocker : PostBlockersOf(place)) findings.push_back(blocker);
+  for (const std::string& finding : WaitingFindings(place)) findings.push_back(finding);
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
   if (findings.empty()) {
@@ -312,6 +317,10 @@ int RunAdmin(const std::vector<std::string>& words) {
         place, command,
         std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(arguments.next),
                                  words.end()));
+  } else if (command == "waiting") {
+    status = RunWaitingCommand(
+        place, std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(arguments.next),
+                                        words.end()));
   } else if (command == "help") {
     Print(kUsage);
   } else {

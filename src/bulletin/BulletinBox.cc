@@ -12,8 +12,9 @@ int RowFill(std::size_t textLength) {
   return static_cast<int>(kRowTextLimit) - static_cast<int>(textLength);
 }
 
-Text PosterText(const Text& posterName) {
-  return Text(std::string(kPostedBy)) + posterName + Text(std::string(kPostedOn)) + DateText();
+Text PosterText(const Text& posterName, const Text& postedDate) {
+  return Text(std::string(kPostedBy)) + posterName + Text(std::string(kPostedOn)) +
+         (postedDate.empty() ? DateText() : postedDate);
 }
 
 std::string Joined(std::initializer_list<std::string_view> pieces) {

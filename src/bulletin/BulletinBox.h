@@ -75,9 +75,9 @@ int SubjectFill(std::size_t subjectLength);
 /// are written).
 int RowFill(std::size_t textLength);
 
-/// kPostedBy, `posterName`, kPostedOn and today's date text, read anew at
-/// each call.
-Text PosterText(const Text& posterName);
+/// kPostedBy, `posterName`, kPostedOn and `postedDate`, or, when that is
+/// empty, today's date text, read anew at each call.
+Text PosterText(const Text& posterName, const Text& postedDate = Text());
 
 /// The pieces joined into the bytes of one line; no length limit, so a
 /// long subject, body line or name pushes the right edge out uncut.

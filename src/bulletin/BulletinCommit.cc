@@ -116,10 +116,7 @@ std::vector<std::string> BulletinCommit::ClearLeftovers() {
   };
   if (const std::string* found = leftoverOf(Bulletin::Ansi, kAsideSuffix);
       found && leftoverOf(Bulletin::Ascii, kReplacementSuffix)) {
-    // Where the aside is still a second name of the bulletin (the kill came
-    // before the first rename), the rename leaves both: the aside goes below.
-    CheckFileCall(files.Rename(*found, targets_[IndexOf(Bulletin::Ansi)]),
-                  StopPlace::ClearLeftovers, targets_[IndexOf(Bulletin::Ansi)]);
+    PutBackAside(*found);
   }
   for (const std::string& leftover : leftovers) {
     const FileFault removed = files.Remove(leftover);
@@ -182,6 +179,25 @@ bool BulletinCommit::AnswerAlreadyPosted() const {
          std::find(postedKeys_.begin(), postedKeys_.end(), answerKey_) != postedKeys_.end();
 }
 
+void BulletinCommit::PutBackAside(const std::string& aside) {
+  FileServices& files = CurrentFileServices();
+  const std::string& target = targets_[IndexOf(Bulletin::Ansi)];
+  FileStatus status;
+  CheckFileCall(files.Status(aside, status), StopPlace::ClearLeftovers, aside);
+  if (status.length == 0) {
+    // An empty aside stands for no ANSI bulletin at all (an empty one is
+    // none to the door either): the new one goes.
+    const FileFault removed = files.Remove(target);
+    if (removed != FileFault::FileNotFound) {
+      CheckFileCall(removed, StopPlace::ClearLeftovers, target);
+    }
+    return;
+  }
+  // Where the aside is still a second name of the bulletin (the kill came
+  // before the first rename), the rename leaves both: the aside goes after.
+  CheckFileCall(files.Rename(aside, target), StopPlace::ClearLeftovers, target);
+}
+
 TextFile& BulletinCommit::Replace(Bulletin bulletin) {
   Replacement& replacement = replacements_[IndexOf(bulletin)];
   replacement.target = targets_[IndexOf(bulletin)];
@@ -225,6 +241,7 @@ void BulletinCommit::Commit() {
   // failure to delete it leaves a file that the next run clears.
   if (asideKept_) {
     asideKept_ = false;
+    asideMarksNone_ = false;
     (void)files.Remove(asideName_);
   }
   std::vector<std::string> changed;
@@ -249,16 +266,26 @@ void BulletinCommit::Commit() {
 void BulletinCommit::KeepAside(const Replacement& first) {
   // The first bulletin's old content stays at hand until the last rename,
   // so that a failed rename can put it back.
+  FileServices& files = CurrentFileServices();
   FileStatus status;
-  CheckFileCall(CurrentFileServices().Status(first.target, status), StopPlace::CommitReplacement,
-                first.target);
-  if (status.kind != EntryKind::File) return;
+  CheckFileCall(files.Status(first.target, status), StopPlace::CommitReplacement, first.target);
   const std::string& temporary = first.temporary;
   asideName_ =
       temporary.substr(0, temporary.size() - kReplacementSuffix.size()) + std::string(kAsideSuffix);
-  CheckFileCall(CurrentFileServices().KeepCopy(first.target, asideName_),
-                StopPlace::CommitReplacement, asideName_);
-  asideKept_ = true;
+  if (status.kind == EntryKind::File) {
+    CheckFileCall(files.KeepCopy(first.target, asideName_), StopPlace::CommitReplacement,
+                  asideName_);
+    asideKept_ = true;
+  } else if (status.kind == EntryKind::Missing) {
+    // Nothing stands there yet: an empty aside says so, so that a run
+    // killed between the renames is put back to no ANSI bulletin.
+    FileHandle handle;
+    CheckFileCall(files.Open(asideName_, FileMode::Write, handle), StopPlace::CommitReplacement,
+                  asideName_);
+    asideKept_ = true;
+    asideMarksNone_ = true;
+    CheckFileCall(files.Close(handle), StopPlace::CommitReplacement, asideName_);
+  }
 }
 
 std::int64_t BulletinCommit::CommittedBytes(Bulletin bulletin) const {
@@ -325,12 +352,17 @@ void BulletinCommit::Abandon() noexcept {
     // A later rename failed: the first bulletin goes back to its old content.
     for (const Replacement& replacement : replacements_) {
       if (!replacement.renamed) continue;
-      if (files.Rename(asideName_, replacement.target) == FileFault::None) asideKept_ = false;
+      if (asideMarksNone_) {
+        (void)files.Remove(replacement.target);  // there was none
+      } else if (files.Rename(asideName_, replacement.target) == FileFault::None) {
+        asideKept_ = false;
+      }
       break;
     }
   }
   if (asideKept_) (void)files.Remove(asideName_);
   asideKept_ = false;
+  asideMarksNone_ = false;
   // Nothing was committed: the backup of the pair that stays is not needed.
   for (const std::string& name : backupMade_) (void)files.Remove(name);
   backupMade_.clear();

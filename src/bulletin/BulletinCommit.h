@@ -20,8 +20,9 @@ namespace corvanto {
 /// The order on the disk: each new bulletin is written to a temporary file
 /// beside the one it replaces (beside the file a symbolic link points to),
 /// put on the disk, and only then renamed over it, the ANSI one first; the
-/// old ANSI bulletin is kept aside until the last rename has succeeded, and a
-/// failed rename puts it back; the directory is put on the disk last.
+/// old ANSI bulletin is kept aside until the last rename has succeeded (an
+/// empty file stands aside where there was none), and a failed rename puts
+/// it back; the directory is put on the disk last.
 ///
 /// A commit that posts a waiting answer (PostsAnswer) goes on from there:
 /// once the new bulletins are on the disk and before the first rename it
@@ -103,6 +104,9 @@ class BulletinCommit final : public StopCleanup {
   void SettleMarkers(const std::vector<std::string>& entries);
   void MarkCommit();
   void KeepAside(const Replacement& first);
+  /// Puts the old ANSI bulletin kept aside back over the new one (an empty
+  /// aside: removes the new one).
+  void PutBackAside(const std::string& aside);
   void ReleaseLock() noexcept;
 
   enum class MarkerState {
@@ -116,6 +120,7 @@ class BulletinCommit final : public StopCleanup {
   std::array<Replacement, 2> replacements_;
   std::string asideName_;  // the old ANSI bulletin while the ASCII one is renamed
   bool asideKept_ = false;
+  bool asideMarksNone_ = false;  // the aside is empty: there was no old ANSI bulletin
   FileHandle lockHandle_;
   bool lockHeld_ = false;
   std::vector<std::string> backupMade_;  // the pair kept by this commit, until it is done

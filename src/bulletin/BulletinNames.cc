@@ -16,7 +16,7 @@ bool IsUpperHexDigit(char digit) {
 BulletinNames NamesOf(const Text& textfilesDir, const Text& filePrefix) {
   const Text stem = textfilesDir + filePrefix;
   return BulletinNames{stem, stem + Text(kAnsiExtension), stem + Text(kAsciiExtension),
-                       stem + Text(kLockExtension)};
+                       stem + Text(kLockExtension), stem + Text(kWaitingExtension)};
 }
 
 Text TextfilesDirectory(const Text& value) {

@@ -14,6 +14,7 @@ enum class Bulletin { Ansi, Ascii };
 inline constexpr std::string_view kAnsiExtension = ".ANS";
 inline constexpr std::string_view kAsciiExtension = ".ASC";
 inline constexpr std::string_view kLockExtension = ".LCK";
+inline constexpr std::string_view kWaitingExtension = ".WAIT";
 /// The extension of `bulletin`'s file.
 constexpr std::string_view ExtensionOf(Bulletin bulletin) {
   return bulletin == Bulletin::Ansi ? kAnsiExtension : kAsciiExtension;
@@ -22,10 +23,11 @@ constexpr std::string_view ExtensionOf(Bulletin bulletin) {
 /// Every name of one board's bulletins, put together from the textfiles
 /// directory and the file prefix in this one place.
 struct BulletinNames {
-  Text stem;   // textfilesDir + filePrefix
-  Text ansi;   // stem + ".ANS"
-  Text ascii;  // stem + ".ASC"
-  Text lock;   // stem + ".LCK": the lock that one run at a time holds
+  Text stem;     // textfilesDir + filePrefix
+  Text ansi;     // stem + ".ANS"
+  Text ascii;    // stem + ".ASC"
+  Text lock;     // stem + ".LCK": the lock that one run at a time holds
+  Text waiting;  // stem + ".WAIT": the directory of articles saved and not yet posted
 
   const Text& Of(Bulletin bulletin) const { return bulletin == Bulletin::Ansi ? ansi : ascii; }
 };

@@ -61,7 +61,7 @@ void WriteBulletin(TextFile& file, const BulletinControls& controls, const Bulle
   for (const Text& line : article.body) textRow(colours.body, line);
   if (!controls.noPost) {
     boxLine({kEdge, Spaces(kInnerWidth).view(), kEdge});
-    textRow(colours.subject, PosterText(article.posterName));
+    textRow(colours.subject, PosterText(article.posterName, article.postedDate));
   }
   WriteLine(file, Joined({kBoxIndent, colours.box, kBottomBorder, colours.boxEnd,
                           controls.entryPause.view()}));

@@ -45,6 +45,7 @@ struct NewArticle {
   Text subject;                // shown in the tab, as given
   std::span<const Text> body;  // each line written unchanged
   Text posterName;
+  Text postedDate;  // MM-DD-YYYY; empty: today's, from the clock
 };
 
 /// Writes a whole bulletin into `file`: the header, the new article in its

@@ -13,7 +13,7 @@ void WriteNewBulletin(BulletinCommit& commit, Bulletin bulletin, const DoorState
   const NewArticle article{state.subjectText,
                            std::span<const Text>(state.entry.lines)
                                .subspan(1, static_cast<std::size_t>(state.entry.count - 1)),
-                           state.posterName};
+                           state.posterName, settings.postedDate};
   if (bulletin == Bulletin::Ansi) {
     WriteBulletin(commit.Replace(bulletin), controls,
                   AnsiColours(settings.backgroundColor, settings.borderColor, settings.subjectColor,

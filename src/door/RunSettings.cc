@@ -6,6 +6,7 @@
 
 #include "bulletin/BulletinNames.h"
 #include "door/NumberText.h"
+#include "textio/StopRun.h"
 
 namespace corvanto {
 namespace {
@@ -27,6 +28,20 @@ Text WithoutTextfilesValues(const Text& tail) {
     for (; at < close; ++at) bytes[at] = ' ';
   }
   return Text(std::move(bytes));
+}
+
+// A switch of the door's own, which no old host's command line holds: a run
+// that posts an article saved earlier gives it the date it was saved on.
+Text PostedDateOf(const Text& tail) {
+  const Text value = FindSwitchValue(tail, "/DATED(", Text());
+  if (FindText(tail, "/DATED(") == 0) return Text();
+  const std::string_view date = value.view();
+  bool valid = date.size() == 10 && date[2] == '-' && date[5] == '-';
+  for (std::size_t at = 0; valid && at < date.size(); ++at) {
+    valid = at == 2 || at == 5 || (date[at] >= '0' && date[at] <= '9');
+  }
+  if (!valid) StopRun("Illegal function call", StopPlace::ReadNumber);
+  return value;
 }
 
 // The simple switches of `tail`, in a fixed order: with both /ANSI and
@@ -73,6 +88,7 @@ RunSettings BuildRunSettings(const Text& tail) {
   settings.borderColor = FindSwitchValue(tail, "/BORDER(", settings.borderColor);
 
   settings.filePrefix = FilePrefix(settings.filePrefix);
+  settings.postedDate = PostedDateOf(tail);
 
   settings.borderColor = MakeColourCode(settings.borderColor, 30);
   settings.foregroundColor = MakeColourCode(settings.foregroundColor, 30);

@@ -25,10 +25,12 @@ struct RunSettings {
   Text subjectColor = "7";
   Text borderColor = "3";
   float retainCount = 5;
+  Text postedDate;  // /DATED(MM-DD-YYYY): the article's date; empty: today's
 };
 
 /// The settings of `tail` (the upper-cased command tail). Stops the run with
-/// "Overflow" or "Type mismatch" on a number the reader cannot take.
+/// "Overflow" or "Type mismatch" on a number the reader cannot take, and
+/// with "Illegal function call" on a /DATED( value that is not MM-DD-YYYY.
 RunSettings BuildRunSettings(const Text& tail);
 
 /// The value of the last `switchText(` ... `)` in `tail`, cut before its first

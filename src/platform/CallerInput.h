@@ -19,7 +19,9 @@ enum class CallerRead {
 void OpenCallerInput();
 /// Gives the terminal back its earlier mode; the signals stay ignored.
 void CloseCallerInput();
-/// Waits at most `milliseconds` for one byte of standard input.
+/// Waits at most `milliseconds` for one byte of standard input. Once the
+/// host asked the program to stop (platform/HostStop.h), gives the bytes
+/// already there without waiting, then Closed.
 CallerRead ReadCallerByte(int milliseconds, char& byte);
 
 /// Sends `bytes` to the caller on standard output, waiting at most

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Files.h"
+
 namespace corvanto {
 
 /// What a child program's standard streams are.
@@ -11,7 +13,8 @@ enum class ChildStreams {
   NullDevice,  // the null device: it reads nothing and what it writes goes nowhere
 };
 
-/// Runs `program` (a path, not looked up) in `directory` with `commandTail`
+/// Runs `program` (a path, not looked up) in `directory` (a DOS name, as the
+/// file services take it) with `commandTail`
 /// as the text after its name, and waits for it to end. POSIX: the tail is
 /// the one argument (none when it is empty), so a program that joins its
 /// arguments with blanks reads the tail unchanged; Windows: the command line
@@ -25,5 +28,13 @@ int RunChildProgram(const std::string& program, const std::string& directory,
 /// system (POSIX: the longest single argument; Windows: what the command
 /// line leaves after the quoted program name and a blank).
 std::size_t LongestChildCommandTail(const std::string& program);
+
+/// RunChildProgram, with the child holding `held` (a lock from the file
+/// services) open too, so that on POSIX the lock lasts while the child
+/// lives, whatever becomes of this process. Windows: the lock stays this
+/// process's alone.
+int RunChildProgramHolding(const std::string& program, const std::string& directory,
+                           const std::string& commandTail, FileHandle held,
+                           ChildStreams streams = ChildStreams::Shared);
 
 }  // namespace corvanto

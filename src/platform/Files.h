@@ -104,6 +104,12 @@ class FileServices {
   virtual FileFault KeepCopy(const std::string& from, const std::string& to) = 0;
   /// The names of the entries of `directory` (a DOS directory ending with "\").
   virtual FileFault List(const std::string& directory, std::vector<std::string>& names) = 0;
+  /// Creates the directory `name` (its parent must exist); AccessError when
+  /// anything stands there already.
+  virtual FileFault MakeDirectory(const std::string& name) = 0;
+  /// Removes the directory `name`, which must be empty (AccessError when it
+  /// is not; FileNotFound when it is gone).
+  virtual FileFault RemoveEmptyDirectory(const std::string& name) = 0;
   /// Puts the directory's entries on the disk, after renames (POSIX fsync of
   /// the directory; nothing to do on Windows).
   virtual FileFault FlushDirectory(const std::string& directory) = 0;
@@ -126,7 +132,8 @@ void UseFileServices(FileServices* services);
 
 /// The DOS name `name` as the sysop finds the file (for messages and the
 /// log): this system's separators, each existing part as the disk spells
-/// it, and the current directory in front of a relative name.
+/// it, the current directory in front of a relative name, and a name that
+/// goes up ("..") shown where it leads.
 std::string ShownFileName(const std::string& name);
 
 /// What keeps the owner of the directory that holds the existing file

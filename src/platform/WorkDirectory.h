@@ -21,19 +21,4 @@ std::string ProgramInDirectory(const std::string& directory, const std::string& 
 /// path, or empty when none could be made.
 std::string MakePrivateDirectory();
 
-/// Creates the file `path` holding `bytes`; never opens or replaces a file
-/// or link already there. False when it could not create or fill it (a
-/// file it created but could not fill is removed).
-bool CreateNewFile(const std::string& path, const std::string& bytes);
-
-/// The DOS name by which a program running in a private directory made by
-/// MakePrivateDirectory reaches `target`, ending with "\": on POSIX the
-/// link "START\" that LinkStartDirectory makes there (so no part of the
-/// target's own path has to be named); on Windows `target` itself.
-std::string StartDirectoryName(const std::string& target);
-/// Makes what StartDirectoryName names inside `workDirectory` (the link,
-/// on POSIX); false when it could not. RemoveStartDirectoryLink undoes it.
-bool LinkStartDirectory(const std::string& workDirectory, const std::string& target);
-void RemoveStartDirectoryLink(const std::string& workDirectory);
-
 }  // namespace corvanto

@@ -13,25 +13,12 @@ std::string UpperCased(std::string text) {
   return text;
 }
 
-bool IsAbsoluteDosName(const std::string& value) {
-  if (!value.empty() && (value[0] == '\\' || value[0] == '/')) return true;
-  return value.size() >= 2 && value[1] == ':' &&
-         ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
-}
-
 // A value that runs to the end of the tail (no ")") would take in a
 // switch added after it; a ")" ends it where it ended before.
 std::string WithOpenValueClosed(std::string tail) {
   const std::size_t open = tail.rfind('(');
   if (open != std::string::npos && tail.find(')', open) == std::string::npos) tail += ')';
   return tail;
-}
-
-// The door looks for switches anywhere in the upper-cased tail, for
-// "HELP" and "?" too, and ends a value at the first ")".
-bool CanStandInTail(const std::string& name) {
-  const std::string upper = UpperCased(name);
-  return upper.find_first_of(")?/") == std::string::npos && upper.find("HELP") == std::string::npos;
 }
 
 }  // namespace
@@ -52,23 +39,24 @@ std::string DoorTailOf(const std::vector<std::string>& arguments) {
   return closed.empty() ? kKeepCaseSwitch : closed + " " + kKeepCaseSwitch;
 }
 
-std::optional<std::string> TailForOtherDirectory(const std::string& tail,
-                                                 const std::string& startName) {
+std::string TailInWaitingEntry(const std::string& tail, const std::string& textfilesFromEntry,
+                               const std::string& postedDate) {
+  std::string result = tail;
   const std::size_t found = UpperCased(tail).rfind(kTextfilesSwitch);
   if (found != std::string::npos) {
     const std::size_t valueStart = found + kTextfilesSwitch.size();
     const std::size_t close = tail.find(')', valueStart);
-    const std::string value = tail.substr(
-        valueStart, close == std::string::npos ? std::string::npos : close - valueStart);
-    // An empty value is the root, "\", of the current drive.
-    if (value.empty() || IsAbsoluteDosName(value)) return tail;
-    if (!CanStandInTail(startName)) return std::nullopt;
-    return tail.substr(0, valueStart) + startName + tail.substr(valueStart);
+    result = tail.substr(0, valueStart) + textfilesFromEntry + ")" +
+             (close == std::string::npos ? std::string() : tail.substr(close + 1));
   }
-  if (!CanStandInTail(startName)) return std::nullopt;
-  std::string result = WithOpenValueClosed(tail);
-  if (!result.empty()) result += ' ';
-  return result + kTextfilesSwitch + startName + ")";
+  result = WithOpenValueClosed(result);
+  const auto add = [&](const std::string& piece) {
+    if (!result.empty()) result += ' ';
+    result += piece;
+  };
+  if (found == std::string::npos) add(kTextfilesSwitch + textfilesFromEntry + ")");
+  add("/DATED(" + postedDate + ")");
+  return result;
 }
 
 }  // namespace corvanto

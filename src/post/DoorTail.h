@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,16 +15,12 @@ std::string JoinDoorArguments(const std::vector<std::string>& arguments);
 /// closed first, so the switch does not become part of it.
 std::string DoorTailOf(const std::vector<std::string>& arguments);
 
-/// The tail for the door run in another directory than the one it was
-/// meant for, where `startName` (a DOS name ending with "\") reaches the
-/// start directory from there. The door reads the last /TXTFILES( of the
-/// tail (any case) as its textfiles directory, the current one when there
-/// is none: a relative one gets `startName` in front, an absolute one
-/// ("\...", "/...", "C:...") stays, and without one "/TXTFILES(startName)"
-/// is added at the end. Nothing when `startName` is needed but would change
-/// what the door reads elsewhere in the tail (it holds ")", "?", "/" or
-/// "HELP").
-std::optional<std::string> TailForOtherDirectory(const std::string& tail,
-                                                 const std::string& startName);
+/// The tail for the door run inside a waiting entry: the value of the last
+/// /TXTFILES( of `tail` (any case) replaced by `textfilesFromEntry`, the
+/// switch added when there is none, and /DATED(`postedDate`) at the end.
+/// A value that runs to the end of the tail (no ")") is closed first, so
+/// neither added switch becomes part of it.
+std::string TailInWaitingEntry(const std::string& tail, const std::string& textfilesFromEntry,
+                               const std::string& postedDate);
 
 }  // namespace corvanto

@@ -5,6 +5,7 @@
 
 #include "platform/Files.h"
 #include "post/PostStop.h"
+#include "textio/RunLog.h"
 #include "textio/TextFile.h"
 
 namespace corvanto {
@@ -98,6 +99,29 @@ std::optional<fs::path> FindDropFile(const fs::path& directory) {
     if (found) return directory / found->name;
   }
   return std::nullopt;
+}
+
+void RemoveOwnStaleFiles(const fs::path& directory) {
+  FileServices& files = CurrentFileServices();
+  const std::string place = directory.empty() ? ".\\" : directory.string() + "\\";
+  FileHandle handle;
+  if (files.Open(place + "DORINFO1.DEF", FileMode::Read, handle) != FileFault::None) return;
+  char start[64];
+  std::size_t got = 0;
+  const FileFault read = files.Read(handle, start, sizeof start, got);
+  (void)files.Close(handle);
+  // Its first line, ended by CR or LF, is this program's mark.
+  const std::string_view bytes(start, got);
+  const std::size_t end = bytes.find_first_of("\r\n");
+  if (read != FileFault::None || end == std::string_view::npos ||
+      bytes.substr(0, end) != kOwnDorInfoMark) {
+    return;
+  }
+  for (const char* name : {"DORINFO1.DEF", "CORVANTO.ASW"}) {
+    if (files.Remove(place + name) == FileFault::None) {
+      LogLine("removed " + ShownFileName(place + name) + ", left by an earlier corvanto-post");
+    }
+  }
 }
 
 DropFile ReadDropFile(const fs::path& path) {

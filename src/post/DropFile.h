@@ -40,6 +40,16 @@ std::optional<std::filesystem::path> FindDropFile(const std::filesystem::path& d
 /// The longest drop-file line that is read; hosts write a few dozen bytes.
 inline constexpr std::size_t kDropFileLineLimit = 1024;
 
+/// The first line of the DORINFO1.DEF that this program wrote for the door
+/// in older versions, which left it in the node directory when stopped.
+inline constexpr std::string_view kOwnDorInfoMark = "CORVANTO-POST";
+
+/// Removes what an older version of this program left in `directory`: a
+/// DORINFO1.DEF whose first line is kOwnDorInfoMark, and the CORVANTO.ASW
+/// beside it, so that the host's fresh drop file is the one found. Each
+/// removal is logged; a host's own files are never touched.
+void RemoveOwnStaleFiles(const std::filesystem::path& directory);
+
 /// Reads the lines of the drop file `path` that its kind needs, no more,
 /// through the file services and the line reader of files that other
 /// programs write (CR, LF alone or CR LF ends a line; 00h dropped; 1Ah ends

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostStop.h"
 #include "platform/Process.h"
 #include "platform/WorkDirectory.h"
 #include "post/PostRun.h"
@@ -10,6 +11,10 @@
 #include "textio/StopRun.h"
 
 int main(int argc, char** argv) {
+  // The host's stop (its time limit, a hang-up) is noted, so the run ends
+  // at a point where the caller's article is either saved whole or never
+  // taken.
+  corvanto::WatchForHostStop();
   corvanto::SetLogProgram("corvanto-post");
   // Every failure stop logs its reason, tells the caller in one line and
   // ends with status 1.

@@ -4,12 +4,18 @@
 #include <system_error>
 
 #include "ProgramVersion.h"
+#include "bulletin/BulletinNames.h"
+#include "door/CommandLine.h"
+#include "door/RunSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
+#include "input/WaitingArticles.h"
+#include "input/WaitingPosts.h"
 #include "platform/CallerInput.h"
-#include "platform/ChildProgram.h"
+#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "platform/HostStop.h"
 #include "platform/WorkDirectory.h"
 #include "post/ArticleEditor.h"
 #include "post/DoorTail.h"
@@ -23,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kAnswerFileName[] = "CORVANTO.ASW";
-const char kDoorDropFileName[] = "DORINFO1.DEF";
 const char kDoorStem[] = "corvanto";
 const std::string kLineEnd = "\r\n";
 
@@ -47,12 +51,6 @@ bool Send(const std::string& bytes) {
   callerLine.gone = !SendToCaller(callerLine.telnet ? TelnetInput::Escaped(bytes) : bytes,
                                   callerLine.idleSeconds * 1000);
   return !callerLine.gone;
-}
-
-int Fail(const std::string& message) {
-  LogLine(message);
-  Send("corvanto-post: " + message + kLineEnd);
-  return 1;
 }
 
 // The first name and the rest, split at the first run of blanks.
@@ -86,29 +84,11 @@ std::optional<fs::path> NamedDropFile(const fs::path& named) {
   return named;
 }
 
-bool SameDirectory(const fs::path& first, const fs::path& second) {
-  std::error_code error;
-  return fs::equivalent(first, second, error) && !error;
-}
-
 // The poster the door makes of two name lines, as the tail of DoorTailOf
 // (with /KEEPCASE) has it shown.
 Text DoorPosterOf(const std::string& first, const std::string& last) {
   return PosterNameOf(BlankControlBytes(Text(first)), BlankControlBytes(Text(last)),
                       NameCase::AsWritten);
-}
-
-// Whether the host's own DORINFO1.DEF already names the caller as the
-// door would show it.
-bool HostDorInfoReadsRight(const std::optional<DropFile>& dropFile, const std::string& name) {
-  if (!dropFile || dropFile->kind != DropFileKind::DorInfo) return false;
-  if (!SameDosName(dropFile->path.filename().string(), kDoorDropFileName)) return false;
-  if (dropFile->lines.size() < 12) return false;
-  // A line no text can hold stops the door; the door's own file serves no better.
-  const auto fits = [](const std::string& line) { return line.size() <= Text::kMaxLength; };
-  if (!fits(dropFile->lines[6]) || !fits(dropFile->lines[7]) || !fits(name)) return false;
-  const auto [first, last] = SplitName(name);
-  return DoorPosterOf(dropFile->lines[6], dropFile->lines[7]) == DoorPosterOf(first, last);
 }
 
 // The host's drop file. One that is named must serve (else the post is
@@ -124,31 +104,6 @@ std::optional<DropFile> HostDropFile(const PostOptions& options, const fs::path&
   }
   if (!dropPath) return std::nullopt;
   return ReadDropFile(*dropPath);
-}
-
-// What the run writes where the door will read it.
-struct Placement {
-  fs::path directory;
-  std::string tail;
-  bool nodeDirectory = false;  // the start directory itself
-  bool linked = false;         // the start directory's link was made there
-  std::vector<fs::path> written;
-};
-
-void RemoveWritten(Placement& placement) {
-  std::error_code ignored;
-  for (const fs::path& file : placement.written) fs::remove(file, ignored);
-  placement.written.clear();
-  if (placement.nodeDirectory) return;
-  if (placement.linked) RemoveStartDirectoryLink(placement.directory.string());
-  fs::remove(placement.directory, ignored);  // only when it is empty
-}
-
-bool WriteNew(Placement& placement, const char* name, const std::string& bytes) {
-  const fs::path file = placement.directory / name;
-  if (!CreateNewFile(file.string(), bytes)) return false;
-  placement.written.push_back(file);
-  return true;
 }
 
 std::string IdleText(int seconds) {
@@ -174,7 +129,8 @@ bool AskForArticle(ArticleEditor& editor, int idleSeconds, bool telnet) {
       LogLine(open ? "the caller hung up: nothing was posted"
                    : "the caller took nothing for " + IdleText(idleSeconds) +
                          " (a stalled line): nothing was posted");
-      ending = "The line was closed: nothing was posted.";
+      ending = HostStopRequested() ? "Stopped by the host: nothing was posted."
+                                   : "The line was closed: nothing was posted.";
       break;
     }
     if (read == CallerRead::TimedOut) {
@@ -198,6 +154,89 @@ bool AskForArticle(ArticleEditor& editor, int idleSeconds, bool telnet) {
     return false;
   }
   return true;
+}
+
+// What the run knows before the caller types: where the door is, who
+// posts, and where the article waits until it is in the bulletins.
+struct PostSetup {
+  std::string door;
+  std::string callerName;          // empty: the drop file names nobody
+  std::string tail;                // the door's tail as the host gave it
+  std::string room;                // the waiting room, ending with "\"
+  std::string textfilesFromEntry;  // the textfiles directory as a door in an entry reaches it
+  bool doorKeepsAnswer = false;    // the tail holds /NOKILL
+};
+
+// The bulletins' place as the door will read it from the tail, and the way
+// back there from an entry of the waiting room inside it.
+void PlaceWaitingRoom(PostSetup& setup) {
+  const RunSettings settings = BuildRunSettings(CommandTailOf(setup.tail));
+  const BulletinNames names = NamesOf(settings.textfilesDir, settings.filePrefix);
+  setup.room = WaitingRoomOf(names.waiting.bytes());
+  setup.doorKeepsAnswer = settings.noKill;
+  // An entry stands one level below the room, which may lie deeper than the
+  // textfiles directory when the prefix names a directory.
+  std::string back = "..\\..\\";
+  for (const char byte : settings.filePrefix.view()) {
+    if (byte == '\\' || byte == '/') back += "..\\";
+  }
+  setup.textfilesFromEntry = back;
+}
+
+// Everything that can fail before the caller has typed a word is checked
+// first, so nobody writes an article that cannot be posted; a set-up that
+// cannot serve refuses the post.
+PostSetup PrepareSetup(const PostOptions& options, const std::string& programDirectory) {
+  std::error_code error;
+  const fs::path startDirectory = fs::current_path(error);
+  if (error) RefusePost("the current directory cannot be read");
+  PostSetup setup;
+  setup.door = options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
+  // What an older version left in the node directory never stands in for
+  // the host's drop file.
+  RemoveOwnStaleFiles(startDirectory);
+  if (options.dropFile) {
+    const fs::path named = *options.dropFile;
+    if (named.has_parent_path()) RemoveOwnStaleFiles(named.parent_path());
+  }
+  const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
+  setup.callerName = dropFile ? CallerNameOf(*dropFile, options.poster) : "";
+  setup.tail = DoorTailOf(options.doorArguments);
+  CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
+  setup.door = fs::absolute(setup.door).string();
+  PlaceWaitingRoom(setup);
+  return setup;
+}
+
+// The article as it waits: the answer, the caller named as the door shows
+// them, and the tail that posts it under today's date.
+WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
+                             const std::string& callerName) {
+  WaitingArticle article;
+  article.answer = answer;
+  article.savedAt = LocalTimeNow();
+  article.poster = "SysOp";
+  article.doorKeepsAnswer = setup.doorKeepsAnswer;
+  if (!callerName.empty()) {
+    article.dorInfo = DorInfoFor(callerName);
+    const auto [first, last] = SplitName(callerName);
+    article.poster = DoorPosterOf(first, last).bytes();
+  }
+  article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry, DateText().bytes());
+  return article;
+}
+
+// Posts the waiting room, this caller's article in its turn, and tells the
+// caller what became of it.
+int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
+  Send(kLineEnd + "Posting the article..." + kLineEnd);
+  // A caller who is gone (a stalled line) cannot hold the doors' output.
+  const WaitingPostsResult result =
+      PostWaitingArticles(setup.room, setup.door, &claim, "",
+                          callerLine.gone ? ChildStreams::NullDevice : ChildStreams::Shared);
+  if (result.ownPosted) return 0;
+  Send(kLineEnd + "The article is saved and will be posted later." + kLineEnd);
+  return result.failedStatus > 0 ? result.failedStatus : 1;
 }
 
 }  // namespace
@@ -354,78 +393,24 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   SetLogProgram("corvanto-post");
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
   KeepLogOffCallersLine();
+  const PostSetup setup = PrepareSetup(options, programDirectory);
 
-  // Everything that can fail before the caller has typed a word is checked
-  // first, so nobody writes an article that cannot be posted.
-  std::error_code error;
-  const fs::path startDirectory = fs::current_path(error);
-  if (error) return Fail("the current directory cannot be read");
-  const std::string door =
-      options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
-
-  const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
-  const std::string hostName = dropFile ? CallerNameOf(*dropFile, options.poster) : "";
-
-  // The node directory serves as it is when the host left the drop file in
-  // the start directory and nothing of the host's stands in the way there.
-  const std::string tail = DoorTailOf(options.doorArguments);
-  const bool hostDorInfoServes = !hostName.empty() && HostDorInfoReadsRight(dropFile, hostName);
-  const bool dorInfoNeeded = !hostDorInfoServes;
-  const bool nodeDirectoryFits =
-      dropFile &&
-      SameDirectory(dropFile->path.has_parent_path() ? dropFile->path.parent_path() : fs::path("."),
-                    startDirectory) &&
-      !EntryNamed(startDirectory, kAnswerFileName) &&
-      (!dorInfoNeeded || !EntryNamed(startDirectory, kDoorDropFileName));
-  const std::string startName = StartDirectoryName(startDirectory.string());
-  const std::optional<std::string> otherTail = TailForOtherDirectory(tail, startName);
-  if (!nodeDirectoryFits && !otherTail) {
-    RefusePost("the start directory " + startDirectory.string() +
-               " cannot be named on the door's command line; give /TXTFILES( a full path");
-  }
-  PostPlan plan{door, JoinDoorArguments(options.doorArguments), {tail}};
-  if (otherTail && *otherTail != tail) plan.tails.push_back(*otherTail);
-  CheckPostCanSucceed(plan);
-
-  ArticleEditor editor(hostName.empty() ? AskName::Yes : AskName::No);
+  ArticleEditor editor(setup.callerName.empty() ? AskName::Yes : AskName::No);
   if (!AskForArticle(editor, options.idleSeconds, options.telnet)) return 0;
-  const std::string callerName = hostName.empty() ? editor.name() : hostName;
-  Send(kLineEnd + "Posting the article..." + kLineEnd);
-
-  Placement placement;
-  if (nodeDirectoryFits) {
-    placement.directory = startDirectory;
-    placement.tail = tail;
-    placement.nodeDirectory = true;
-    if (!WriteNew(placement, kAnswerFileName, editor.AnswerFile()) ||
-        (dorInfoNeeded && !WriteNew(placement, kDoorDropFileName, DorInfoFor(callerName)))) {
-      RemoveWritten(placement);
-      placement = Placement{};
-    }
+  const std::string callerName = setup.callerName.empty() ? editor.name() : setup.callerName;
+  // The caller's /S is taken: before anything else the article is saved,
+  // so that whatever happens from here on it is posted once.
+  const WaitingArticle article = ArticleToSave(setup, editor.AnswerFile(), callerName);
+  WaitingClaim claim;
+  const FileFault fault = SaveWaitingArticle(setup.room, article, claim);
+  if (fault != FileFault::None) {
+    LogLine("the article by " + CallerTextForLog(article.poster) + " could not be saved in " +
+            ShownFileName(setup.room) + ": " + FileFaultMessage(fault) + "; nothing was posted");
+    Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
+    return 1;
   }
-  if (placement.directory.empty()) {
-    if (!otherTail) return Fail("the article could not be written: nothing was posted");
-    const std::string work = MakePrivateDirectory();
-    if (work.empty()) return Fail("no private directory could be made: nothing was posted");
-    placement.directory = work;
-    placement.tail = *otherTail;
-    placement.linked = *otherTail != tail && LinkStartDirectory(work, startDirectory.string());
-    const bool linkNeeded = *otherTail != tail && !placement.linked;
-    if (linkNeeded || !WriteNew(placement, kAnswerFileName, editor.AnswerFile()) ||
-        !WriteNew(placement, kDoorDropFileName, DorInfoFor(callerName))) {
-      RemoveWritten(placement);
-      return Fail("the article could not be written: nothing was posted");
-    }
-  }
-
-  // A caller who is gone (a stalled line) cannot hold the door's output.
-  const int status =
-      RunChildProgram(fs::absolute(door).string(), placement.directory.string(), placement.tail,
-                      callerLine.gone ? ChildStreams::NullDevice : ChildStreams::Shared);
-  RemoveWritten(placement);
-  if (status < 0) return Fail("the door program " + door + " could not be started");
-  if (status != 0) Send(kLineEnd + "The article could not be posted." + kLineEnd);
-  return status;
+  LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
+  return PostSaved(setup, claim);
 }
 
 }  // namespace corvanto

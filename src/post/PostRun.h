@@ -39,13 +39,17 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
 /// The whole run of corvanto-post over its arguments (without the program's
 /// name): reads the drop file, checks that a post can succeed
 /// (CheckPostCanSucceed), asks the caller for the name where no drop file
-/// gives one, then for the article, and on /S writes the answer file (and a
-/// DORINFO1.DEF naming the caller) where the door reads them, runs the door
-/// and removes what it wrote. Gives the exit status: the door's after a
-/// post; 0 when nothing was posted (cancelled, no subject, idle, hung up, a
-/// caller who stopped reading); 2 on a usage error. A set-up that cannot
-/// serve a post ends the run through the failure stop before the caller is
-/// asked anything (status 1); so does a failure to write the files.
+/// gives one, then for the article, and on /S saves it in the waiting room
+/// beside the bulletins (the answer file, a DORINFO1.DEF naming the caller,
+/// the door's tail with today's date), then posts every waiting article
+/// oldest first, each by the door run inside its entry. Gives the exit
+/// status: 0 once the caller's article is posted or when nothing was to be
+/// posted (cancelled, no subject, idle, hung up, a caller who stopped
+/// reading, stopped by the host before /S); the failed door's status (1 when
+/// it could not start) when the article was left waiting; 2 on a usage
+/// error. A set-up that cannot serve a post ends the run through the
+/// failure stop before the caller is asked anything (status 1); so does an
+/// article that could not be saved.
 /// `programDirectory` holds corvanto-post itself: the door is looked for
 /// there.
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory);

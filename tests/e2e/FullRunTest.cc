@@ -127,5 +127,38 @@ TEST(FullRun, ATextfilesDirectoryThatSpellsASwitchTurnsNoneOn) {
   }
 }
 
+TEST(FullRun, DatedPostsUnderTheDateGivenAndRefusesAnyOtherForm) {
+  struct Case {
+    const char* switches;
+    const char* posted;  // the date of the poster line; "" when the run stops
+  };
+  const Case cases[] = {
+      {"5 /DATED(12-24-2025)", "12-24-2025"},
+      {"5 /dated(01-02-2003) /NOENTER", "01-02-2003"},
+      {"5 /DATED(1-2-2003)", ""},
+      {"5 /DATED(12/24/2025)", ""},
+      {"5 /DATED()", ""},
+      {"5 /DATED(12-24-2025", "12-24-2025"},  // a value runs to the end of the tail
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.switches);
+    TempDir node;
+    node.Write("CORVANTO.ASW", "Subject\r\nBody\r\n");
+    node.Write("NEWS.ASC", "earlier\r\n");
+    const ProgramResult run = RunDoorIn(node, {c.switches});
+    if (*c.posted) {
+      ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+      EXPECT_NE(std::string::npos,
+                node.Read("NEWS.ASC").find(std::string("Posted by SysOp on ") + c.posted + " "));
+      EXPECT_FALSE(node.Has("CORVANTO.ASW"));
+    } else {
+      EXPECT_EQ(1, run.exitStatus);
+      EXPECT_NE(std::string::npos, run.standardOutput.find("Illegal function call"));
+      EXPECT_EQ("earlier\r\n", node.Read("NEWS.ASC"));
+      EXPECT_TRUE(node.Has("CORVANTO.ASW"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvanto

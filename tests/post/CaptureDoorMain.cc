@@ -1,7 +1,8 @@
 // A stand-in for the door that keeps what corvanto-post handed it: the
 // answer file, the drop file, the command tail, its working directory and
 // that directory's entries, all copied into $CORVANTO_CAPTURE. It ends with
-// the status in $CORVANTO_CAPTURE_STATUS (0 when unset).
+// the status in $CORVANTO_CAPTURE_STATUS (0 when unset), and after 0 the
+// answer file is gone.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
   std::sort(entries.begin(), entries.end());
   std::ofstream listing(into / "LISTING", std::ios::binary);
   for (const std::string& line : entries) listing << line << "\n";
+  // A run that ends well uses the answer up, as the door does.
   const char* status = std::getenv("CORVANTO_CAPTURE_STATUS");
-  return status ? std::atoi(status) : 0;
+  const int exitStatus = status ? std::atoi(status) : 0;
+  if (exitStatus == 0) fs::remove("CORVANTO.ASW", ignored);
+  return exitStatus;
 }

@@ -1,49 +1,41 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "post/DoorTail.h"
 
-namespace corvanto {
+#include "post/DoorTail.h"
 
-// The door's tail as a test prints it.
-void PrintTo(const std::optional<std::string>& tail, std::ostream* out) {
-  *out << (tail ? "\"" + *tail + "\"" : std::string("nothing"));
-}
+namespace corvanto {
 
 namespace {
 
-TEST(DoorTail, KeepsTheTextfilesDirectoryOfTheStartDirectory) {
+TEST(DoorTail, AnEntrysTailReachesTheBulletinsAndCarriesTheDate) {
   struct Case {
     const char* tail;
-    const char* startName;
-    std::optional<std::string> result;
+    const char* result;
   };
+  // From an entry, "..\..\" is the textfiles directory; every other part
+  // of the tail stays as it was.
   const Case cases[] = {
-      {"", "START\\", "/TXTFILES(START\\)"},
-      {"5", "START\\", "5 /TXTFILES(START\\)"},
-      {"5 /NOKILL", "START\\", "5 /NOKILL /TXTFILES(START\\)"},
-      {"5 /TXTFILES(TXT)", "START\\", "5 /TXTFILES(START\\TXT)"},
-      {"5 /txtfiles(..\\text\\) /ansi", "START\\", "5 /txtfiles(START\\..\\text\\) /ansi"},
-      {"/TXTFILES(A) /TXTFILES(B)", "START\\", "/TXTFILES(A) /TXTFILES(START\\B)"},
-      {"5 /TXTFILES(/srv/bbs/text/)", "START\\", "5 /TXTFILES(/srv/bbs/text/)"},
-      {"5 /TXTFILES(\\BBS\\TEXT)", "START\\", "5 /TXTFILES(\\BBS\\TEXT)"},
-      {"5 /TXTFILES(C:\\BBS\\TEXT)", "START\\", "5 /TXTFILES(C:\\BBS\\TEXT)"},
-      {"5 /TXTFILES()", "START\\", "5 /TXTFILES()"},
-      {"5 /TXTFILES(TXT", "START\\", "5 /TXTFILES(START\\TXT"},
-      // A value that runs to the end keeps its end when the switch is added.
-      {"5 /ALTERNATE(DAILY", "START\\", "5 /ALTERNATE(DAILY) /TXTFILES(START\\)"},
-      {"5 /TXTFILES(TXT)", "C:\\BBS\\NODE1\\", "5 /TXTFILES(C:\\BBS\\NODE1\\TXT)"},
-      {"5", "C:\\HELPDESK\\BBS\\", std::nullopt},
-      {"5", "C:\\BBS (OLD)\\", std::nullopt},
-      {"5 /TXTFILES(TXT)", "\\\\SERVER\\WHAT?\\", std::nullopt},
-      {"5 /TXTFILES(C:\\TEXT)", "C:\\HELP\\", "5 /TXTFILES(C:\\TEXT)"},
+      {"", "/TXTFILES(..\\..\\) /DATED(12-24-2026)"},
+      {"5", "5 /TXTFILES(..\\..\\) /DATED(12-24-2026)"},
+      {"5 /NOKILL", "5 /NOKILL /TXTFILES(..\\..\\) /DATED(12-24-2026)"},
+      {"5 /TXTFILES(TXT)", "5 /TXTFILES(..\\..\\) /DATED(12-24-2026)"},
+      {"5 /txtfiles(/srv/bbs/ansis/) /ascii", "5 /txtfiles(..\\..\\) /ascii /DATED(12-24-2026)"},
+      {"/TXTFILES(A) /TXTFILES(B)", "/TXTFILES(A) /TXTFILES(..\\..\\) /DATED(12-24-2026)"},
+      {"5 /TXTFILES(C:\\BBS\\TEXT)", "5 /TXTFILES(..\\..\\) /DATED(12-24-2026)"},
+      {"5 /TXTFILES()", "5 /TXTFILES(..\\..\\) /DATED(12-24-2026)"},
+      {"5 /TXTFILES(TXT", "5 /TXTFILES(..\\..\\) /DATED(12-24-2026)"},
+      // A value that runs to the end keeps its end when switches are added.
+      {"5 /ALTERNATE(DAILY", "5 /ALTERNATE(DAILY) /TXTFILES(..\\..\\) /DATED(12-24-2026)"},
+      {"5 /TXTFILES(TXT) /ALTERNATE(DAILY",
+       "5 /TXTFILES(..\\..\\) /ALTERNATE(DAILY) /DATED(12-24-2026)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
-    EXPECT_EQ(c.result, TailForOtherDirectory(c.tail, c.startName));
+    EXPECT_EQ(c.result, TailInWaitingEntry(c.tail, "..\\..\\", "12-24-2026"));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,6 +78,14 @@ class Host {
 
 bool Holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Today's local date, MM-DD-YYYY, from the system's clock.
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", std::localtime(&now));
+  return text;
 }
 
 TEST(Post, EachHostsDropFileGivesTheRightPoster) {
@@ -436,92 +445,119 @@ TEST(Post, TheAnswerFileHoldsWhatTheCallerMeantOverTheWire) {
                            std::string(70, 's') +
                            "\r" +  // no blank: a hard break
                            "/S\r";
+  const std::string today = Today();
   const Posted posted =
       host.Post({"--dropfile", "drop/DOOR32.SYS", "--door", kCaptureDoor, "5", "/TXTFILES(TXT)"},
                 keys, captured.Environment());
   ASSERT_EQ(0, posted.status) << posted.screen;
+  if (Today() != today) GTEST_SKIP() << "the run crossed midnight";
   EXPECT_EQ(
       Lines({"Net meeting", sixty, "wrapped", "Tabhere, escape", std::string(66, 's'), "ssss"}),
       captured.Read("ASW"));
   EXPECT_EQ(Lines({"CORVANTO-POST", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", "John", "Smith", "",
                    "1", "0", "60"}),
             captured.Read("DEF"));
-  // A private directory holding the two files and a link to the start
-  // directory, through which the relative textfiles directory still points
-  // where it did.
-  EXPECT_EQ("5 /TXTFILES(START\\TXT) /KEEPCASE", captured.Read("TAIL"));
-  EXPECT_EQ(fs::path(captured.Read("CWD")).parent_path(), host.temp());
-  EXPECT_EQ("CORVANTO.ASW\nDORINFO1.DEF\nSTART -> " + host.start().string() + "\n",
-            captured.Read("LISTING"));
+  // The door ran inside the article's entry in the waiting room beside the
+  // bulletins, from where the textfiles directory is two levels up, with
+  // the day the article was saved.
+  EXPECT_EQ("5 /TXTFILES(..\\..\\) /KEEPCASE /DATED(" + today + ")", captured.Read("TAIL"));
+  EXPECT_TRUE(fs::equivalent(fs::path(captured.Read("CWD")).parent_path(),
+                             host.start() / "TXT" / "NEWS.WAIT"));
+  EXPECT_EQ("CORVANTO.ASW\nDORINFO1.DEF\nPOSTING.LCK\nWAITING.INF\n", captured.Read("LISTING"));
+  EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.start() / "TXT" / "NEWS.WAIT"));
+  EXPECT_EQ((std::vector<std::string>{"TXT", "drop"}), TempDirListing(host.start()));
   EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.temp()));
 }
 
-TEST(Post, TheNodeDirectoryServesWhenTheHostLeftTheDropFileThere) {
+TEST(Post, TheNodeDirectoryKeepsTheHostsFilesByteForByte) {
   struct Case {
     const char* name;
     std::string hostFile;
     std::string bytes;
-    const char* listing;  // what the door found in the start directory
-    bool dorInfoWritten;
   };
   const Case cases[] = {
-      {"DOOR32.SYS", "DOOR32.SYS", Door32Sys(), "CORVANTO.ASW\nDOOR32.SYS\nDORINFO1.DEF\nTXT\n",
-       true},
-      {"a DORINFO1.DEF that names the caller right", "DORINFO1.DEF", SynchronetDorInfo("\n"),
-       "CORVANTO.ASW\nDORINFO1.DEF\nTXT\n", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Host host;
-    host.Write(c.hostFile, c.bytes);
-    Captured captured;
-    const Posted posted =
-        host.Post({"--door", kCaptureDoor, "5"}, kArticleKeys, captured.Environment());
-    ASSERT_EQ(0, posted.status) << posted.screen;
-    EXPECT_EQ("5 /KEEPCASE", captured.Read("TAIL"));
-    EXPECT_TRUE(fs::equivalent(captured.Read("CWD"), host.start()));
-    EXPECT_EQ(c.listing, captured.Read("LISTING"));
-    EXPECT_EQ(c.dorInfoWritten ? DorInfoFor("John Smith") : c.bytes, captured.Read("DEF"));
-    EXPECT_EQ(c.bytes, ReadBytes(host.start() / c.hostFile));
-    EXPECT_EQ((std::vector<std::string>{c.hostFile, "TXT"}), TempDirListing(host.start()));
-  }
-}
-
-TEST(Post, AHostsFilesInTheNodeDirectoryAreNeverReplaced) {
-  struct Case {
-    const char* name;
-    std::string file;
-  };
-  const Case cases[] = {
-      {"an answer file of the host's", "corvanto.asw"},
-      {"a DORINFO1.DEF that names somebody else", "DORINFO1.DEF"},
+      {"DOOR32.SYS alone", "DOOR32.SYS", Door32Sys()},
+      {"a DORINFO1.DEF that names the caller", "DORINFO1.DEF", SynchronetDorInfo("\n")},
+      {"an answer file of the host's", "corvanto.asw", "the host's own\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Host host;
     host.Write("DOOR32.SYS", Door32Sys());
-    host.Write(c.file, "the host's own\r\n");
+    host.Write(c.hostFile, c.bytes);
+    const std::vector<std::string> before = TempDirListing(host.start());
     Captured captured;
-    const Posted posted =
-        host.Post({"--door", kCaptureDoor, "5"}, kArticleKeys, captured.Environment());
+    const Posted posted = host.Post({"--door", kCaptureDoor, "5", "/TXTFILES(TXT)"}, kArticleKeys,
+                                    captured.Environment());
     ASSERT_EQ(0, posted.status) << posted.screen;
-    EXPECT_EQ("5 /KEEPCASE /TXTFILES(START\\)", captured.Read("TAIL"));
-    EXPECT_EQ(fs::path(captured.Read("CWD")).parent_path(), host.temp());
-    EXPECT_EQ("the host's own\r\n", ReadBytes(host.start() / c.file));
+    EXPECT_EQ(DorInfoFor("John Smith"), captured.Read("DEF"));
     EXPECT_TRUE(Holds(captured.Read("ASW"), "Net meeting"));
+    EXPECT_EQ(c.bytes, ReadBytes(host.start() / c.hostFile));
+    EXPECT_EQ(before, TempDirListing(host.start()));
   }
 }
 
-TEST(Post, TheDoorsExitStatusIsTheRunsAndItsFilesGoAll) {
+TEST(Post, AStalePairOfItsOwnGivesWayToTheHostsFreshDropFile) {
+  Host host;
+  // What an older corvanto-post, stopped while its door waited, left.
+  host.Write("DORINFO1.DEF", DorInfoFor("Ann Lee"));
+  host.Write("CORVANTO.ASW", "An old article\r\nIts body.\r\n");
+  host.Write("DOOR.SYS", DoorSys());
+  const Posted posted = host.Post({"5", "/TXTFILES(TXT)"}, kArticleKeys);
+  ASSERT_EQ(0, posted.status) << posted.screen;
+  EXPECT_TRUE(Holds(host.Bulletin(), "Posted by John Smith on ")) << host.Bulletin();
+  EXPECT_FALSE(Holds(host.Bulletin(), "Ann"));
+  EXPECT_EQ((std::vector<std::string>{"DOOR.SYS", "TXT"}), TempDirListing(host.start()));
+}
+
+TEST(Post, AnArticleTheDoorCouldNotPostWaitsAndGoesFirstNextTime) {
   Host host;
   host.Write("drop/DOOR32.SYS", Door32Sys());
   Captured captured;
-  const Posted posted = host.Post({"--dropfile", "drop/DOOR32.SYS", "--door", kCaptureDoor},
-                                  kArticleKeys, captured.Environment("3"));
-  EXPECT_EQ(3, posted.status) << posted.screen;
-  EXPECT_TRUE(Holds(posted.screen, "The article could not be posted."));
-  EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.temp()));
-  EXPECT_EQ((std::vector<std::string>{"TXT", "drop"}), TempDirListing(host.start()));
+  const Posted failed =
+      host.Post({"--dropfile", "drop/DOOR32.SYS", "--door", kCaptureDoor, "5", "/TXTFILES(TXT)"},
+                kArticleKeys, captured.Environment("3"));
+  EXPECT_EQ(3, failed.status) << failed.screen;
+  EXPECT_TRUE(Holds(failed.screen, "The article is saved and will be posted later.\r\n"));
+  const fs::path room = host.start() / "TXT" / "NEWS.WAIT";
+  const std::vector<std::string> waiting = TempDirListing(room);
+  ASSERT_EQ(1u, waiting.size());
+  EXPECT_EQ("Net meeting\r\n", ReadBytes(room / waiting[0] / "CORVANTO.ASW").substr(0, 13));
+
+  // The next caller's run posts both, the waiting one first, each with the
+  // real door.
+  host.Write("drop/DOOR32.SYS", Door32Sys("Ann Lee", "ANN"));
+  const Posted next = host.Post({"--dropfile", "drop/DOOR32.SYS", "5", "/TXTFILES(TXT)"},
+                                "Second\rThe next one.\r/S\r");
+  ASSERT_EQ(0, next.status) << next.screen;
+  const std::string bulletin = host.Bulletin();
+  const std::size_t first = bulletin.find("Net meeting");
+  const std::size_t second = bulletin.find("Second");
+  ASSERT_NE(std::string::npos, first) << bulletin;
+  ASSERT_NE(std::string::npos, second) << bulletin;
+  EXPECT_LT(second, first);  // the newer one on top
+  EXPECT_EQ(std::string::npos, bulletin.find("Net meeting", first + 1));
+  EXPECT_LT(bulletin.find("Posted by Ann Lee"), first);
+  EXPECT_GT(bulletin.find("Posted by John Smith"), first);
+  EXPECT_EQ(std::vector<std::string>{}, TempDirListing(room));
+}
+
+TEST(Post, WithNoKillTheDoorKeepsNoAnswerAndEachArticleStandsOnce) {
+  Host host;
+  host.Write("DOOR32.SYS", Door32Sys());
+  for (const char* keys : {"First\rOne.\r/S\r", "Second\rTwo.\r/S\r"}) {
+    SCOPED_TRACE(keys);
+    const Posted posted = host.Post({"5", "/NOKILL", "/TXTFILES(TXT)"}, keys);
+    ASSERT_EQ(0, posted.status) << posted.screen;
+    EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.start() / "TXT" / "NEWS.WAIT"));
+  }
+  const std::string bulletin = host.Bulletin();
+  for (const char* subject : {"First", "Second"}) {
+    SCOPED_TRACE(subject);
+    const std::size_t at = bulletin.find(std::string(subject) + " ");
+    ASSERT_NE(std::string::npos, at) << bulletin;
+    EXPECT_EQ(std::string::npos, bulletin.find(std::string(subject) + " ", at + 1));
+  }
 }
 
 TEST(Post, ChecksItsSetUpBeforeTheCallerTypesAWord) {

@@ -143,6 +143,16 @@ FileFault FaultyFileServices::List(const std::string& directory, std::vector<std
   return system_.List(directory, names);
 }
 
+FileFault FaultyFileServices::MakeDirectory(const std::string& name) {
+  if (Fails("MakeDirectory " + name)) return fault_;
+  return system_.MakeDirectory(name);
+}
+
+FileFault FaultyFileServices::RemoveEmptyDirectory(const std::string& name) {
+  if (Fails("RemoveEmptyDirectory " + name)) return fault_;
+  return system_.RemoveEmptyDirectory(name);
+}
+
 FileFault FaultyFileServices::FlushDirectory(const std::string& directory) {
   if (Fails("FlushDirectory " + directory)) return fault_;
   return system_.FlushDirectory(directory);

@@ -77,6 +77,8 @@ class FaultyFileServices final : public FileServices {
   FileFault Rename(const std::string& from, const std::string& to) override;
   FileFault KeepCopy(const std::string& from, const std::string& to) override;
   FileFault List(const std::string& directory, std::vector<std::string>& names) override;
+  FileFault MakeDirectory(const std::string& name) override;
+  FileFault RemoveEmptyDirectory(const std::string& name) override;
   FileFault FlushDirectory(const std::string& directory) override;
   FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override;
   FileFault Unlock(FileHandle handle) override;

@@ -44,7 +44,7 @@ MemoryFileServices::MemoryFileServices() {
 
 MemoryFileServices::~MemoryFileServices() { UseFileServices(nullptr); }
 
-bool MemoryFileServices::MakeDirectory(const std::string& name) {
+bool MemoryFileServices::MakeDirectories(const std::string& name) {
   if (HasDriveLetter(name) || name.size() > kLongestName) return false;
   std::string wanted = name;
   std::replace(wanted.begin(), wanted.end(), '\\', '/');
@@ -456,6 +456,26 @@ FileFault MemoryFileServices::List(const std::string& directory, std::vector<std
   if (place.fault != FileFault::None) return place.fault;
   if (place.kind != EntryKind::Directory) return FileFault::PathNotFound;
   names = EntriesOf(place.path);
+  return FileFault::None;
+}
+
+FileFault MemoryFileServices::MakeDirectory(const std::string& name) {
+  const Place place = Locate(name);
+  if (place.early || place.onTheWay) return place.fault;
+  if (place.kind != EntryKind::Missing || !place.endsInName)
+    return FileFault::AccessError;  // EEXIST
+  if (place.tooLong) return place.fault;
+  directories_.insert(place.path);
+  return FileFault::None;
+}
+
+FileFault MemoryFileServices::RemoveEmptyDirectory(const std::string& name) {
+  const Place place = Locate(name);
+  if (place.fault != FileFault::None) return place.fault;
+  if (place.kind == EntryKind::Missing) return MissingFault(place.path);
+  if (place.kind != EntryKind::Directory) return FileFault::PathNotFound;  // ENOTDIR
+  if (place.path == "/" || !EntriesOf(place.path).empty()) return FileFault::AccessError;
+  directories_.erase(place.path);
   return FileFault::None;
 }
 

@@ -29,7 +29,7 @@ class MemoryFileServices final : public FileServices {
 
   /// Creates the directory `name` and every missing one above it; false when
   /// a part is a file or the name has a drive letter.
-  bool MakeDirectory(const std::string& name);
+  bool MakeDirectories(const std::string& name);
   /// Makes `name`, an existing directory, the current one; false otherwise.
   bool ChangeDirectory(const std::string& name);
   /// Writes the whole file `name` in an existing directory; false when the
@@ -73,6 +73,8 @@ class MemoryFileServices final : public FileServices {
   FileFault Rename(const std::string& from, const std::string& to) override;
   FileFault KeepCopy(const std::string& from, const std::string& to) override;
   FileFault List(const std::string& directory, std::vector<std::string>& names) override;
+  FileFault MakeDirectory(const std::string& name) override;
+  FileFault RemoveEmptyDirectory(const std::string& name) override;
   FileFault FlushDirectory(const std::string& directory) override;
   FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override;
   FileFault Unlock(FileHandle handle) override;

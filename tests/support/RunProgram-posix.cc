@@ -199,6 +199,7 @@ ProgramOnTerminal::ProgramOnTerminal(const std::string& program,
   const pid_t child = ::fork();
   if (child < 0) Fail("fork");
   if (child == 0) {
+    ::setpgid(0, 0);
     const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
     if (slave < 0 || ::chdir(workingDirectory.c_str()) != 0) ::_exit(kNotStartedStatus);
     termios mode{};  // the program's bytes as they are, without CR added
@@ -213,7 +214,14 @@ ProgramOnTerminal::ProgramOnTerminal(const std::string& program,
     ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(kNotStartedStatus);
   }
+  ::setpgid(child, child);  // as the child does, whichever comes first
   program_ = RunningProgram(child, -1);
+}
+
+void ProgramOnTerminal::SendSignal(int signal, bool wholeGroup) {
+  const pid_t process = static_cast<pid_t>(program_.process());
+  if (program_.StatusIfEnded() >= 0 || process <= 0) return;
+  ::kill(wholeGroup ? -process : process, signal);
 }
 
 ProgramOnTerminal::~ProgramOnTerminal() {

@@ -72,6 +72,8 @@ class RunningProgram {
   ProgramResult Finish();
   /// The exit status once the program has ended, or -1 while it runs.
   int StatusIfEnded();
+  /// The process: a pid on POSIX, a process HANDLE on Windows.
+  std::intptr_t process() const { return process_; }
 
  private:
   void DrainOutput();
@@ -141,6 +143,10 @@ class ProgramOnTerminal {
   bool Type(const std::string& keys);
   /// Closes this side of the terminal, as a caller who hangs up.
   void CloseTerminal();
+  /// Sends `signal` to the program or, with `wholeGroup`, to its process
+  /// group, as a host stops a door: the program leads a group of its own,
+  /// which the programs it starts join.
+  void SendSignal(int signal, bool wholeGroup);
   /// The exit status once the program has ended, or -1 if it runs on past
   /// `seconds`; the terminal is kept drained meanwhile.
   int ExitWithin(double seconds);

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/HostStop.h"
+
 namespace corvanto {
 namespace {
 
@@ -77,8 +79,12 @@ bool SendToCaller(std::string_view bytes, int milliseconds) {
 
 void OpenCallerInput() {
   // A hang-up must end the questionnaire through a failed read, so that
-  // the process can still say so and leave nothing behind.
-  ::signal(SIGHUP, SIG_IGN);
+  // the process can still say so and leave nothing behind; a handler that
+  // notes the host's stop stays.
+  struct sigaction hangUp {};
+  if (::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_DFL) {
+    ::signal(SIGHUP, SIG_IGN);
+  }
   ::signal(SIGPIPE, SIG_IGN);
   if (modeChanged || ::tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
   termios raw = savedMode;
@@ -98,15 +104,21 @@ void CloseCallerInput() {
 CallerRead ReadCallerByte(int milliseconds, char& byte) {
   const long deadline = MillisecondsNow() + milliseconds;
   for (;;) {
-    const long left = deadline - MillisecondsNow();
-    if (left <= 0) return CallerRead::TimedOut;
+    // Once the host asked to stop, the keys already typed are still taken
+    // (the caller's /S among them); then the input counts as closed.
+    const bool stopping = HostStopRequested();
+    const long left = stopping ? 0 : deadline - MillisecondsNow();
+    if (left <= 0 && !stopping) return CallerRead::TimedOut;
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = ::poll(&input, 1, static_cast<int>(left));
     if (ready < 0) {
       if (errno == EINTR) continue;
       return CallerRead::Closed;
     }
-    if (ready == 0) continue;
+    if (ready == 0) {
+      if (stopping) return CallerRead::Closed;
+      continue;
+    }
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
     if (got == 1) return CallerRead::Byte;
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/posix/FaultFromErrno.h"
+
 namespace corvanto {
 
 namespace {
@@ -22,7 +24,14 @@ std::size_t LongestChildCommandTail(const std::string&) { return kLongestArgumen
 
 int RunChildProgram(const std::string& program, const std::string& directory,
                     const std::string& commandTail, ChildStreams streams) {
+  return RunChildProgramHolding(program, directory, commandTail, FileHandle{}, streams);
+}
+
+int RunChildProgramHolding(const std::string& program, const std::string& directory,
+                           const std::string& commandTail, FileHandle held, ChildStreams streams) {
   // Everything the child needs is built before the fork.
+  std::string place;
+  if (HostPath(directory, place) != FileFault::None) return -1;
   std::string name = program;
   std::string tail = commandTail;
   std::vector<char*> argv{name.data()};
@@ -53,13 +62,14 @@ int RunChildProgram(const std::string& program, const std::string& directory,
     // questionnaire ignored.
     ::signal(SIGHUP, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
+    if (held.value >= 0) ::fcntl(static_cast<int>(held.value), F_SETFD, 0);
     ::close(report[0]);
     if (nullDevice >= 0) {
       for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::dup2(nullDevice, stream) < 0) ::_exit(127);
       }
     }
-    if (::chdir(directory.c_str()) == 0) ::execv(program.c_str(), argv.data());
+    if (::chdir(place.c_str()) == 0) ::execv(program.c_str(), argv.data());
     const char failed = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failed, 1);
     ::_exit(127);

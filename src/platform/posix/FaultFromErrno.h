@@ -14,4 +14,8 @@ FileFault FaultFromErrno(int error, const std::string& path);
 /// where no path is involved.
 FileFault FaultFromErrno(int error);
 
+/// The path of this system that the DOS name `name` stands for, as the file
+/// services find it ("\" as "/", each existing part under its own case).
+FileFault HostPath(const std::string& name, std::string& path);
+
 }  // namespace corvanto

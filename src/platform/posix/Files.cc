@@ -39,6 +39,8 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+}  // namespace
+
 // Turns a DOS name into a path of this system: "\" becomes "/", and each
 // part that exists under another case is taken under its own spelling.
 FileFault HostPath(const std::string& name, std::string& path) {
@@ -86,6 +88,8 @@ FileFault HostPath(const std::string& name, std::string& path) {
   if (path.empty()) path.assign(1, '.');
   return FileFault::None;
 }
+
+namespace {
 
 // A file this run has just created in `path`'s directory takes the
 // directory's owner and group when the run is root's and the directory is
@@ -377,6 +381,22 @@ class PosixFileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault MakeDirectory(const std::string& name) override {
+    std::string path;
+    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
+    if (::mkdir(path.c_str(), 0777) != 0) return FaultFromErrno(errno, path);
+    return FileFault::None;
+  }
+
+  FileFault RemoveEmptyDirectory(const std::string& name) override {
+    std::string path;
+    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
+    if (::rmdir(path.c_str()) != 0) {
+      return errno == ENOTEMPTY ? FileFault::AccessError : FaultFromErrno(errno, path);
+    }
+    return FileFault::None;
+  }
+
   FileFault FlushDirectory(const std::string& directory) override {
     std::string path;
     if (FileFault fault = HostPath(directory, path); fault != FileFault::None) return fault;
@@ -597,14 +617,25 @@ std::string ShownFileName(const std::string& name) {
       if (byte == '\\') byte = '/';
     }
   }
-  if (!path.empty() && path[0] == '/') return path;
-  while (path.rfind("./", 0) == 0) path.erase(0, 2);
-  if (path == ".") path.clear();
-  std::string current(4096, '\0');
-  if (::getcwd(current.data(), current.size()) == nullptr) return path.empty() ? "." : path;
-  current.resize(current.find('\0'));
-  if (path.empty()) return current;
-  return current + (current.back() == '/' ? "" : "/") + path;
+  if (path.empty() || path[0] != '/') {
+    while (path.rfind("./", 0) == 0) path.erase(0, 2);
+    if (path == ".") path.clear();
+    std::string current(4096, '\0');
+    if (::getcwd(current.data(), current.size()) == nullptr) return path.empty() ? "." : path;
+    current.resize(current.find('\0'));
+    if (path.empty()) return current;
+    path = current + (current.back() == '/' ? "" : "/") + path;
+  }
+  // A name that goes up ("..\..\NEWS.ANS" from a waiting entry) is shown
+  // as where it leads: its directory as the system resolves it.
+  if (path.find("/..") == std::string::npos) return path;
+  const std::string last = path.substr(path.find_last_of('/') + 1);
+  const bool wholly = last == ".." || last == ".";
+  char* resolved = ::realpath(wholly ? path.c_str() : DirectoryOf(path).c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string shown = resolved;
+  std::free(resolved);
+  return wholly ? shown : shown + (shown == "/" ? "" : "/") + last;
 }
 
 FileServices& SystemFileServices() {

@@ -5,13 +5,19 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 
 #include "platform/Console.h"
 
+#include "platform/HostStop.h"
+
 namespace corvanto {
 namespace {
+
+// How long one wait lasts at most, so that the host's stop is seen soon.
+constexpr ULONGLONG kStopLookMilliseconds = 100;
 
 bool modeChanged = false;
 DWORD savedMode = 0;
@@ -24,10 +30,16 @@ HANDLE Input() { return ::GetStdHandle(STD_INPUT_HANDLE); }
 CallerRead ReadConsoleByte(HANDLE input, int milliseconds, char& byte) {
   const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
   for (;;) {
+    // Once the host asked to stop, the keys already there are still taken.
+    const bool stopping = HostStopRequested();
     const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline) return CallerRead::TimedOut;
-    const DWORD wait = ::WaitForSingleObject(input, static_cast<DWORD>(deadline - now));
-    if (wait == WAIT_TIMEOUT) return CallerRead::TimedOut;
+    if (now >= deadline && !stopping) return CallerRead::TimedOut;
+    const ULONGLONG left = stopping ? 0 : std::min(deadline - now, kStopLookMilliseconds);
+    const DWORD wait = ::WaitForSingleObject(input, static_cast<DWORD>(left));
+    if (wait == WAIT_TIMEOUT) {
+      if (stopping) return CallerRead::Closed;
+      continue;
+    }
     if (wait != WAIT_OBJECT_0) return CallerRead::Closed;
     INPUT_RECORD record{};
     DWORD got = 0;
@@ -88,13 +100,14 @@ CallerRead ReadPipeByte(int milliseconds, char& byte) {
       result = CallerRead::Byte;
       break;
     }
-    if (reader->closed) {
+    if (reader->closed || HostStopRequested()) {
       result = CallerRead::Closed;
       break;
     }
     const ULONGLONG now = ::GetTickCount64();
     if (now >= deadline) break;
-    ::SleepConditionVariableCS(&reader->arrived, &reader->lock, static_cast<DWORD>(deadline - now));
+    ::SleepConditionVariableCS(&reader->arrived, &reader->lock,
+                               static_cast<DWORD>(std::min(deadline - now, kStopLookMilliseconds)));
   }
   ::LeaveCriticalSection(&reader->lock);
   return result;

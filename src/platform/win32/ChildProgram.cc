@@ -64,4 +64,9 @@ int RunChildProgram(const std::string& program, const std::string& directory,
   return known ? static_cast<int>(status) : -1;
 }
 
+int RunChildProgramHolding(const std::string& program, const std::string& directory,
+                           const std::string& commandTail, FileHandle, ChildStreams streams) {
+  return RunChildProgram(program, directory, commandTail, streams);
+}
+
 }  // namespace corvanto

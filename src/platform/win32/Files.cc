@@ -521,6 +521,23 @@ class Win32FileServices final : public FileServices {
     return ListEntries(directory, names);
   }
 
+  FileFault MakeDirectory(const std::string& name) override {
+    if (InterruptRequested()) return FileFault::Interrupted;
+    if (!::CreateDirectoryW(SystemPath(name).c_str(), nullptr)) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_ALREADY_EXISTS ? FileFault::AccessError : FaultFromWin32(error);
+    }
+    return FileFault::None;
+  }
+
+  FileFault RemoveEmptyDirectory(const std::string& name) override {
+    if (!::RemoveDirectoryW(SystemPath(name).c_str())) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_DIR_NOT_EMPTY ? FileFault::AccessError : FaultFromWin32(error);
+    }
+    return FileFault::None;
+  }
+
   FileFault FlushDirectory(const std::string&) override {
     return FileFault::None;  // each rename was written through
   }

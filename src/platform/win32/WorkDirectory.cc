@@ -52,34 +52,4 @@ std::string MakePrivateDirectory() {
   return "";
 }
 
-bool CreateNewFile(const std::string& path, const std::string& bytes) {
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool written = true;
-  std::size_t done = 0;
-  while (written && done < bytes.size()) {
-    DWORD wrote = 0;
-    written = ::WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                          &wrote, nullptr) != 0 &&
-              wrote > 0;
-    done += wrote;
-  }
-  const bool closed = ::CloseHandle(file) != 0;
-  if (written && closed) return true;
-  ::DeleteFileA(path.c_str());
-  return false;
-}
-
-// Links need rights that a host's account seldom has, so the door is given
-// the start directory's own name.
-std::string StartDirectoryName(const std::string& target) {
-  if (!target.empty() && (target.back() == '\\' || target.back() == '/')) return target;
-  return target + "\\";
-}
-
-bool LinkStartDirectory(const std::string&, const std::string&) { return true; }
-
-void RemoveStartDirectoryLink(const std::string&) {}
-
 }  // namespace corvanto

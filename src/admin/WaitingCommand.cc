@@ -1,0 +1,138 @@
+#include "admin/WaitingCommand.h"
+
+#include <cstdio>
+
+#include "admin/AdminBoard.h"
+#include "input/WaitingArticles.h"
+#include "input/WaitingPosts.h"
+#include "platform/WorkDirectory.h"
+#include "textio/RunLog.h"
+
+namespace corvanto {
+namespace {
+
+const char kDoorStem[] = "corvanto";
+
+std::string RoomOf(const BulletinNames& names) { return WaitingRoomOf(names.waiting.bytes()); }
+
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// An entry read as it stands, without claiming it.
+EntryContent Peek(const std::string& room, const std::string& name, WaitingArticle& article) {
+  const WaitingClaim unheld{room, name, FileHandle{}, false};
+  return ReadWaitingEntry(unheld, article);
+}
+
+std::size_t BodyLines(const std::string& answer) {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < answer.size(); ++at) {
+    if (answer[at] == '\n' ||
+        (answer[at] == '\r' && (at + 1 == answer.size() || answer[at + 1] != '\n'))) {
+      ++lines;
+    }
+  }
+  if (!answer.empty() && answer.back() != '\n' && answer.back() != '\r') ++lines;
+  return lines > 0 ? lines - 1 : 0;
+}
+
+std::string EntryLine(const std::string& room, const std::string& name) {
+  WaitingArticle article;
+  switch (Peek(room, name, article)) {
+    case EntryContent::Unfinished:
+      return name + "  (being saved, or left by a save that was stopped)\n";
+    case EntryContent::Posted:
+      return name + "  (posted; the entry goes at the next post)\n";
+    case EntryContent::Unreadable:
+      return name + "  (its files cannot be read)\n";
+    case EntryContent::Gone:
+      return "";
+    case EntryContent::Waiting:
+      break;
+  }
+  const std::string subject = article.answer.substr(0, article.answer.find_first_of("\r\n"));
+  const std::size_t lines = BodyLines(article.answer);
+  return name + "  " + TimeText(article.savedAt) + "  " + ShownText(article.poster) + "  " +
+         std::to_string(lines) + (lines == 1 ? " line  " : " lines  ") + ShownText(subject) + "\n";
+}
+
+int ListWaiting(const std::string& room) {
+  const std::vector<std::string> names = WaitingEntryNames(room);
+  std::string out = names.empty() ? "no article waits in " + room + "\n" : std::string();
+  for (const std::string& name : names) out += EntryLine(room, name);
+  Print(out);
+  return 0;
+}
+
+void ExpectEntry(const std::string& room, const std::string& name) {
+  const std::vector<std::string> names = WaitingEntryNames(room);
+  for (const std::string& entry : names) {
+    if (entry == name) return;
+  }
+  StopAdmin("no waiting article " + name + " in " + room);
+}
+
+int PostWaiting(const std::string& room, const std::string& only) {
+  if (!only.empty()) ExpectEntry(room, only);
+  const std::string door = ProgramInDirectory(OwnProgramDirectory(), kDoorStem);
+  std::fflush(stdout);
+  const WaitingPostsResult result = PostWaitingArticles(room, door, nullptr, only);
+  Print("posted " + std::to_string(result.posted) +
+        (result.leftWaiting > 0 ? ", " + std::to_string(result.leftWaiting) + " left waiting"
+                                : std::string()) +
+        "\n");
+  return result.leftWaiting > 0 ? 1 : 0;
+}
+
+int DropWaiting(const std::string& room, const std::string& name) {
+  ExpectEntry(room, name);
+  WaitingClaim claim;
+  if (!ClaimWaitingEntry(room, name, claim)) StopAdmin(name + " is being posted now: not dropped");
+  WaitingArticle article;
+  if (ReadWaitingEntry(claim, article) == EntryContent::Gone) {
+    StopAdmin(name + " was posted meanwhile: not dropped");
+  }
+  const std::string entry = EntryForLog(name, article);
+  if (!RemoveWaitingEntry(claim)) StopAdmin(name + " could not be removed whole");
+  LogLine("dropped " + entry + " from " + room);
+  Print("dropped " + name + "\n");
+  return 0;
+}
+
+}  // namespace
+
+int RunWaitingCommand(const BulletinNames& names, const std::vector<std::string>& words) {
+  const std::string room = RoomOf(names);
+  if (words.empty()) return ListWaiting(room);
+  const std::string& action = words[0];
+  if (action == "post" && words.size() <= 2)
+    return PostWaiting(room, words.size() == 2 ? words[1] : "");
+  if (action == "drop" && words.size() == 2) return DropWaiting(room, words[1]);
+  StopAdmin(
+      "waiting takes nothing, post [ENTRY] or drop ENTRY (corvanto-admin --help shows the "
+      "commands)");
+}
+
+std::vector<std::string> WaitingFindings(const BulletinNames& names) {
+  const std::string room = RoomOf(names);
+  std::vector<std::string> findings;
+  std::size_t waiting = 0;
+  for (const std::string& name : WaitingEntryNames(room)) {
+    WaitingArticle article;
+    const EntryContent content = Peek(room, name, article);
+    if (content == EntryContent::Waiting) ++waiting;
+    if (content == EntryContent::Unfinished) {
+      findings.push_back(room + name + " is an article whose saving never ended");
+    }
+    if (content == EntryContent::Unreadable) {
+      findings.push_back(room + name + " cannot be read");
+    }
+  }
+  if (waiting > 0) {
+    findings.insert(findings.begin(), std::to_string(waiting) +
+                                          (waiting == 1 ? " article waits" : " articles wait") +
+                                          " in " + room + " to be posted (corvanto-admin waiting)");
+  }
+  return findings;
+}
+
+}  // namespace corvanto

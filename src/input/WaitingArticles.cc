@@ -1,0 +1,297 @@
+#include "input/WaitingArticles.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "input/AnswerFile.h"
+#include "input/PosterIdentity.h"
+#include "platform/Process.h"
+
+namespace corvanto {
+namespace {
+
+constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr int kSequenceLimit = 10000;
+const char kInfoTemporaryName[] = "WAITING.TMP";
+
+FileServices& Files() { return CurrentFileServices(); }
+
+bool IsDigits(const std::string& text, std::size_t from, std::size_t count) {
+  if (text.size() < from + count) return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                     text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                     [](char byte) { return byte >= '0' && byte <= '9'; });
+}
+
+FileFault WriteWholeFile(const std::string& name, const std::string& bytes) {
+  FileHandle handle;
+  if (FileFault fault = Files().Open(name, FileMode::Write, handle); fault != FileFault::None) {
+    return fault;
+  }
+  FileFault fault = Files().Write(handle, bytes.data(), bytes.size());
+  if (fault == FileFault::None) fault = Files().FlushToDisk(handle);
+  const FileFault closed = Files().Close(handle);
+  return fault != FileFault::None ? fault : closed;
+}
+
+FileFault ReadWholeFile(const std::string& name, std::string& bytes) {
+  FileHandle handle;
+  if (FileFault fault = Files().Open(name, FileMode::Read, handle); fault != FileFault::None) {
+    return fault;
+  }
+  bytes.clear();
+  std::string block(kReadBlock, '\0');
+  FileFault fault = FileFault::None;
+  for (;;) {
+    std::size_t got = 0;
+    fault = Files().Read(handle, block.data(), block.size(), got);
+    if (fault != FileFault::None || got == 0) break;
+    bytes.append(block, 0, got);
+  }
+  (void)Files().Close(handle);
+  return fault;
+}
+
+// The tail and the poster are written on lines of their own: a line end in
+// them would start another line, and the door cuts its tail at CR or NUL.
+std::string OneLine(const std::string& text) {
+  return text.substr(0, text.find_first_of(std::string("\r\n\0", 3)));
+}
+
+std::string InfoText(const WaitingArticle& article) {
+  return "saved " + TimeText(article.savedAt) + "\n" + "poster " + OneLine(article.poster) + "\n" +
+         "tail " + OneLine(article.doorTail) + "\n" +
+         (article.doorKeepsAnswer ? "keeps answer\n" : "");
+}
+
+// Reads back what InfoText wrote; false for a file of another form.
+bool ReadInfo(const std::string& bytes, WaitingArticle& article) {
+  bool saved = false, tail = false;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+    const std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    const std::size_t blank = line.find(' ');
+    const std::string key = line.substr(0, blank);
+    const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (key == "saved") {
+      LocalTime& time = article.savedAt;
+      saved =
+          std::sscanf(value.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &time.date.year, &time.date.month,
+                      &time.date.day, &time.hour, &time.minute, &time.second) == 6;
+    } else if (key == "poster") {
+      article.poster = value;
+    } else if (key == "tail") {
+      article.doorTail = value;
+      tail = true;
+    } else if (key == "keeps") {
+      article.doorKeepsAnswer = value == "answer";
+    }
+  }
+  return saved && tail;
+}
+
+std::string EntryStem(const LocalTime& time) {
+  char stem[32];
+  std::snprintf(stem, sizeof stem, "%04d%02d%02d-%02d%02d%02d-", time.date.year % 10000,
+                time.date.month % 100, time.date.day % 100, time.hour % 100, time.minute % 100,
+                time.second % 100);
+  return stem;
+}
+
+// Makes the room when it is missing; one that another process made
+// meanwhile is as good.
+FileFault MakeRoom(const std::string& room) {
+  FileStatus status;
+  if (Files().Status(room, status) == FileFault::None && status.kind == EntryKind::Directory) {
+    return FileFault::None;
+  }
+  const FileFault fault = Files().MakeDirectory(room);
+  if (fault == FileFault::AccessError && Files().Status(room, status) == FileFault::None &&
+      status.kind == EntryKind::Directory) {
+    return FileFault::None;
+  }
+  return fault;
+}
+
+// Makes the new entry's directory under the next free name of this second
+// and claims it.
+FileFault MakeEntry(const std::string& room, const LocalTime& time, WaitingClaim& claim) {
+  const std::string stem = EntryStem(time);
+  const std::string process = "-" + std::to_string(ProcessId());
+  std::vector<std::string> names;
+  if (FileFault fault = Files().List(room, names); fault != FileFault::None) return fault;
+  int sequence = 1;
+  for (const std::string& name : names) {
+    if (name.rfind(stem, 0) == 0 && IsWaitingEntryName(name)) {
+      sequence = std::max(sequence, std::stoi(name.substr(stem.size(), 4)) + 1);
+    }
+  }
+  for (; sequence < kSequenceLimit; ++sequence) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", sequence);
+    const std::string name = stem + number + process;
+    const FileFault fault = Files().MakeDirectory(room + name);
+    FileStatus taken;
+    if (fault == FileFault::AccessError && Files().Status(room + name, taken) == FileFault::None &&
+        taken.kind != EntryKind::Missing) {
+      continue;  // another node's this second
+    }
+    if (fault != FileFault::None) return fault;
+    claim = WaitingClaim{room, name, FileHandle{}, false};
+    const FileFault locked = Files().Lock(claim.Directory() + kWaitingLockName, 0, claim.lock);
+    if (locked != FileFault::None) {
+      // Another node took the empty entry for a leftover and removes it:
+      // the next name serves as well.
+      if (locked == FileFault::PermissionDenied || locked == FileFault::PathNotFound) continue;
+      (void)Files().RemoveEmptyDirectory(room + name);
+      return locked;
+    }
+    claim.held = true;
+    return FileFault::None;
+  }
+  return FileFault::AccessError;
+}
+
+FileFault FillEntry(const WaitingClaim& claim, const WaitingArticle& article) {
+  const std::string directory = claim.Directory();
+  FileFault fault = WriteWholeFile(directory + kAnswerFileName.bytes(), article.answer);
+  if (fault == FileFault::None && !article.dorInfo.empty()) {
+    fault = WriteWholeFile(directory + kDropFileName.bytes(), article.dorInfo);
+  }
+  // The entry counts as whole once its WAITING.INF stands under that name.
+  if (fault == FileFault::None) {
+    fault = WriteWholeFile(directory + kInfoTemporaryName, InfoText(article));
+  }
+  if (fault == FileFault::None) {
+    fault = Files().Rename(directory + kInfoTemporaryName, directory + kWaitingInfoName);
+  }
+  if (fault == FileFault::None) fault = Files().FlushDirectory(directory);
+  if (fault == FileFault::None) fault = Files().FlushDirectory(claim.room);
+  return fault;
+}
+
+}  // namespace
+
+std::string WaitingRoomOf(const std::string& waitingName) { return waitingName + "\\"; }
+
+std::string TimeText(const LocalTime& time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.date.year % 10000,
+                time.date.month % 100, time.date.day % 100, time.hour % 100, time.minute % 100,
+                time.second % 100);
+  return text;
+}
+
+bool IsWaitingEntryName(const std::string& name) {
+  // YYYYMMDD-HHMMSS-NNNN-PID
+  if (name.size() < 22 || !IsDigits(name, 0, 8) || name[8] != '-' || !IsDigits(name, 9, 6) ||
+      name[15] != '-' || !IsDigits(name, 16, 4) || name[20] != '-') {
+    return false;
+  }
+  return IsDigits(name, 21, name.size() - 21);
+}
+
+FileFault SaveWaitingArticle(const std::string& room, const WaitingArticle& article,
+                             WaitingClaim& claim) {
+  if (FileFault fault = MakeRoom(room); fault != FileFault::None) return fault;
+  if (FileFault fault = MakeEntry(room, article.savedAt, claim); fault != FileFault::None) {
+    return fault;
+  }
+  const FileFault fault = FillEntry(claim, article);
+  if (fault != FileFault::None) (void)RemoveWaitingEntry(claim);
+  return fault;
+}
+
+std::vector<std::string> WaitingEntryNames(const std::string& room) {
+  std::vector<std::string> names;
+  if (Files().List(room, names) != FileFault::None) return {};
+  std::erase_if(names, [](const std::string& name) { return !IsWaitingEntryName(name); });
+  // The same second sorts by its sequence; entries of several nodes in one
+  // second may stand in either order.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ClaimWaitingEntry(const std::string& room, const std::string& name, WaitingClaim& claim,
+                       int waitSeconds) {
+  claim = WaitingClaim{room, name, FileHandle{}, false};
+  FileStatus status;
+  if (Files().Status(room + name, status) != FileFault::None ||
+      status.kind != EntryKind::Directory) {
+    return false;
+  }
+  if (Files().Lock(claim.Directory() + kWaitingLockName, waitSeconds, claim.lock) !=
+      FileFault::None) {
+    return false;
+  }
+  claim.held = true;
+  return true;
+}
+
+EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article) {
+  const std::string directory = claim.Directory();
+  article = WaitingArticle{};
+  FileStatus entry;
+  const FileFault looked = Files().Status(claim.room + claim.name, entry);
+  if ((looked == FileFault::None && entry.kind == EntryKind::Missing) ||
+      looked == FileFault::PathNotFound) {
+    return EntryContent::Gone;
+  }
+  // Only a file that is not there tells: a failed read says nothing of the
+  // entry, which then waits as it is.
+  FileStatus info, answer, dorInfo;
+  if (Files().Status(directory + kWaitingInfoName, info) != FileFault::None ||
+      Files().Status(directory + kAnswerFileName.bytes(), answer) != FileFault::None ||
+      Files().Status(directory + kDropFileName.bytes(), dorInfo) != FileFault::None) {
+    return EntryContent::Unreadable;
+  }
+  if (info.kind == EntryKind::Missing) return EntryContent::Unfinished;
+  std::string infoBytes;
+  if (info.kind != EntryKind::File ||
+      ReadWholeFile(directory + kWaitingInfoName, infoBytes) != FileFault::None ||
+      !ReadInfo(infoBytes, article)) {
+    return EntryContent::Unreadable;
+  }
+  if (answer.kind == EntryKind::Missing) return EntryContent::Posted;
+  if (answer.kind != EntryKind::File ||
+      ReadWholeFile(directory + kAnswerFileName.bytes(), article.answer) != FileFault::None ||
+      (dorInfo.kind == EntryKind::File &&
+       ReadWholeFile(directory + kDropFileName.bytes(), article.dorInfo) != FileFault::None)) {
+    return EntryContent::Unreadable;
+  }
+  return EntryContent::Waiting;
+}
+
+void ReleaseWaitingEntry(WaitingClaim& claim) {
+  if (claim.held) (void)Files().Unlock(claim.lock);
+  claim.held = false;
+}
+
+bool RemoveWaitingEntry(WaitingClaim& claim) {
+  const std::string directory = claim.Directory();
+  std::vector<std::string> names;
+  (void)Files().List(directory, names);
+  // The answer goes first, so whatever a kill leaves is never posted again.
+  std::stable_partition(names.begin(), names.end(), [](const std::string& name) {
+    return SameDosName(name, kAnswerFileName.bytes());
+  });
+  bool whole = true;
+  for (const std::string& name : names) {
+    if (SameDosName(name, kWaitingLockName)) continue;
+    const FileFault fault = Files().Remove(directory + name);
+    whole = whole && (fault == FileFault::None || fault == FileFault::FileNotFound);
+  }
+  ReleaseWaitingEntry(claim);
+  if (!whole) return false;
+  // Another process that locks the entry meanwhile finds it used up and
+  // removes it in turn.
+  (void)Files().Remove(directory + kWaitingLockName);
+  const FileFault removed = Files().RemoveEmptyDirectory(claim.room + claim.name);
+  (void)Files().FlushDirectory(claim.room);
+  return removed == FileFault::None || removed == FileFault::FileNotFound ||
+         removed == FileFault::PathNotFound;
+}
+
+}  // namespace corvanto

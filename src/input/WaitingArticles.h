@@ -1,0 +1,95 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+
+namespace corvanto {
+
+/// The waiting room: a directory beside the bulletins (BulletinNames'
+/// `waiting`, "NEWS.WAIT") that holds each article a caller has sent and
+/// that is not yet in the bulletins, one entry directory per article. An
+/// entry's name sorts in the order the articles were saved:
+/// YYYYMMDD-HHMMSS-NNNN-PID (local time to the second, a sequence within
+/// that second, the saving process). Inside it stand the answer file
+/// CORVANTO.ASW, the DORINFO1.DEF that names the poster (none for a caller
+/// without a name), WAITING.INF (when it was saved, the poster, the door's
+/// command tail) and POSTING.LCK, the lock that one process at a time holds
+/// while it saves or posts the entry. The door runs inside the entry, where
+/// its tail reaches the bulletins.
+
+inline constexpr char kWaitingInfoName[] = "WAITING.INF";
+inline constexpr char kWaitingLockName[] = "POSTING.LCK";
+
+/// What one entry holds.
+struct WaitingArticle {
+  std::string answer;            // the bytes of CORVANTO.ASW
+  std::string dorInfo;           // the bytes of DORINFO1.DEF; empty: none
+  std::string poster;            // as the door shows it, for the sysop's list and the log
+  std::string doorTail;          // the door's command tail, run inside the entry
+  LocalTime savedAt;             // when it was saved, local time
+  bool doorKeepsAnswer = false;  // the tail holds /NOKILL: the door leaves the answer file
+};
+
+/// One entry held by this process (its POSTING.LCK locked).
+struct WaitingClaim {
+  std::string room;  // the waiting room, a DOS directory ending with "\"
+  std::string name;  // the entry's name
+  FileHandle lock;   // the held POSTING.LCK
+  bool held = false;
+
+  std::string Directory() const { return room + name + "\\"; }
+};
+
+/// The waiting room's DOS name with its final "\" from BulletinNames' `waiting`.
+std::string WaitingRoomOf(const std::string& waitingName);
+
+/// "YYYY-MM-DD HH:MM:SS".
+std::string TimeText(const LocalTime& time);
+
+/// Saves `article` as a new entry, durably: the waiting room is made when
+/// missing, the entry's files are written and put on the disk, WAITING.INF
+/// last (written under a temporary name and renamed, so an entry without it
+/// is one whose saving never ended), then the entry and the room are put on
+/// the disk. The entry stays claimed (`claim`). On a fault nothing is left
+/// of the entry and the fault is given.
+FileFault SaveWaitingArticle(const std::string& room, const WaitingArticle& article,
+                             WaitingClaim& claim);
+
+/// The names of the room's entries, oldest first; none when the room is
+/// missing. Other names in the room are not entries and are left alone.
+std::vector<std::string> WaitingEntryNames(const std::string& room);
+
+/// True when `name` has the form of an entry's name.
+bool IsWaitingEntryName(const std::string& name);
+
+/// What a claim found in its entry.
+enum class EntryContent {
+  Waiting,     // a whole entry whose answer file still waits
+  Posted,      // a whole entry whose answer file the door has used up
+  Unfinished,  // no WAITING.INF: the saving process ended before it was whole
+  Unreadable,  // its files cannot be read now (or are none of ours): left alone
+  Gone,        // another process removed it meanwhile
+};
+
+/// Claims the entry `name`, waiting up to `waitSeconds` for another process
+/// that holds it: false when it still holds it then, or the entry is gone.
+bool ClaimWaitingEntry(const std::string& room, const std::string& name, WaitingClaim& claim,
+                       int waitSeconds = 0);
+
+/// What the claimed entry holds now; `article` is read for a whole entry
+/// (its answer only while it waits).
+EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article);
+
+/// Lets the entry go, still waiting.
+void ReleaseWaitingEntry(WaitingClaim& claim);
+
+/// Removes the claimed entry and everything in it, then puts the room on
+/// the disk. A file or the directory that another process removed first is
+/// no fault; false when the entry could not be removed whole (it is left
+/// for the next run, which removes it again).
+bool RemoveWaitingEntry(WaitingClaim& claim);
+
+}  // namespace corvanto
