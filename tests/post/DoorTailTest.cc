@@ -5,8 +5,6 @@
 
 #include "post/DoorTail.h"
 
-#include "post/DoorTail.h"
-
 namespace corvanto {
 
 namespace {

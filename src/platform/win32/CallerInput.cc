@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/Console.h"
-
 #include "platform/HostStop.h"
 
 namespace corvanto {
