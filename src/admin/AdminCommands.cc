@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -266,66 +267,80 @@ int HtmlCommand(const BulletinNames& place, Arguments& arguments) {
   return 0;
 }
 
-}  // namespace
-
-int RunAdmin(const std::vector<std::string>& words) {
-  Arguments arguments{words};
+// The board that the options name; nothing after --help or --version,
+// which are answered here.
+struct BoardOptions {
   std::string textfilesDir = ".\\";
   std::string filePrefix = "NEWS";
   std::string logFile;
-  SetLogProgram("corvanto-admin");
-  KeepLogBesideOwnMessages();
-  // Every change is made whole or not at all (the commits), so a stop
-  // leaves the board as it stood.
-  SetStopOutcome("nothing was changed");
+};
+
+std::optional<BoardOptions> TakeOptions(Arguments& arguments) {
+  BoardOptions options;
   while (!arguments.AtEnd() && arguments.Peek().starts_with("-")) {
     const std::string option = arguments.Take();
     if (option == "--help" || option == "-h") {
       Print(kUsage);
-      return 0;
+      return std::nullopt;
     }
     if (option == "--version") {
       Print(std::string("corvanto-admin ") + kProgramVersion + "\n");
-      return 0;
+      return std::nullopt;
     }
-    std::string* value = option == "--textfiles" ? &textfilesDir
-                         : option == "--prefix"  ? &filePrefix
-                         : option == "--log"     ? &logFile
+    std::string* value = option == "--textfiles" ? &options.textfilesDir
+                         : option == "--prefix"  ? &options.filePrefix
+                         : option == "--log"     ? &options.logFile
                                                  : nullptr;
     if (value == nullptr) UsageError("unknown option " + option);
     if (arguments.AtEnd()) UsageError(option + " needs a value");
     *value = arguments.Take();
   }
-  StartLogFile(logFile);
-  if (arguments.AtEnd()) UsageError("no command given");
-  const BulletinNames place = BoardNames(Text(textfilesDir), Text(filePrefix));
-  const std::string command = arguments.Take();
-  int status = 0;
-  if (command == "list") {
-    status = ListCommand(place, arguments);
-  } else if (command == "show") {
-    status = ShowCommand(place, arguments);
-  } else if (command == "check") {
-    status = CheckCommand(place, arguments);
-  } else if (command == "preview") {
-    status = PreviewCommand(place, arguments);
-  } else if (command == "html") {
-    status = HtmlCommand(place, arguments);
-  } else if (command == "remove" || command == "restore" || command == "backups" ||
-             command == "clear-markers") {
-    status = RunChangeCommand(
-        place, command,
-        std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(arguments.next),
-                                 words.end()));
-  } else if (command == "waiting") {
-    status = RunWaitingCommand(
-        place, std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(arguments.next),
-                                        words.end()));
-  } else if (command == "help") {
-    Print(kUsage);
-  } else {
-    UsageError("unknown command " + command);
+  return options;
+}
+
+int RunCommand(const BulletinNames& place, const std::string& command, Arguments& arguments) {
+  using Reader = int (*)(const BulletinNames&, Arguments&);
+  struct Entry {
+    const char* name;
+    Reader run;
+  };
+  static constexpr Entry kReaders[] = {
+      {"list", &ListCommand},       {"show", &ShowCommand}, {"check", &CheckCommand},
+      {"preview", &PreviewCommand}, {"html", &HtmlCommand},
+  };
+  for (const Entry& entry : kReaders) {
+    if (command == entry.name) return entry.run(place, arguments);
   }
+  const std::vector<std::string> rest(
+      arguments.words.begin() + static_cast<std::ptrdiff_t>(arguments.next), arguments.words.end());
+  if (command == "remove" || command == "restore" || command == "backups" ||
+      command == "clear-markers") {
+    return RunChangeCommand(place, command, rest);
+  }
+  if (command == "waiting") return RunWaitingCommand(place, rest);
+  if (command == "help") {
+    Print(kUsage);
+    return 0;
+  }
+  UsageError("unknown command " + command);
+}
+
+}  // namespace
+
+int RunAdmin(const std::vector<std::string>& words) {
+  Arguments arguments{words};
+  SetLogProgram("corvanto-admin");
+  KeepLogBesideOwnMessages();
+  // Every change is made whole or not at all (the commits), so a stop
+  // leaves the board as it stood.
+  SetStopOutcome("nothing was changed");
+  const std::optional<BoardOptions> options = TakeOptions(arguments);
+  if (!options) return 0;
+  StartLogFile(options->logFile);
+  if (arguments.AtEnd()) UsageError("no command given");
+  const BulletinNames place = BoardNames(Text(options->textfilesDir), Text(options->filePrefix));
+  const std::string command = arguments.Take();
+  const int status = RunCommand(place, command, arguments);
   std::fflush(stdout);
   if (std::ferror(stdout)) StopAdmin("cannot write to standard output");
   return status;
