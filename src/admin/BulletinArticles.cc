@@ -7,6 +7,8 @@
 #include <exception>
 #include <random>
 
+#include "textio/ByteHash.h"
+
 namespace corvanto {
 namespace {
 
@@ -63,7 +65,7 @@ class TextPrint {
  public:
   void Start(bool withHash) {
     withHash_ = withHash;
-    hash_ = 0xCBF29CE484222325u;
+    hash_ = kFnv1aStart;
     check_ = 0;
     length_ = 0;
     used_ = 0;
@@ -98,12 +100,7 @@ class TextPrint {
   }
 
   void AddToHash(const char* bytes, std::size_t size) {
-    std::uint64_t hash = hash_;
-    for (std::size_t at = 0; at < size; ++at) {
-      hash ^= static_cast<unsigned char>(bytes[at]);
-      hash *= 0x100000001B3u;  // FNV-1a
-    }
-    hash_ = hash;
+    hash_ = Fnv1a64(std::string_view(bytes, size), hash_);
   }
 
   // Folds every whole seven of the buffer, eight a round where there are,
