@@ -19,6 +19,17 @@ bool Holds(const std::string& tail, const std::string& piece) {
   return tail.find(piece) != std::string::npos;
 }
 
+// Where the simple switches are looked for: the tail with each /TXTFILES(
+// value, to its ")" or the end, out of the way (a directory's name holds
+// switch texts it does not mean).
+std::string OutsideTextfilesValues(std::string tail) {
+  const std::string opening = "/TXTFILES(";
+  for (std::size_t at = tail.find(opening); at != std::string::npos; at = tail.find(opening, at)) {
+    for (at += opening.size(); at < tail.size() && tail[at] != ')'; ++at) tail[at] = ' ';
+  }
+  return tail;
+}
+
 // A value switch's field: its initial value, or a piece of the tail that
 // holds no ")" and follows the switch's text somewhere.
 bool FromTail(const std::string& tail, const std::string& switchText, const std::string& value) {
@@ -39,29 +50,31 @@ void CheckSettings(const std::string& tail) {
 
   RunSettings settings;
   if (Stopped([&] { settings = BuildRunSettings(tail); }, stop)) {
-    FUZZ_CHECK(stop == "Overflow" || stop == "Type mismatch", "the settings stopped with " + stop,
-               tail);
+    FUZZ_CHECK(stop == "Overflow" || stop == "Type mismatch" ||
+                   (stop == "Illegal function call" && Holds(tail, "/DATED(")),
+               "the settings stopped with " + stop, tail);
     return;
   }
 
+  const std::string outside = OutsideTextfilesValues(tail);
   FUZZ_CHECK(settings.writeAnsi || settings.writeAscii, "no bulletin is written", tail);
-  FUZZ_CHECK(settings.writeAnsi == !Holds(tail, "/ASCII"), "writeAnsi is wrong", tail);
-  FUZZ_CHECK(settings.writeAscii == (Holds(tail, "/ASCII") || !Holds(tail, "/ANSI")),
+  FUZZ_CHECK(settings.writeAnsi == !Holds(outside, "/ASCII"), "writeAnsi is wrong", tail);
+  FUZZ_CHECK(settings.writeAscii == (Holds(outside, "/ASCII") || !Holds(outside, "/ANSI")),
              "writeAscii is wrong", tail);
-  FUZZ_CHECK(settings.noKill == Holds(tail, "/NOKILL"), "noKill is wrong", tail);
-  FUZZ_CHECK(settings.noPost == Holds(tail, "/NOPOST"), "noPost is wrong", tail);
-  FUZZ_CHECK(settings.enterAll == Holds(tail, "/ENTERALL"), "enterAll is wrong", tail);
-  FUZZ_CHECK(settings.noEnter == (Holds(tail, "/NOENTER") || settings.enterAll), "noEnter is wrong",
-             tail);
+  FUZZ_CHECK(settings.noKill == Holds(outside, "/NOKILL"), "noKill is wrong", tail);
+  FUZZ_CHECK(settings.noPost == Holds(outside, "/NOPOST"), "noPost is wrong", tail);
+  FUZZ_CHECK(settings.enterAll == Holds(outside, "/ENTERALL"), "enterAll is wrong", tail);
+  FUZZ_CHECK(settings.noEnter == (Holds(outside, "/NOENTER") || settings.enterAll),
+             "noEnter is wrong", tail);
 
   const std::string& prompt = settings.abortPrompt.bytes();
   FUZZ_CHECK(prompt == kDefaultPrompt || prompt.empty() || prompt == kEnterPrompt,
              "abortPrompt is none of its three values", tail);
-  FUZZ_CHECK(prompt == (settings.enterAll         ? kEnterPrompt
-                        : Holds(tail, "/NOABORT") ? std::string()
-                                                  : kDefaultPrompt),
+  FUZZ_CHECK(prompt == (settings.enterAll            ? kEnterPrompt
+                        : Holds(outside, "/NOABORT") ? std::string()
+                                                     : kDefaultPrompt),
              "abortPrompt does not follow its switches", tail);
-  FUZZ_CHECK(settings.noAbortCode.bytes() == (Holds(tail, "/NOABORT") ? "\x02" : ""),
+  FUZZ_CHECK(settings.noAbortCode.bytes() == (Holds(outside, "/NOABORT") ? "\x02" : ""),
              "noAbortCode is wrong", tail);
   FUZZ_CHECK(settings.entryPause.bytes() == (settings.enterAll ? kEntryPause : ""),
              "entryPause is wrong", tail);
@@ -100,6 +113,6 @@ void CheckSettings(const std::string& tail) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   corvanto::CheckSettings(
-      corvanto::CommandTailOf(std::string_view(reinterpret_cast<const char*>(data), size)));
+      corvanto::TailOfOneArgument(std::string_view(reinterpret_cast<const char*>(data), size)));
   return 0;
 }

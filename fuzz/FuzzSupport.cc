@@ -21,7 +21,7 @@ void Broken(const std::string& what, std::string_view bytes) {
   std::abort();
 }
 
-std::string CommandTailOf(std::string_view raw) {
+std::string TailOfOneArgument(std::string_view raw) {
   // As the program is started with `raw` as its one argument; an argument
   // ends at its first NUL.
   std::string program = "corvanto";

@@ -25,7 +25,7 @@ bool Stopped(const std::function<void()>& call, std::string& message);
   } while (false)
 
 /// The command tail that the door reads when `raw` is its one argument.
-std::string CommandTailOf(std::string_view raw);
+std::string TailOfOneArgument(std::string_view raw);
 
 /// The lines of a text file by the door's reading rules, worked out byte by
 /// byte as a model of the block reader: 00h dropped, 1Ah ends the file, a CR

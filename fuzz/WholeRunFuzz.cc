@@ -79,7 +79,7 @@ Input Split(std::string_view bytes) {
     if (at == std::string_view::npos) break;
     bytes.remove_prefix(at + kSeparator.size());
   }
-  input.tail = CommandTailOf(parts[0]);
+  input.tail = TailOfOneArgument(parts[0]);
   std::optional<std::string>* files[] = {&input.answer, &input.drop, &input.ansi, &input.ascii};
   for (std::size_t index = 1; index < parts.size() && index <= 4; ++index) {
     *files[index - 1] = parts[index];
