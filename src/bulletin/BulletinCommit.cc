@@ -5,9 +5,39 @@
 
 #include "bulletin/BulletinBackups.h"
 #include "bulletin/CommitMarkers.h"
+#include "platform/WorkDirectory.h"
 
 namespace corvanto {
 namespace {
+
+// The answer file that a marker names (its content), or empty where it
+// cannot be read or names nothing.
+std::string AnswerOfMarker(const std::string& name) {
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  if (files.Open(name, FileMode::Read, handle) != FileFault::None) return {};
+  std::string answer(4096, '\0');
+  std::size_t got = 0;
+  const FileFault read = files.Read(handle, answer.data(), answer.size(), got);
+  (void)files.Close(handle);
+  if (read != FileFault::None || got == answer.size()) return {};
+  answer.resize(got);
+  return answer;
+}
+
+// True when the answer file `answer` is gone: its file or its whole
+// directory.
+bool AnswerGone(const std::string& answer) {
+  FileStatus status;
+  const FileFault looked = CurrentFileServices().Status(answer, status);
+  return looked == FileFault::PathNotFound ||
+         (looked == FileFault::None && status.kind == EntryKind::Missing);
+}
+
+void RemoveMarker(const std::string& name) {
+  const FileFault removed = CurrentFileServices().Remove(name);
+  if (removed != FileFault::FileNotFound) CheckFileCall(removed, StopPlace::SettleMarkers, name);
+}
 
 constexpr int kLockWaitSeconds = 30;
 
@@ -137,7 +167,7 @@ void BulletinCommit::SettleMarkers(const std::vector<std::string>& entries) {
     CommitMarker marker;
     if (!ReadCommitMarker(entry, stemFileName, marker)) continue;
     if (marker.posted) {
-      postedKeys_.push_back(marker.key);
+      KeepPostedMarker(directory + entry, marker.key);
       continue;
     }
     // A killed commit's marker: the bulletins stand as it named them only
@@ -153,7 +183,7 @@ void BulletinCommit::SettleMarkers(const std::vector<std::string>& entries) {
       CheckFileCall(
           files.Rename(directory + entry, PostedMarkerName(names_.stem.bytes(), marker.key)),
           StopPlace::SettleMarkers, directory + entry);
-      postedKeys_.push_back(marker.key);
+      KeepPostedMarker(PostedMarkerName(names_.stem.bytes(), marker.key), marker.key);
     } else {
       const FileFault removed = files.Remove(directory + entry);
       if (removed != FileFault::FileNotFound) {
@@ -168,6 +198,13 @@ void BulletinCommit::PostsAnswer(std::uint64_t key, const Text& fileName, bool k
   answerKey_ = key;
   answerFile_ = fileName;
   keepAnswerFile_ = keepFile;
+  // A posted marker that names this very answer file under another key was
+  // left by a run killed after it used its answer up: the host has written
+  // a new one there since, so nothing will ask for the old one again.
+  const std::string answer = AnswerPath();
+  for (const PostedMarker& marker : postedMarkers_) {
+    if (marker.key != key && marker.answer == answer) RemoveMarker(marker.name);
+  }
   if (AnswerAlreadyPosted()) {
     markerName_ = PostedMarkerName(names_.stem.bytes(), key);
     markerState_ = MarkerState::Committed;
@@ -320,7 +357,29 @@ void BulletinCommit::MarkCommit() {
     markerState_ = MarkerState::None;
     CheckFileCall(created, StopPlace::MarkCommit, markerName_);
   }
-  CheckFileCall(files.Close(handle), StopPlace::MarkCommit, markerName_);
+  // Where the answer file stands, for the commit that later finds the
+  // marker and its answer gone; only the name has to reach the disk.
+  const std::string answer = AnswerPath();
+  const FileFault written = files.Write(handle, answer.data(), answer.size());
+  const FileFault closed = files.Close(handle);
+  CheckFileCall(written, StopPlace::MarkCommit, markerName_);
+  CheckFileCall(closed, StopPlace::MarkCommit, markerName_);
+}
+
+void BulletinCommit::KeepPostedMarker(const std::string& name, std::uint64_t key) {
+  // A posted marker whose answer is gone has done its work: a run killed
+  // after it deleted the answer left it, and nothing will ask for it again.
+  const std::string answer = AnswerOfMarker(name);
+  if (!answer.empty() && AnswerGone(answer)) {
+    RemoveMarker(name);
+    return;
+  }
+  postedKeys_.push_back(key);
+  postedMarkers_.push_back(PostedMarker{name, key, answer});
+}
+
+std::string BulletinCommit::AnswerPath() const {
+  return CurrentDirectory() + "\\" + answerFile_.bytes();
 }
 
 void BulletinCommit::UseUpAnswer() {

@@ -102,6 +102,7 @@ class BulletinCommit final : public StopCleanup {
   /// directory as they were listed.
   std::vector<std::string> ClearLeftovers();
   void SettleMarkers(const std::vector<std::string>& entries);
+  void KeepPostedMarker(const std::string& name, std::uint64_t key);
   void MarkCommit();
   void KeepAside(const Replacement& first);
   /// Puts the old ANSI bulletin kept aside back over the new one (an empty
@@ -125,7 +126,15 @@ class BulletinCommit final : public StopCleanup {
   bool lockHeld_ = false;
   std::vector<std::string> backupMade_;  // the pair kept by this commit, until it is done
   std::array<std::int64_t, 2> committedBytes_{-1, -1};
+  struct PostedMarker {
+    std::string name;
+    std::uint64_t key = 0;
+    std::string answer;  // the answer file it names, or empty
+  };
+  std::string AnswerPath() const;
+
   std::vector<std::uint64_t> postedKeys_;  // the posted markers found
+  std::vector<PostedMarker> postedMarkers_;
   bool postsAnswer_ = false;
   std::uint64_t answerKey_ = 0;
   Text answerFile_;

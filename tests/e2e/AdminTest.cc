@@ -179,18 +179,9 @@ TEST_F(AdminBoardTest, ChecksForAnArticlePostedTwiceAndForMarkersLeftBehind) {
   EXPECT_EQ(1, check.exitStatus);
   std::smatch found;
   ASSERT_TRUE(std::regex_match(check.standardOutput, found, pending)) << check.standardOutput;
-  const std::string marked = found[1].str();
-  // Any commit settles it, the sysop's too: the article is posted.
+  // Any commit settles it, the sysop's too: the article is posted, and as
+  // its answer file is gone nothing will ask for it again, so the marker goes.
   EXPECT_EQ(0, Admin({"backups", "off"}).exitStatus);
-  check = Admin({"check"});
-  EXPECT_EQ(1, check.exitStatus);
-  EXPECT_EQ(".\\" + marked +
-                ".PST marks an article already posted whose answer file has not come back; "
-                "clear-markers deletes it once no node holds that answer\n",
-            check.standardOutput);
-  const AdminResult cleared = Admin({"clear-markers"});
-  EXPECT_EQ(0, cleared.exitStatus) << cleared.standardError;
-  EXPECT_EQ("deleted .\\" + marked + ".PST\n", cleared.standardOutput);
   EXPECT_EQ("ok: 3 articles in both bulletins\n", Admin({"check"}).standardOutput);
   EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node_.Listing());
   EXPECT_EQ("no markers of posted articles\n", Admin({"clear-markers"}).standardOutput);

@@ -54,6 +54,25 @@ void ExpectTheNextRunPostsOnce(const TempDir& node, const Bulletins& fresh) {
   EXPECT_EQ(kUsedUp, node.Listing());
 }
 
+// A node where the article is posted and used up and only its marker is
+// left: the next post, another caller's, settles the marker away, and the
+// bulletins are those the same post gives where nothing was ever stopped.
+void ExpectTheNextPostLeavesNoMarker(const TempDir& node, const Bulletins& fresh) {
+  const std::string later = "Later news\r\nNext body\r\n";
+  TempDir clean;
+  clean.Write("DORINFO1.DEF", node.Read("DORINFO1.DEF"));
+  clean.Write("NEWS.ANS", fresh.ansi);
+  clean.Write("NEWS.ASC", fresh.ascii);
+  clean.Write("CORVANTO.ASW", later);
+  ASSERT_EQ(0, RunDoorIn(clean, {"9"}).exitStatus);
+  node.Write("CORVANTO.ASW", later);
+  const ProgramResult next = RunDoorIn(node, {"9"});
+  EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
+  EXPECT_EQ(clean.Read("NEWS.ANS"), node.Read("NEWS.ANS"));
+  EXPECT_EQ(clean.Read("NEWS.ASC"), node.Read("NEWS.ASC"));
+  EXPECT_EQ(kUsedUp, node.Listing());
+}
+
 ProgramResult RunFaulty(const TempDir& node, std::size_t call, const char* fault) {
   return RunProgram(CORVANTO_FAULTY_BINARY, node.path(), {std::to_string(call), fault, "9"});
 }
@@ -163,10 +182,12 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
 
     if (!answerKept) {
       // Killed between the answer's deletion and its marker's: the article
-      // is posted and used up, and the marker alone is left, for the sysop.
+      // is posted and used up, and the marker alone is left until the next
+      // commit, which removes it.
       Names listing = node.Listing();
       markerLeft += std::erase_if(listing, IsMarker);
       EXPECT_EQ(kUsedUp, listing);
+      ExpectTheNextPostLeavesNoMarker(node, fresh);
       continue;
     }
     ExpectTheNextRunPostsOnce(node, fresh);
@@ -223,6 +244,7 @@ TEST(FaultWalk, AKillWhileARunFindsItsArticlePostedPostsNothingTwice) {
       Names listing = node.Listing();
       markerLeft += std::erase_if(listing, IsMarker);
       EXPECT_EQ(kUsedUp, listing);
+      ExpectTheNextPostLeavesNoMarker(node, fresh);
       continue;
     }
     ExpectTheNextRunPostsOnce(node, fresh);
