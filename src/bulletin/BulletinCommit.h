@@ -26,16 +26,14 @@ namespace corvanto {
 ///
 /// A commit that posts a waiting answer (PostsAnswer) goes on from there:
 /// once the new bulletins are on the disk and before the first rename it
-/// creates its marker (bulletin/CommitMarkers.h), an empty file in the
-/// bulletins' directory named after the answer's key and the new bulletins'
-/// identities, which the directory flush after the renames puts on the disk
-/// with them; then the answer file is deleted, then the marker, and only
-/// then the lock goes. So the bulletins on the disk, the renames, the
-/// directory flush, the answer's deletion, the marker's removal, the lock.
-/// (No marker is made where every new bulletin has the length and time of
-/// change of the one it replaces: it could not tell the two apart.)
-/// Every commit, once it holds the lock and has put back what a killed run
-/// left, settles the markers of killed commits: one whose identities stand
+/// creates its marker (bulletin/CommitMarkers.h), a file in the
+/// bulletins' directory holding the answer file's name, named after the answer's key and the new
+/// bulletins' identities, which the directory flush after the renames puts on the disk with them;
+/// then the answer file is deleted, then the marker, and only then the lock goes. So the bulletins
+/// on the disk, the renames, the directory flush, the answer's deletion, the marker's removal, the
+/// lock. (No marker is made where every new bulletin has the length and time of change of the one
+/// it replaces: it could not tell the two apart.) Every commit, once it holds the lock and has put
+/// back what a killed run left, settles the markers of killed commits: one whose identities stand
 /// as the bulletins do became a posted marker (the commit happened), any
 /// other goes (it did not, or its pair was put back).
 ///

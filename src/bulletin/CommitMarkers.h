@@ -9,9 +9,11 @@
 
 namespace corvanto {
 
-// A commit that posts a waiting answer marks itself with an empty file in
-// the bulletins' directory, whose name alone says what the commit renames
-// into place, so that nothing but the directory has to reach the disk:
+// A commit that posts a waiting answer marks itself with a file in the
+// bulletins' directory, whose name alone says what the commit renames into
+// place, so that nothing but the directory has to reach the disk (its
+// content, the answer file's name, only lets a later commit remove a posted
+// marker whose answer is gone; a marker whose content was lost stays):
 //   stem + "." + KEY + "." + ANSI + "." + ASCII + ".CMT"  a commit under way
 //   stem + "." + KEY + ".PST"                             KEY is posted
 // KEY is the answer's key as 16 upper-case hex digits; ANSI and ASCII are
