@@ -114,11 +114,9 @@ class Node {
     }
     EXPECT_EQ((std::vector<std::string>{"DOOR.SYS", "TXT"}), TempDirListing(start()));
     // A door killed right after it used the answer up leaves its commit's
-    // marker, which the sysop's clear-markers deletes; nothing else stays.
-    std::vector<std::string> bulletins = TempDirListing(start() / "TXT");
-    std::erase_if(bulletins, [](const std::string& name) { return name.ends_with(".PST"); });
+    // marker; the second caller's commit removes it, as its entry is gone.
     EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK", "NEWS.WAIT"}),
-              bulletins);
+              TempDirListing(start() / "TXT"));
     EXPECT_EQ(std::vector<std::string>{}, TempDirListing(Room()));
   }
 
