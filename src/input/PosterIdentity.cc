@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/CallerText.h"
+#include "platform/DosNames.h"
 #include "textio/TextFile.h"
 
 namespace corvanto {
@@ -30,9 +31,7 @@ bool IsSmall(char byte) { return byte >= 'a' && byte <= 'z'; }
 Text CapitalisedWordByWord(const Text& name) {
   std::string bytes = LowerCase(name).bytes();
   for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if ((at == 0 || bytes[at - 1] == ' ') && IsSmall(bytes[at])) {
-      bytes[at] = static_cast<char>(bytes[at] - 'a' + 'A');
-    }
+    if (at == 0 || bytes[at - 1] == ' ') bytes[at] = AsciiUpper(bytes[at]);
   }
   return Text(std::move(bytes));
 }

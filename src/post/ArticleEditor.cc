@@ -1,5 +1,8 @@
 #include "post/ArticleEditor.h"
 
+#include "platform/DosNames.h"
+#include "textio/Text.h"
+
 namespace corvanto {
 namespace {
 
@@ -11,16 +14,11 @@ const std::string kNamePrompt = "Your name: ";
 const std::string kSubjectPrompt = "Subject: ";
 const std::string kFullPrompt = "/S or /A: ";
 
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string Trimmed(const std::string& text) { return TrimLeft(TrimRight(Text(text))).bytes(); }
 
 bool IsCommand(const std::string& line, char letter) {
   const std::string command = Trimmed(line);
-  return command.size() == 2 && command[0] == '/' &&
-         (command[1] == letter || command[1] == letter + ('a' - 'A'));
+  return command.size() == 2 && command[0] == '/' && AsciiUpper(command[1]) == letter;
 }
 
 std::string WithoutTrailingBlanks(std::string text) {

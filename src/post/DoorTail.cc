@@ -1,15 +1,16 @@
 #include "post/DoorTail.h"
 
+#include "platform/DosNames.h"
+
 namespace corvanto {
 namespace {
 
 const std::string kTextfilesSwitch = "/TXTFILES(";
 const std::string kKeepCaseSwitch = "/KEEPCASE";
 
+// As the door raises its tail; a tail may be longer than a text holds.
 std::string UpperCased(std::string text) {
-  for (char& byte : text) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  }
+  for (char& byte : text) byte = AsciiUpper(byte);
   return text;
 }
 
