@@ -176,14 +176,6 @@ FileFault FillEntry(const WaitingClaim& claim, const WaitingArticle& article) {
 
 std::string WaitingRoomOf(const std::string& waitingName) { return waitingName + "\\"; }
 
-std::string TimeText(const LocalTime& time) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.date.year % 10000,
-                time.date.month % 100, time.date.day % 100, time.hour % 100, time.minute % 100,
-                time.second % 100);
-  return text;
-}
-
 bool IsWaitingEntryName(const std::string& name) {
   // YYYYMMDD-HHMMSS-NNNN-PID
   if (name.size() < 22 || !IsDigits(name, 0, 8) || name[8] != '-' || !IsDigits(name, 9, 6) ||

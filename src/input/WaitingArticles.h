@@ -46,9 +46,6 @@ struct WaitingClaim {
 /// The waiting room's DOS name with its final "\" from BulletinNames' `waiting`.
 std::string WaitingRoomOf(const std::string& waitingName);
 
-/// "YYYY-MM-DD HH:MM:SS".
-std::string TimeText(const LocalTime& time);
-
 /// Saves `article` as a new entry, durably: the waiting room is made when
 /// missing, the entry's files are written and put on the disk, WAITING.INF
 /// last (written under a temporary name and renamed, so an entry without it

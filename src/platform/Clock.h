@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace corvanto {
 
 struct CalendarDate {
@@ -21,6 +23,9 @@ CalendarDate LocalDate();
 
 /// The local time now; the date is LocalDate's, so a fixed date holds here too.
 LocalTime LocalTimeNow();
+
+/// `time` as "YYYY-MM-DD HH:MM:SS", as the log and the waiting room show it.
+std::string TimeText(const LocalTime& time);
 
 /// Tests only: makes LocalDate give `date`; nullptr restores the clock.
 void UseFixedDate(const CalendarDate* date);

@@ -19,13 +19,7 @@ bool offStandardError = false;
 bool failuresOffStandardError = false;
 std::string* capture = nullptr;
 
-std::string Stamp() {
-  const LocalTime now = LocalTimeNow();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", now.date.year, now.date.month,
-                now.date.day, now.hour, now.minute, now.second);
-  return stamp;
-}
+std::string Stamp() { return TimeText(LocalTimeNow()); }
 
 std::string Shown(std::string_view text) {
   std::string shown(text);
