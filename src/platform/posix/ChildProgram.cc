@@ -27,6 +27,48 @@ int RunChildProgram(const std::string& program, const std::string& directory,
   return RunChildProgramHolding(program, directory, commandTail, FileHandle{}, streams);
 }
 
+namespace {
+
+// The child's side of the fork: the streams, the held lock and the
+// directory, then the program; a failed start is told through `report`.
+[[noreturn]] void StartInChild(const std::string& program, std::vector<char*>& argv,
+                               const std::string& place, FileHandle held, int nullDevice,
+                               const int report[2]) {
+  // The program gets the default handling of the signals the caller's
+  // questionnaire ignored.
+  ::signal(SIGHUP, SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
+  if (held.value >= 0) ::fcntl(static_cast<int>(held.value), F_SETFD, 0);
+  ::close(report[0]);
+  if (nullDevice >= 0) {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      if (::dup2(nullDevice, stream) < 0) ::_exit(127);
+    }
+  }
+  if (::chdir(place.c_str()) == 0) ::execv(program.c_str(), argv.data());
+  const char failed = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failed, 1);
+  ::_exit(127);
+}
+
+// The parent's side: whether the start failed, then the child's end.
+int AwaitChild(pid_t child, int reportReader) {
+  char failed = 0;
+  ssize_t got;
+  while ((got = ::read(reportReader, &failed, 1)) < 0 && errno == EINTR) {
+  }
+  ::close(reportReader);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (got == 1) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+}  // namespace
+
 int RunChildProgramHolding(const std::string& program, const std::string& directory,
                            const std::string& commandTail, FileHandle held, ChildStreams streams) {
   // Everything the child needs is built before the fork.
@@ -51,43 +93,14 @@ int RunChildProgramHolding(const std::string& program, const std::string& direct
   ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
   ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
   const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    if (nullDevice >= 0) ::close(nullDevice);
-    return -1;
-  }
-  if (child == 0) {
-    // The program gets the default handling of the signals the caller's
-    // questionnaire ignored.
-    ::signal(SIGHUP, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
-    if (held.value >= 0) ::fcntl(static_cast<int>(held.value), F_SETFD, 0);
-    ::close(report[0]);
-    if (nullDevice >= 0) {
-      for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::dup2(nullDevice, stream) < 0) ::_exit(127);
-      }
-    }
-    if (::chdir(place.c_str()) == 0) ::execv(program.c_str(), argv.data());
-    const char failed = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failed, 1);
-    ::_exit(127);
-  }
+  if (child == 0) StartInChild(program, argv, place, held, nullDevice, report);
   ::close(report[1]);
   if (nullDevice >= 0) ::close(nullDevice);
-  char failed = 0;
-  ssize_t got;
-  while ((got = ::read(report[0], &failed, 1)) < 0 && errno == EINTR) {
+  if (child < 0) {
+    ::close(report[0]);
+    return -1;
   }
-  ::close(report[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (got == 1) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  return AwaitChild(child, report[0]);
 }
 
 }  // namespace corvanto
