@@ -11,6 +11,10 @@ std::string OwnProgramDirectory();
 /// The absolute name of the current directory, as the system spells it;
 /// empty when the system does not tell.
 std::string CurrentDirectory();
+/// `name` (a program or file name of this system) as a full name: a
+/// relative one is taken from the current directory; unchanged where the
+/// current directory cannot be read.
+std::string AbsoluteName(const std::string& name);
 
 /// The file name of the program `stem` in `directory` on this system
 /// ("corvanto" on POSIX, "corvanto.exe" on Windows).

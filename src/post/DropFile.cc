@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "bulletin/BulletinNames.h"
 #include "platform/Files.h"
 #include "post/PostStop.h"
 #include "textio/RunLog.h"
@@ -10,8 +11,6 @@
 
 namespace corvanto {
 namespace {
-
-namespace fs = std::filesystem;
 
 bool IsLetterOrDigit(char byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
@@ -52,6 +51,19 @@ std::string Chosen(const std::string& realName, const std::string& handle, Poste
 
 }  // namespace
 
+namespace {
+
+// `name` in `directory`, joined by the directory's own separator ("\\" where
+// it holds one, "/" otherwise); with an empty `name`, the directory with its
+// final separator.
+std::string Joined(const std::string& directory, const std::string& name) {
+  const char last = directory.back();
+  if (last == '/' || last == '\\') return directory + name;
+  return directory + (directory.find('\\') != std::string::npos ? "\\" : "/") + name;
+}
+
+}  // namespace
+
 std::optional<DropFileKind> DropFileKindOfName(std::string_view fileName) {
   if (SameDosName(fileName, "DOOR32.SYS")) return DropFileKind::Door32Sys;
   if (IsNumberedDorInfoName(fileName)) return DropFileKind::DorInfo;
@@ -60,11 +72,9 @@ std::optional<DropFileKind> DropFileKindOfName(std::string_view fileName) {
   return std::nullopt;
 }
 
-std::optional<fs::path> FindDropFile(const fs::path& directory) {
+std::optional<std::string> FindDropFile(const std::string& directory) {
   FileServices& files = CurrentFileServices();
-  std::string where = directory.string();
-  if (where.empty()) where = ".";
-  if (where.back() != '/' && where.back() != '\\') where += '\\';
+  const std::string where = Joined(directory.empty() ? "." : directory, "");
   std::vector<std::string> names;
   if (files.List(where, names) != FileFault::None) return std::nullopt;
   struct Candidate {
@@ -96,14 +106,14 @@ std::optional<fs::path> FindDropFile(const fs::path& directory) {
       // the one the host wrote for this call.
       if (!found || candidate.modified > found->modified) found = &candidate;
     }
-    if (found) return directory / found->name;
+    if (found) return directory.empty() ? found->name : Joined(directory, found->name);
   }
   return std::nullopt;
 }
 
-void RemoveOwnStaleFiles(const fs::path& directory) {
+void RemoveOwnStaleFiles(const std::string& directory) {
   FileServices& files = CurrentFileServices();
-  const std::string place = directory.empty() ? ".\\" : directory.string() + "\\";
+  const std::string place = Joined(directory.empty() ? "." : directory, "");
   FileHandle handle;
   if (files.Open(place + "DORINFO1.DEF", FileMode::Read, handle) != FileFault::None) return;
   char start[64];
@@ -124,9 +134,10 @@ void RemoveOwnStaleFiles(const fs::path& directory) {
   }
 }
 
-DropFile ReadDropFile(const fs::path& path) {
-  const std::string name = path.string();
-  const std::optional<DropFileKind> kind = DropFileKindOfName(path.filename().string());
+DropFile ReadDropFile(const std::string& path) {
+  const std::string& name = path;
+  const std::optional<DropFileKind> kind =
+      DropFileKindOfName(std::string_view(path).substr(DirectoryPart(path).size()));
   if (!kind) {
     RefusePost("the drop file " + name +
                " is none of DOOR32.SYS, DORINFO1.DEF, DORINFOn.DEF, DOOR.SYS, CHAIN.TXT");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +20,7 @@ enum class PosterChoice { RealName, Handle };
 
 struct DropFile {
   DropFileKind kind = DropFileKind::DorInfo;
-  std::filesystem::path path;
+  std::string path;                // the name it was read by
   std::vector<std::string> lines;  // without their line ends
 };
 
@@ -35,7 +34,7 @@ std::optional<DropFileKind> DropFileKindOfName(std::string_view fileName);
 /// DORINFOA.DEF, DORINFOa.DEF, DORINFO10.DEF), DOOR.SYS, CHAIN.TXT. Among
 /// several matches of one step the file written last counts. Looks through
 /// the file services.
-std::optional<std::filesystem::path> FindDropFile(const std::filesystem::path& directory);
+std::optional<std::string> FindDropFile(const std::string& directory);
 
 /// The longest drop-file line that is read; hosts write a few dozen bytes.
 inline constexpr std::size_t kDropFileLineLimit = 1024;
@@ -48,7 +47,7 @@ inline constexpr std::string_view kOwnDorInfoMark = "CORVANTO-POST";
 /// DORINFO1.DEF whose first line is kOwnDorInfoMark, and the CORVANTO.ASW
 /// beside it, so that the host's fresh drop file is the one found. Each
 /// removal is logged; a host's own files are never touched.
-void RemoveOwnStaleFiles(const std::filesystem::path& directory);
+void RemoveOwnStaleFiles(const std::string& directory);
 
 /// Reads the lines of the drop file `path` that its kind needs, no more,
 /// through the file services and the line reader of files that other
@@ -59,7 +58,7 @@ void RemoveOwnStaleFiles(const std::filesystem::path& directory);
 /// missing or not a file, its name is none of the kinds, it ends before its
 /// caller's name (DOOR32.SYS line 7, DORINFO 8, DOOR.SYS 10, CHAIN.TXT 3),
 /// or one of those lines is longer than kDropFileLineLimit bytes.
-DropFile ReadDropFile(const std::filesystem::path& path);
+DropFile ReadDropFile(const std::string& path);
 
 /// The caller's name in the drop file, blanks at both ends removed and
 /// bytes below 20h made blanks; empty when the file names nobody. The

@@ -1,8 +1,5 @@
 #include "post/PostRun.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "ProgramVersion.h"
 #include "bulletin/BulletinNames.h"
 #include "door/CommandLine.h"
@@ -26,8 +23,6 @@
 
 namespace corvanto {
 namespace {
-
-namespace fs = std::filesystem;
 
 const char kDoorStem[] = "corvanto";
 const std::string kLineEnd = "\r\n";
@@ -61,25 +56,13 @@ std::pair<std::string, std::string> SplitName(const std::string& name) {
   return {name.substr(0, blank), rest == std::string::npos ? "" : name.substr(rest)};
 }
 
-// The entry of `directory` named `name` without regard to case.
-std::optional<fs::path> EntryNamed(const fs::path& directory, const std::string& name) {
-  std::error_code error;
-  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (SameDosName(entry->path().filename().string(), name)) return entry->path();
-  }
-  return std::nullopt;
-}
-
-// The drop file that --dropfile names: a directory is searched; a file
-// missing under its spelling is looked for without regard to case.
-std::optional<fs::path> NamedDropFile(const fs::path& named) {
-  std::error_code error;
-  if (fs::is_directory(named, error)) return FindDropFile(named);
-  if (fs::exists(named, error)) return named;
-  const fs::path directory = named.has_parent_path() ? named.parent_path() : fs::path(".");
-  if (const std::optional<fs::path> found = EntryNamed(directory, named.filename().string())) {
-    return found;
+// The drop file that --dropfile names: a directory is searched; a file is
+// found without regard to case, as every name is.
+std::optional<std::string> NamedDropFile(const std::string& named) {
+  FileStatus status;
+  if (CurrentFileServices().Status(named, status) == FileFault::None &&
+      status.kind == EntryKind::Directory) {
+    return FindDropFile(named);
   }
   return named;
 }
@@ -94,8 +77,9 @@ Text DoorPosterOf(const std::string& first, const std::string& last) {
 // The host's drop file. One that is named must serve (else the post is
 // refused); without one, or where it names nobody, the caller is asked for
 // the name.
-std::optional<DropFile> HostDropFile(const PostOptions& options, const fs::path& startDirectory) {
-  std::optional<fs::path> dropPath;
+std::optional<DropFile> HostDropFile(const PostOptions& options,
+                                     const std::string& startDirectory) {
+  std::optional<std::string> dropPath;
   if (options.dropFile) {
     dropPath = NamedDropFile(*options.dropFile);
     if (!dropPath) RefusePost("no drop file is in the directory " + *options.dropFile);
@@ -187,23 +171,22 @@ void PlaceWaitingRoom(PostSetup& setup) {
 // first, so nobody writes an article that cannot be posted; a set-up that
 // cannot serve refuses the post.
 PostSetup PrepareSetup(const PostOptions& options, const std::string& programDirectory) {
-  std::error_code error;
-  const fs::path startDirectory = fs::current_path(error);
-  if (error) RefusePost("the current directory cannot be read");
+  const std::string startDirectory = CurrentDirectory();
+  if (startDirectory.empty()) RefusePost("the current directory cannot be read");
   PostSetup setup;
   setup.door = options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
   // What an older version left in the node directory never stands in for
   // the host's drop file.
   RemoveOwnStaleFiles(startDirectory);
   if (options.dropFile) {
-    const fs::path named = *options.dropFile;
-    if (named.has_parent_path()) RemoveOwnStaleFiles(named.parent_path());
+    const std::string where = DirectoryPart(*options.dropFile);
+    if (!where.empty()) RemoveOwnStaleFiles(where);
   }
   const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
   setup.callerName = dropFile ? CallerNameOf(*dropFile, options.poster) : "";
   setup.tail = DoorTailOf(options.doorArguments);
   CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
-  setup.door = fs::absolute(setup.door).string();
+  setup.door = AbsoluteName(setup.door);
   PlaceWaitingRoom(setup);
   return setup;
 }

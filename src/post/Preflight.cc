@@ -1,8 +1,5 @@
 #include "post/Preflight.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "bulletin/BulletinNames.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
@@ -14,8 +11,6 @@
 
 namespace corvanto {
 namespace {
-
-namespace fs = std::filesystem;
 
 const char kTextfilesSwitch[] = "/TXTFILES(";
 
@@ -38,10 +33,9 @@ void CheckDoor(const std::string& door) {
   }
   const std::string directory = MakePrivateDirectory();
   if (directory.empty()) RefusePost("no private directory can be made for the door's run");
-  std::error_code error;
-  const int exitStatus = RunChildProgram(fs::absolute(door, error).string(), directory, "--version",
-                                         ChildStreams::NullDevice);
-  fs::remove(directory, error);
+  const int exitStatus =
+      RunChildProgram(AbsoluteName(door), directory, "--version", ChildStreams::NullDevice);
+  (void)CurrentFileServices().RemoveEmptyDirectory(directory);
   if (exitStatus < 0) RefusePost("the door program " + door + " cannot be started");
   if (exitStatus != 0) {
     RefusePost("the door program " + door + " does not run: asked for its version, it ended with " +
@@ -166,8 +160,7 @@ void SetStartedCommandLine(std::string line) { startedCommandLine = std::move(li
 void CheckPostCanSucceed(const PostPlan& plan) {
   CheckDoor(plan.door);
   // The door is started by its full name, which the command line holds too.
-  std::error_code error;
-  const std::string started = fs::absolute(plan.door, error).string();
+  const std::string started = AbsoluteName(plan.door);
   for (const std::string& tail : plan.tails) CheckTail(tail, started);
   const std::string given = plan.tails.empty() ? std::string() : plan.tails.front();
   const Text tail = CommandTailOf(given);

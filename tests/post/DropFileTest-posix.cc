@@ -19,7 +19,7 @@ TEST(DropFile, OfTwoCaseVariantsTheNewestCounts) {
   fs::last_write_time(node.path() / "door.sys",
                       fs::file_time_type::clock::now() - std::chrono::hours(24));
   node.Write("DOOR.SYS", DoorSys());
-  EXPECT_EQ("DOOR.SYS", FindDropFile(node.path())->filename().string());
+  EXPECT_EQ("DOOR.SYS", fs::path(*FindDropFile(node.path().string())).filename().string());
 }
 
 }  // namespace

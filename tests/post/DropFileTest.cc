@@ -40,7 +40,7 @@ TEST(DropFile, IsFoundByTheNamesHostsWrite) {
     SCOPED_TRACE(c.found);
     TempDir node;
     for (const std::string& name : c.files) node.Write(name, Door32Sys());
-    const std::optional<fs::path> found = FindDropFile(node.path());
+    const std::optional<fs::path> found = FindDropFile(node.path().string());
     EXPECT_EQ(std::string(c.found), found ? found->filename().string() : "");
   }
 }
@@ -62,8 +62,8 @@ TEST(DropFile, LinesEndAtCrAtLfOrAtBoth) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     TempDir node;
     node.Write("DOOR32.SYS", c.bytes);
-    EXPECT_EQ(c.caller,
-              CallerNameOf(ReadDropFile(node.path() / "DOOR32.SYS"), PosterChoice::RealName));
+    EXPECT_EQ(c.caller, CallerNameOf(ReadDropFile((node.path() / "DOOR32.SYS").string()),
+                                     PosterChoice::RealName));
   }
 }
 
@@ -108,7 +108,7 @@ TEST(DropFile, NamesTheCallerAsTheHostMeantIt) {
     SCOPED_TRACE(c.name);
     TempDir node;
     node.Write(c.fileName, c.bytes);
-    EXPECT_EQ(c.caller, CallerNameOf(ReadDropFile(node.path() / c.fileName), c.choice));
+    EXPECT_EQ(c.caller, CallerNameOf(ReadDropFile((node.path() / c.fileName).string()), c.choice));
   }
 }
 
@@ -147,7 +147,8 @@ TEST(DropFile, ADropFileThatCannotServeIsRefusedWithItsReason) {
                                      ? "the drop file " + path + c.reason
                                      : "line " + std::to_string(c.longLine) + " of the drop file " +
                                            path + " is longer than 1024 bytes";
-    EXPECT_EQ(expected, StopMessageOf([&] { (void)ReadDropFile(node.path() / c.fileName); }));
+    EXPECT_EQ(expected,
+              StopMessageOf([&] { (void)ReadDropFile((node.path() / c.fileName).string()); }));
   }
 }
 

@@ -19,6 +19,12 @@ std::string CurrentDirectory() {
   return path;
 }
 
+std::string AbsoluteName(const std::string& name) {
+  if (name.empty() || name[0] == '/') return name;
+  const std::string directory = CurrentDirectory();
+  return directory.empty() ? name : directory + "/" + name;
+}
+
 std::string OwnProgramDirectory() {
   char path[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);

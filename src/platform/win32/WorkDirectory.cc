@@ -29,6 +29,16 @@ std::string CurrentDirectory() {
   return path;
 }
 
+std::string AbsoluteName(const std::string& name) {
+  const DWORD needed = ::GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return name;
+  std::string path(needed, '\0');
+  const DWORD length = ::GetFullPathNameA(name.c_str(), needed, path.data(), nullptr);
+  if (length == 0 || length >= needed) return name;
+  path.resize(length);
+  return path;
+}
+
 std::string ProgramInDirectory(const std::string& directory, const std::string& stem) {
   if (directory.empty()) return stem + ".exe";
   const char last = directory.back();
