@@ -15,10 +15,10 @@
 #include "platform/HostStop.h"
 #include "platform/WorkDirectory.h"
 #include "post/ArticleEditor.h"
+#include "post/CallerSession.h"
 #include "post/DoorTail.h"
 #include "post/PostStop.h"
 #include "post/Preflight.h"
-#include "post/TelnetInput.h"
 #include "textio/RunLog.h"
 
 namespace corvanto {
@@ -30,23 +30,14 @@ const std::string kLineEnd = "\r\n";
 const char kUsage[] =
     "Usage: corvanto-post [--dropfile FILE | --ask-name] [--poster real|handle]\r\n"
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
+    "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--log FILE] [--] [door arguments...]\r\n"
     "Asks the caller for a news article and posts it with the door corvanto.\r\n";
 
-// How the caller's bytes go out: a caller who takes none of them for the
-// idle time is gone, as after a hang-up.
-struct CallerLine {
-  int idleSeconds = 300;
-  bool telnet = false;
-  bool gone = false;  // a send failed: nothing more reaches the caller
-};
-CallerLine callerLine;
+// The caller's line: every byte to the caller and every key passes here.
+CallerSession callerSession;
 
-bool Send(const std::string& bytes) {
-  callerLine.gone = !SendToCaller(callerLine.telnet ? TelnetInput::Escaped(bytes) : bytes,
-                                  callerLine.idleSeconds * 1000);
-  return !callerLine.gone;
-}
+bool Send(const std::string& bytes) { return callerSession.Send(bytes); }
 
 // The first name and the rest, split at the first run of blanks.
 std::pair<std::string, std::string> SplitName(const std::string& name) {
@@ -100,15 +91,17 @@ std::string IdleText(int seconds) {
 
 // Asks the caller for the article; false when nothing is to be posted,
 // after telling the caller why.
-bool AskForArticle(ArticleEditor& editor, int idleSeconds, bool telnet) {
-  OpenCallerInput();
-  TelnetInput connection;
-  const bool greeted = !telnet || SendToCaller(TelnetInput::Greeting(), idleSeconds * 1000);
-  bool open = greeted && Send(editor.Start());
+bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
+  const int idleSeconds = options.idleSeconds;
+  bool open = callerSession.Open();
+  if (open)
+    callerSession.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
+  open = open && Send(editor.Start());
   std::string ending;
   while (editor.outcome() == EditorOutcome::Editing) {
-    char byte = 0;
-    const CallerRead read = open ? ReadCallerByte(idleSeconds * 1000, byte) : CallerRead::Closed;
+    char key = 0;
+    const CallerRead read =
+        open ? callerSession.ReadKey(idleSeconds * 1000, key) : CallerRead::Closed;
     if (read == CallerRead::Closed) {
       LogLine(open ? "the caller hung up: nothing was posted"
                    : "the caller took nothing for " + IdleText(idleSeconds) +
@@ -122,14 +115,9 @@ bool AskForArticle(ArticleEditor& editor, int idleSeconds, bool telnet) {
       ending = "No key for " + IdleText(idleSeconds) + ": nothing was posted.";
       break;
     }
-    if (telnet) {
-      const std::optional<char> key = connection.Take(byte);
-      if (!key) continue;
-      byte = *key;
-    }
-    open = Send(editor.Take(byte));
+    open = Send(editor.Take(key));
   }
-  CloseCallerInput();
+  callerSession.Close();
   if (editor.outcome() == EditorOutcome::Aborted) ending = "Cancelled: nothing was posted.";
   if (editor.outcome() == EditorOutcome::NoSubject) ending = "No subject: nothing was posted.";
   if (editor.outcome() == EditorOutcome::NoName) ending = "No name: nothing was posted.";
@@ -216,7 +204,7 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   // A caller who is gone (a stalled line) cannot hold the doors' output.
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "",
-                          callerLine.gone ? ChildStreams::NullDevice : ChildStreams::Shared);
+                          callerSession.gone() ? ChildStreams::NullDevice : ChildStreams::Shared);
   if (result.ownPosted) return 0;
   Send(kLineEnd + "The article is saved and will be posted later." + kLineEnd);
   return result.failedStatus > 0 ? result.failedStatus : 1;
@@ -258,6 +246,26 @@ bool SetPoster(PostOptions& options, std::string& value, std::string& error) {
     return false;
   }
   options.poster = value == "real" ? PosterChoice::RealName : PosterChoice::Handle;
+  return true;
+}
+
+bool SetCharset(PostOptions& options, std::string& value, std::string& error) {
+  const std::optional<CharsetChoice> choice = CharsetChoiceOf(value);
+  if (!choice) {
+    error = "--charset takes auto, cp437 or utf8";
+    return false;
+  }
+  options.charset = *choice;
+  return true;
+}
+
+bool SetKeysCharset(PostOptions& options, std::string& value, std::string& error) {
+  const std::optional<CharsetChoice> choice = CharsetChoiceOf(value);
+  if (!choice) {
+    error = "--keys-charset takes auto, cp437 or utf8";
+    return false;
+  }
+  options.keysCharset = *choice;
   return true;
 }
 
@@ -311,6 +319,8 @@ const OptionRule kOptionRules[] = {
     {"--textfiles", true, &SetTextfiles},
     {"--poster", true, &SetPoster},
     {"--idle", true, &SetIdle},
+    {"--charset", true, &SetCharset},
+    {"--keys-charset", true, &SetKeysCharset},
 };
 
 }  // namespace
@@ -363,8 +373,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     return 2;
   }
   const PostOptions& options = *parsed;
-  callerLine.idleSeconds = options.idleSeconds;
-  callerLine.telnet = options.telnet;
+  callerSession = CallerSession(options.idleSeconds, options.telnet);
   if (options.version) {
     Send(std::string("corvanto-post ") + kProgramVersion + "\n");
     return 0;
@@ -379,7 +388,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   const PostSetup setup = PrepareSetup(options, programDirectory);
 
   ArticleEditor editor(setup.callerName.empty() ? AskName::Yes : AskName::No);
-  if (!AskForArticle(editor, options.idleSeconds, options.telnet)) return 0;
+  if (!AskForArticle(editor, options)) return 0;
   const std::string callerName = setup.callerName.empty() ? editor.name() : setup.callerName;
   // The caller's /S is taken: before anything else the article is saved,
   // so that whatever happens from here on it is posted once.

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "post/CallerCharset.h"
 #include "post/DropFile.h"
 
 namespace corvanto {
 
 /// corvanto-post's command line:
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
-///   [--door PATH] [--idle SECONDS] [--telnet] [--log FILE] [--] [door arguments...]
+///   [--door PATH] [--idle SECONDS] [--telnet] [--charset auto|cp437|utf8]
+///   [--keys-charset auto|cp437|utf8] [--log FILE] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -22,6 +24,9 @@ struct PostOptions {
   std::string logFile;                   // appended to as well as standard error
   int idleSeconds = 300;
   bool telnet = false;  // the caller is on a bare telnet connection
+  // The caller's screen and, unless keysCharset says otherwise, keys.
+  CharsetChoice charset = CharsetChoice::Auto;
+  std::optional<CharsetChoice> keysCharset;
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;

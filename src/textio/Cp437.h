@@ -4,6 +4,7 @@
 // today. Header only and standard library only, so that every program of the
 // project can show CP437 the same way.
 
+#include <optional>
 #include <string>
 
 namespace corvanto {
@@ -64,6 +65,18 @@ inline constexpr char32_t Cp437Glyph(unsigned char byte) {
   if (byte < 0x7F) return byte;
   if (byte == 0x7F) return kCp437House;
   return kCp437HighHalf[byte - 0x80];
+}
+
+/// The CP437 byte that stores `code` as text: 00h to 7Fh for the same code
+/// points, 80h to FFh for the characters of the high half; nothing for any
+/// other character. The glyphs that the PC screen shows for 00h to 1Fh and
+/// 7Fh are not given back, since those bytes are controls in text.
+inline constexpr std::optional<unsigned char> Cp437ByteOf(char32_t code) {
+  if (code < 0x80) return static_cast<unsigned char>(code);
+  for (unsigned index = 0; index < 128; ++index) {
+    if (kCp437HighHalf[index] == code) return static_cast<unsigned char>(0x80 + index);
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvanto

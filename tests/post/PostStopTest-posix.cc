@@ -70,7 +70,9 @@ class Node {
                                                      std::vector<std::string> options,
                                                      const CallerOnTerminal::Environment& more) {
     WriteBytes(start() / "DOOR32.SYS", Door32Sys("Ann Lee", "ANN"));
-    options.insert(options.end(), {"5", "/TXTFILES(TXT)"});
+    // The walks start many calls: each caller's terminal is named, so no
+    // run waits for a cursor report.
+    options.insert(options.end(), {"--charset", "cp437", "5", "/TXTFILES(TXT)"});
     auto caller = std::make_unique<CallerOnTerminal>(program, options, start(), more);
     if (!caller->WaitForText("Subject: ", 10)) throw std::runtime_error(caller->output());
     caller->Type(kFirstKeys);
@@ -91,7 +93,7 @@ class Node {
   int SecondCaller() {
     fs::remove(start() / "DOOR32.SYS");
     WriteBytes(start() / "DOOR.SYS", DoorSys());
-    CallerOnTerminal caller(kPost, {"5", "/TXTFILES(TXT)"}, start());
+    CallerOnTerminal caller(kPost, {"--charset", "cp437", "5", "/TXTFILES(TXT)"}, start());
     if (!caller.WaitForText("Subject: ", 10)) return -2;
     caller.Type(kSecondKeys);
     return caller.ExitWithin(60);
