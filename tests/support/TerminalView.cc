@@ -33,15 +33,23 @@ struct TerminalView::Terminal {
   int rows = 0;
   int columns = 0;
   int scrolledRows = 0;
+  std::string replies;
 };
 
-TerminalView::TerminalView(int rows, int columns) : terminal_(std::make_unique<Terminal>()) {
+TerminalView::TerminalView(int rows, int columns, TerminalBytes bytes)
+    : terminal_(std::make_unique<Terminal>()) {
   Terminal& terminal = *terminal_;
   terminal.rows = rows;
   terminal.columns = columns;
   terminal.vterm = vterm_new(rows, columns);
   if (terminal.vterm == nullptr) throw std::runtime_error("libvterm made no terminal");
-  vterm_set_utf8(terminal.vterm, 1);
+  vterm_set_utf8(terminal.vterm, bytes == TerminalBytes::Utf8 ? 1 : 0);
+  vterm_output_set_callback(
+      terminal.vterm,
+      [](const char* reply, std::size_t length, void* user) {
+        static_cast<Terminal*>(user)->replies.append(reply, length);
+      },
+      &terminal);
   terminal.screen = vterm_obtain_screen(terminal.vterm);
   // Rows pushed into the scroll-back are counted, so a test can tell that
   // its row numbers still count from the top of what it fed.
@@ -80,6 +88,12 @@ void TerminalView::ShowDisplayFile(std::string_view bytes) {
   }
   vterm_input_write(terminal_->vterm, fed.data(), fed.size());
 }
+
+void TerminalView::Show(std::string_view bytes) {
+  vterm_input_write(terminal_->vterm, bytes.data(), bytes.size());
+}
+
+std::string TerminalView::TakeReplies() { return std::exchange(terminal_->replies, ""); }
 
 TerminalCell TerminalView::Cell(int row, int column) const {
   TerminalCell cell;

@@ -19,12 +19,16 @@ struct TerminalCell {
   bool bold = false;
 };
 
+/// How a terminal reads the bytes off the line: as UTF-8, or one character
+/// a byte (a terminal set to an 8-bit character set, as a CP437 one is).
+enum class TerminalBytes { Utf8, OneByteEach };
+
 /// A real terminal emulator (libvterm), fresh and empty, through which a test
 /// sees a display file as a caller's screen shows it. Rows and columns count
 /// from 1. Bold leaves the colour index as it is (bold yellow is 3 and bold).
 class TerminalView {
  public:
-  explicit TerminalView(int rows = 25, int columns = 80);
+  explicit TerminalView(int rows = 25, int columns = 80, TerminalBytes bytes = TerminalBytes::Utf8);
   ~TerminalView();
   TerminalView(TerminalView&&) noexcept;
   TerminalView& operator=(TerminalView&&) noexcept;
@@ -34,6 +38,13 @@ class TerminalView {
   /// byte from 7Fh up becomes its CP437 character; all other bytes (CR, LF,
   /// BS, TAB, escape sequences) go to the terminal as they are.
   void ShowDisplayFile(std::string_view bytes);
+
+  /// Feeds `bytes` as they come off the line, as the terminal reads them.
+  void Show(std::string_view bytes);
+  /// What the terminal sent back since the last call (its answers to
+  /// requests such as the cursor-position report), as a caller's line
+  /// carries them to the program.
+  std::string TakeReplies();
 
   /// The cell at a 1-based place; a place off the screen gives an empty cell.
   TerminalCell Cell(int row, int column) const;
