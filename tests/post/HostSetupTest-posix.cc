@@ -152,7 +152,8 @@ TEST(HostSetup, Synchronet) {
       word += byte;
       continue;
     }
-    argv.push_back(ReplaceAll(word, "%f", dropFile.string()));
+    // %> is the caller's terminal's set, lower case.
+    argv.push_back(ReplaceAll(ReplaceAll(word, "%f", dropFile.string()), "%>", "utf-8"));
     word.clear();
   }
   const fs::path startup = ValueOf(installed, R"re(\nstartup_dir\s*=\s*([^\n]*))re");
