@@ -235,6 +235,18 @@ TEST(PostCharset, TheOptionsAndTheTerminalsReportSettleEachSide) {
   }
 }
 
+// A report that comes after the wait (a slow line) is an escape sequence
+// among the keys, which the editor drops: it never reaches the article.
+TEST(PostCharset, AReportThatComesTooLateStaysOutOfTheArticle) {
+  Call call(Terminal::Silent, {});
+  ASSERT_TRUE(call.WaitFor("Subject: ")) << call.caller().output();
+  call.caller().Type("\x1B[1;2RLate\rBody\r/S\r");
+  ASSERT_EQ(0, call.caller().ExitWithin(30)) << call.caller().output();
+  const std::string bulletin = call.Bulletin("NEWS.ASC");
+  EXPECT_TRUE(Holds(bulletin, "Late ")) << bulletin;
+  EXPECT_FALSE(Holds(bulletin, "1;2R")) << bulletin;
+}
+
 // Over a bare telnet connection the report and the keys pass the telnet
 // decoding first: a command inside a character does not cut it.
 TEST(PostCharset, ATelnetCallerOnAUtf8TerminalIsServedInUtf8) {

@@ -32,6 +32,28 @@ TEST(PostOptions, SplitsItsOwnOptionsFromTheDoorsArguments) {
   }
 }
 
+TEST(PostOptions, ReadsTheCharsetOfEachSide) {
+  struct Case {
+    std::vector<std::string> arguments;
+    CharsetChoice charset;
+    std::optional<CharsetChoice> keysCharset;
+  };
+  const Case cases[] = {
+      {{"5"}, CharsetChoice::Auto, std::nullopt},
+      {{"--charset", "utf8", "5"}, CharsetChoice::Utf8, std::nullopt},
+      {{"--keys-charset", "utf-8", "5"}, CharsetChoice::Auto, CharsetChoice::Utf8},
+      {{"--charset", "cp437", "--keys-charset", "auto"}, CharsetChoice::Cp437, CharsetChoice::Auto},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::string error;
+    const std::optional<PostOptions> options = ParsePostOptions(c.arguments, error);
+    ASSERT_TRUE(options.has_value()) << error;
+    EXPECT_EQ(c.charset, options->charset);
+    EXPECT_EQ(c.keysCharset, options->keysCharset);
+  }
+}
+
 TEST(PostOptions, RefusesWhatItCannotPassOn) {
   struct Case {
     std::vector<std::string> arguments;
@@ -47,6 +69,8 @@ TEST(PostOptions, RefusesWhatItCannotPassOn) {
       {{"--telnet", "--log-everything"}, "unknown option --log-everything"},
       {{"--idle", "5m"}, "--idle takes a number of seconds from 1 to 86400"},
       {{"--idle", "99999999999"}, "--idle takes a number of seconds from 1 to 86400"},
+      {{"--charset", "latin1"}, "--charset takes auto, cp437 or utf8"},
+      {{"--keys-charset", ""}, "--keys-charset takes auto, cp437 or utf8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
