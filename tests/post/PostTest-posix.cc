@@ -200,8 +200,10 @@ TEST(Post, EachHostsDropFileGivesTheRightPoster) {
     Host host;
     if (*c.file) host.Write(c.file, c.bytes);
     const std::vector<std::string> before = TempDirListing(host.start());
+    // The drop file is the matter here, not the caller's character set: no
+    // cursor-report wait for each row.
     std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"5", "/TXTFILES(TXT)"});
+    arguments.insert(arguments.end(), {"--charset", "cp437", "5", "/TXTFILES(TXT)"});
 
     const Posted posted = host.Post(arguments, kArticleKeys, {}, c.typedName);
 
