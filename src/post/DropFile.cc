@@ -202,4 +202,25 @@ std::string CallerNameOf(const DropFile& dropFile, PosterChoice choice) {
   return "";
 }
 
+std::optional<std::uint64_t> HandleNumber(std::string_view text) {
+  constexpr std::uint64_t kLargest = INT64_MAX;
+  if (text.empty()) return std::nullopt;
+  std::uint64_t number = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    const std::uint64_t value = static_cast<std::uint64_t>(digit - '0');
+    if (number > (kLargest - value) / 10) return std::nullopt;
+    number = number * 10 + value;
+  }
+  return number;
+}
+
+std::optional<std::uint64_t> TelnetHandleOf(const DropFile& dropFile) {
+  constexpr std::string_view kTelnet = "2";
+  if (dropFile.kind != DropFileKind::Door32Sys || LineOf(dropFile, 1) != kTelnet) {
+    return std::nullopt;
+  }
+  return HandleNumber(LineOf(dropFile, 2));
+}
+
 }  // namespace corvanto

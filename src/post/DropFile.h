@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,5 +67,14 @@ DropFile ReadDropFile(const std::string& path);
 /// two name lines are equal (a host that writes the first word of the name
 /// on both) names the caller by that word once.
 std::string CallerNameOf(const DropFile& dropFile, PosterChoice choice);
+
+/// The socket handle that a DOOR32.SYS names for a caller on telnet: line 1
+/// the comm type 2, line 2 the handle, a decimal number (blanks around it
+/// allowed). Nothing for comm type 0 (local) or 1 (serial), for another kind
+/// of drop file, or for a line 2 that is no number.
+std::optional<std::uint64_t> TelnetHandleOf(const DropFile& dropFile);
+
+/// `text` as a handle number: decimal digits alone, at most 2^63 - 1.
+std::optional<std::uint64_t> HandleNumber(std::string_view text);
 
 }  // namespace corvanto

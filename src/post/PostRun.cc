@@ -31,13 +31,36 @@ const char kUsage[] =
     "Usage: corvanto-post [--dropfile FILE | --ask-name] [--poster real|handle]\r\n"
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
-    "                     [--log FILE] [--] [door arguments...]\r\n"
+    "                     [--socket HANDLE] [--log FILE] [--] [door arguments...]\r\n"
     "Asks the caller for a news article and posts it with the door corvanto.\r\n";
 
 // The caller's line: every byte to the caller and every key passes here.
 CallerSession callerSession;
 
 bool Send(const std::string& bytes) { return callerSession.Send(bytes); }
+
+// Takes the caller on the socket `handle` when it is one here; the
+// standard streams stay otherwise. A handle on the command line is the
+// sysop's word: it is used even while the standard input is a terminal.
+void TakeCallerSocket(std::uint64_t handle, bool fromCommandLine) {
+  const std::string which =
+      std::string(fromCommandLine ? "--socket " : "DOOR32.SYS's socket ") + std::to_string(handle);
+  switch (UseCallerSocket(handle, fromCommandLine)) {
+    case CallerSocketUse::Socket:
+      // Nothing was sent yet: the line starts anew as telnet.
+      callerSession = CallerSession(callerSession.idleSeconds(), true);
+      LogLine("the caller is on " + which + ", spoken to as telnet");
+      return;
+    case CallerSocketUse::NotASocket:
+      LogLine(which +
+              " is no connected socket of this process: the caller is on the standard "
+              "streams");
+      return;
+    case CallerSocketUse::StandardStreams:
+      LogLine(which + " is left alone: the host gives the caller on the standard streams");
+      return;
+  }
+}
 
 // The first name and the rest, split at the first run of blanks.
 std::pair<std::string, std::string> SplitName(const std::string& name) {
@@ -171,6 +194,8 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
     if (!where.empty()) RemoveOwnStaleFiles(where);
   }
   const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
+  const std::optional<std::uint64_t> handle = dropFile ? TelnetHandleOf(*dropFile) : std::nullopt;
+  if (handle && !options.socket) TakeCallerSocket(*handle, false);
   setup.callerName = dropFile ? CallerNameOf(*dropFile, options.poster) : "";
   setup.tail = DoorTailOf(options.doorArguments);
   CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
@@ -269,6 +294,12 @@ bool SetKeysCharset(PostOptions& options, std::string& value, std::string& error
   return true;
 }
 
+bool SetSocket(PostOptions& options, std::string& value, std::string& error) {
+  options.socket = HandleNumber(value);
+  if (!options.socket) error = "--socket takes the socket's handle, a decimal number";
+  return options.socket.has_value();
+}
+
 bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
   int seconds = 0;
   for (const char digit : value) {
@@ -321,6 +352,7 @@ const OptionRule kOptionRules[] = {
     {"--idle", true, &SetIdle},
     {"--charset", true, &SetCharset},
     {"--keys-charset", true, &SetKeysCharset},
+    {"--socket", true, &SetSocket},
 };
 
 }  // namespace
@@ -385,6 +417,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   SetLogProgram("corvanto-post");
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
   KeepLogOffCallersLine();
+  if (options.socket) TakeCallerSocket(*options.socket, true);
   const PostSetup setup = PrepareSetup(options, programDirectory);
 
   ArticleEditor editor(setup.callerName.empty() ? AskName::Yes : AskName::No);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,9 @@ namespace corvanto {
 
 /// corvanto-post's command line:
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
-///   [--door PATH] [--idle SECONDS] [--telnet] [--charset auto|cp437|utf8]
-///   [--keys-charset auto|cp437|utf8] [--log FILE] [--] [door arguments...]
+///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
+///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8] [--log FILE] [--]
+///   [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -27,6 +29,9 @@ struct PostOptions {
   // The caller's screen and, unless keysCharset says otherwise, keys.
   CharsetChoice charset = CharsetChoice::Auto;
   std::optional<CharsetChoice> keysCharset;
+  // The caller's telnet socket as the host names it on the command line
+  // (a descriptor, or a Windows SOCKET); otherwise DOOR32.SYS may name one.
+  std::optional<std::uint64_t> socket;
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;
@@ -42,7 +47,9 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
                                             std::string& error);
 
 /// The whole run of corvanto-post over its arguments (without the program's
-/// name): reads the drop file, checks that a post can succeed
+/// name): reads the drop file, takes the caller on the socket that the
+/// command line or DOOR32.SYS names when it is one (UseCallerSocket, with
+/// the telnet rules of --telnet), checks that a post can succeed
 /// (CheckPostCanSucceed), asks the caller for the name where no drop file
 /// gives one, then for the article, and on /S saves it in the waiting room
 /// beside the bulletins (the answer file, a DORINFO1.DEF naming the caller,

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "post/DropFile.h"
 #include "post/HostDropFiles.h"
@@ -109,6 +111,40 @@ TEST(DropFile, NamesTheCallerAsTheHostMeantIt) {
     TempDir node;
     node.Write(c.fileName, c.bytes);
     EXPECT_EQ(c.caller, CallerNameOf(ReadDropFile((node.path() / c.fileName).string()), c.choice));
+  }
+}
+
+TEST(DropFile, DOOR32SYSNamesTheCallersSocketForTelnetAlone) {
+  struct Case {
+    const char* name;
+    const char* fileName;
+    std::vector<std::string> lines;
+    std::optional<std::uint64_t> handle;
+  };
+  const std::vector<std::string> rest = {"38400", "Test BBS", "1", "John Smith", "SPARKY"};
+  const auto door32 = [&rest](const char* commType, const char* handle) {
+    std::vector<std::string> lines{commType, handle};
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return lines;
+  };
+  const Case cases[] = {
+      {"telnet", "DOOR32.SYS", door32("2", "1234"), 1234},
+      {"telnet, blanks around", "door32.sys", door32(" 2 ", " 7 "), 7},
+      {"a Windows handle", "DOOR32.SYS", door32("2", "18446744073709551"), 18446744073709551u},
+      {"local", "DOOR32.SYS", door32("0", "0"), std::nullopt},
+      {"serial", "DOOR32.SYS", door32("1", "3"), std::nullopt},
+      {"no number", "DOOR32.SYS", door32("2", "COM1"), std::nullopt},
+      {"too large", "DOOR32.SYS", door32("2", "99999999999999999999"), std::nullopt},
+      {"a DORINFO file",
+       "DORINFO1.DEF",
+       {"2", "5", "", "COM1", "0", "0", "John", "Smith", "", "1", "30", "60"},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir node;
+    node.Write(c.fileName, Lines(c.lines));
+    EXPECT_EQ(c.handle, TelnetHandleOf(ReadDropFile((node.path() / c.fileName).string())));
   }
 }
 

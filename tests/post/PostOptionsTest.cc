@@ -71,6 +71,10 @@ TEST(PostOptions, RefusesWhatItCannotPassOn) {
       {{"--idle", "99999999999"}, "--idle takes a number of seconds from 1 to 86400"},
       {{"--charset", "latin1"}, "--charset takes auto, cp437 or utf8"},
       {{"--keys-charset", ""}, "--keys-charset takes auto, cp437 or utf8"},
+      {{"--socket", "-1"}, "--socket takes the socket's handle, a decimal number"},
+      {{"--socket", "0x1c"}, "--socket takes the socket's handle, a decimal number"},
+      {{"--socket", "99999999999999999999"},
+       "--socket takes the socket's handle, a decimal number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());

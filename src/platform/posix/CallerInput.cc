@@ -18,6 +18,9 @@ namespace {
 
 bool modeChanged = false;
 termios savedMode{};
+int callerSocket = -1;  // the socket the host named, once it is the caller's line
+
+int InputDescriptor() { return callerSocket >= 0 ? callerSocket : STDIN_FILENO; }
 
 long MillisecondsNow() {
   timespec now{};
@@ -28,35 +31,88 @@ long MillisecondsNow() {
 // How the caller's bytes go out without a write that can wait for ever.
 struct CallerOutput {
   bool socket = false;  // sent with MSG_DONTWAIT, which leaves the socket's own mode alone
-  int descriptor = STDOUT_FILENO;  // a description of its own that does not block, or stdout
+  // A description of its own that does not block, stdout, or the caller's socket.
+  int descriptor = STDOUT_FILENO;
   bool gone = false;               // a send failed or timed out
 };
 
+CallerOutput StandardOutputLine() {
+  CallerOutput made;
+  struct stat status {};
+  if (::fstat(STDOUT_FILENO, &status) != 0) return made;
+  made.socket = S_ISSOCK(status.st_mode);
+  if (made.socket || S_ISREG(status.st_mode)) return made;  // a file never stalls
+  // A terminal or a pipe opened anew: O_NONBLOCK on a description of
+  // our own, never on the one the host and the door share.
+  const char* name = ::isatty(STDOUT_FILENO) == 1 ? ::ttyname(STDOUT_FILENO) : nullptr;
+  const int own = ::open(name ? name : "/dev/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own >= 0) made.descriptor = own;
+  return made;
+}
+
 CallerOutput& Output() {
-  static CallerOutput output = [] {
-    CallerOutput made;
-    struct stat status {};
-    if (::fstat(STDOUT_FILENO, &status) != 0) return made;
-    made.socket = S_ISSOCK(status.st_mode);
-    if (made.socket || S_ISREG(status.st_mode)) return made;  // a file never stalls
-    // A terminal or a pipe opened anew: O_NONBLOCK on a description of
-    // our own, never on the one the host and the door share.
-    const char* name = ::isatty(STDOUT_FILENO) == 1 ? ::ttyname(STDOUT_FILENO) : nullptr;
-    const int own = ::open(name ? name : "/dev/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (own >= 0) made.descriptor = own;
-    return made;
-  }();
+  static CallerOutput output = StandardOutputLine();
   return output;
 }
 
+bool IsConnectedStreamSocket(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
+  int type = 0;
+  socklen_t size = sizeof type;
+  sockaddr_storage peer{};
+  socklen_t peerSize = sizeof peer;
+  return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM &&
+         ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
+}
+
+// A host that stands between (a pseudo-terminal, a pipe it reads) may leave
+// the caller's own socket open in the door too; the caller is then where
+// the host speaks, and a read from the socket would steal its keys.
+bool StandardInputCarriesCaller(int named) {
+  if (::isatty(STDIN_FILENO) == 1) return true;
+  struct stat input {};
+  struct stat socket {};
+  if (::fstat(STDIN_FILENO, &input) != 0) return false;
+  if (S_ISFIFO(input.st_mode)) return true;
+  if (!S_ISSOCK(input.st_mode)) return false;
+  return ::fstat(named, &socket) != 0 || socket.st_dev != input.st_dev ||
+         socket.st_ino != input.st_ino;
+}
+
 }  // namespace
+
+CallerSocketUse UseCallerSocket(std::uint64_t handle, bool overStandardInput) {
+  if (handle > static_cast<std::uint64_t>(INT32_MAX)) return CallerSocketUse::NotASocket;
+  const int descriptor = static_cast<int>(handle);
+  if (!IsConnectedStreamSocket(descriptor)) return CallerSocketUse::NotASocket;
+  if (!overStandardInput && StandardInputCarriesCaller(descriptor)) {
+    return CallerSocketUse::StandardStreams;
+  }
+  const int flags = ::fcntl(descriptor, F_GETFD);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC) != 0) {
+    return CallerSocketUse::NotASocket;
+  }
+  CallerOutput& output = Output();
+  if (output.descriptor != STDOUT_FILENO && output.descriptor != callerSocket) {
+    ::close(output.descriptor);
+  }
+  output = CallerOutput{true, descriptor, false};
+  callerSocket = descriptor;
+  return CallerSocketUse::Socket;
+}
+
+void DropCallerSocket() {
+  callerSocket = -1;
+  Output() = StandardOutputLine();
+}
 
 bool SendToCaller(std::string_view bytes, int milliseconds) {
   CallerOutput& output = Output();
   if (output.gone) return false;
   const long deadline = MillisecondsNow() + milliseconds;
   while (!bytes.empty()) {
-    const ssize_t sent = output.socket ? ::send(STDOUT_FILENO, bytes.data(), bytes.size(),
+    const ssize_t sent = output.socket ? ::send(output.descriptor, bytes.data(), bytes.size(),
                                                 MSG_DONTWAIT | MSG_NOSIGNAL)
                                        : ::write(output.descriptor, bytes.data(), bytes.size());
     if (sent > 0) {
@@ -67,7 +123,7 @@ bool SendToCaller(std::string_view bytes, int milliseconds) {
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const long left = deadline - MillisecondsNow();
       if (left > 0) {
-        pollfd room{STDOUT_FILENO, POLLOUT, 0};
+        pollfd room{output.descriptor, POLLOUT, 0};
         if (::poll(&room, 1, static_cast<int>(left)) >= 0 || errno == EINTR) continue;
       }
     }
@@ -86,7 +142,7 @@ void OpenCallerInput() {
     ::signal(SIGHUP, SIG_IGN);
   }
   ::signal(SIGPIPE, SIG_IGN);
-  if (modeChanged || ::tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
+  if (modeChanged || callerSocket >= 0 || ::tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
   termios raw = savedMode;
   raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
@@ -109,7 +165,7 @@ CallerRead ReadCallerByte(int milliseconds, char& byte) {
     const bool stopping = HostStopRequested();
     const long left = stopping ? 0 : deadline - MillisecondsNow();
     if (left <= 0 && !stopping) return CallerRead::TimedOut;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
+    pollfd input{InputDescriptor(), POLLIN, 0};
     const int ready = ::poll(&input, 1, static_cast<int>(left));
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -119,7 +175,7 @@ CallerRead ReadCallerByte(int milliseconds, char& byte) {
       if (stopping) return CallerRead::Closed;
       continue;
     }
-    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    const ssize_t got = ::read(InputDescriptor(), &byte, 1);
     if (got == 1) return CallerRead::Byte;
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return CallerRead::Closed;  // end of input, or a terminal that hung up (EIO)
