@@ -3,7 +3,10 @@
 
 #include "platform/CallerInput.h"
 
+// clang-format off
+#include <winsock2.h>
 #include <windows.h>
+// clang-format on
 
 #include <algorithm>
 #include <deque>
@@ -184,9 +187,127 @@ bool SendThroughWriter(std::string_view bytes, int milliseconds) {
   return sent;
 }
 
+// The socket a host named, once it is the caller's line, with the bytes
+// read from it and not yet taken.
+struct SocketLine {
+  SOCKET socket = INVALID_SOCKET;
+  char bytes[512];
+  int next = 0;
+  int end = 0;
+  bool gone = false;  // a send failed or timed out
+};
+SocketLine line;
+
+bool IsConnectedStreamSocket(SOCKET socket) {
+  int type = 0;
+  int size = sizeof type;
+  sockaddr_storage peer{};
+  int peerSize = sizeof peer;
+  return ::getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0 &&
+         type == SOCK_STREAM &&
+         ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
+}
+
+// A host that stands between gives the caller on pipes (Windows reports a
+// socket as a pipe too); a console is the server's own window.
+bool StandardInputCarriesCaller(SOCKET named) {
+  const HANDLE input = Input();
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return false;
+  return input != reinterpret_cast<HANDLE>(named) && ::GetFileType(input) == FILE_TYPE_PIPE;
+}
+
+CallerRead ReadSocketByte(int milliseconds, char& byte) {
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  while (line.next == line.end) {
+    // Once the host asked to stop, the keys already there are still taken.
+    const bool stopping = HostStopRequested();
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline && !stopping) return CallerRead::TimedOut;
+    const ULONGLONG left = stopping ? 0 : std::min(deadline - now, kStopLookMilliseconds);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(line.socket, &readable);
+    timeval wait{0, static_cast<long>(left * 1000)};
+    const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
+    if (ready == SOCKET_ERROR) return CallerRead::Closed;
+    if (ready == 0) {
+      if (stopping) return CallerRead::Closed;
+      continue;
+    }
+    const int got = ::recv(line.socket, line.bytes, sizeof line.bytes, 0);
+    if (got == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK) continue;
+    if (got <= 0) return CallerRead::Closed;  // the caller hung up, or the line failed
+    line.next = 0;
+    line.end = got;
+  }
+  byte = line.bytes[line.next++];
+  return CallerRead::Byte;
+}
+
+// One overlapped send at a time, so that a caller who stops reading holds
+// it no longer than `deadline`; the socket's own mode is left alone.
+bool SendOnSocket(std::string_view bytes, ULONGLONG deadline, WSAEVENT done) {
+  WSAOVERLAPPED overlapped{};
+  overlapped.hEvent = done;
+  WSABUF buffer{static_cast<ULONG>(bytes.size()), const_cast<char*>(bytes.data())};
+  DWORD sent = 0;
+  DWORD flags = 0;
+  if (::WSASend(line.socket, &buffer, 1, &sent, 0, &overlapped, nullptr) == 0) return true;
+  const int error = ::WSAGetLastError();
+  if (error != WSA_IO_PENDING) return false;
+  const ULONGLONG now = ::GetTickCount64();
+  const DWORD wait = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+  if (::WSAWaitForMultipleEvents(1, &done, FALSE, wait, FALSE) != WSA_WAIT_EVENT_0) {
+    ::CancelIoEx(reinterpret_cast<HANDLE>(line.socket), &overlapped);
+    ::WSAGetOverlappedResult(line.socket, &overlapped, &sent, TRUE, &flags);
+    return false;
+  }
+  return ::WSAGetOverlappedResult(line.socket, &overlapped, &sent, FALSE, &flags) &&
+         sent == bytes.size();
+}
+
+bool SendToSocket(std::string_view bytes, int milliseconds) {
+  if (line.gone) return false;
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  const WSAEVENT done = ::WSACreateEvent();
+  line.gone = done == WSA_INVALID_EVENT;
+  constexpr std::size_t kLargestSend = 64 * 1024;
+  while (!bytes.empty() && !line.gone) {
+    const std::string_view part = bytes.substr(0, kLargestSend);
+    ::WSAResetEvent(done);
+    line.gone = !SendOnSocket(part, deadline, done);
+    bytes.remove_prefix(part.size());
+  }
+  if (done != WSA_INVALID_EVENT) ::WSACloseEvent(done);
+  return !line.gone;
+}
+
 }  // namespace
 
+CallerSocketUse UseCallerSocket(std::uint64_t handle, bool overStandardInput) {
+  static const bool started = [] {
+    WSADATA data{};
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  const SOCKET socket = static_cast<SOCKET>(handle);
+  if (!started || socket == INVALID_SOCKET || !IsConnectedStreamSocket(socket)) {
+    return CallerSocketUse::NotASocket;
+  }
+  if (!overStandardInput && StandardInputCarriesCaller(socket)) {
+    return CallerSocketUse::StandardStreams;
+  }
+  if (!::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0)) {
+    return CallerSocketUse::NotASocket;
+  }
+  line = SocketLine{};
+  line.socket = socket;
+  return CallerSocketUse::Socket;
+}
+
+void DropCallerSocket() { line = SocketLine{}; }
+
 bool SendToCaller(std::string_view bytes, int milliseconds) {
+  if (line.socket != INVALID_SOCKET) return SendToSocket(bytes, milliseconds);
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
@@ -202,6 +323,7 @@ bool SendToCaller(std::string_view bytes, int milliseconds) {
 }
 
 void OpenCallerInput() {
+  if (line.socket != INVALID_SOCKET) return;
   const HANDLE input = Input();
   DWORD mode = 0;
   if (modeChanged || !::GetConsoleMode(input, &mode)) return;
@@ -222,6 +344,7 @@ void CloseCallerInput() {
 }
 
 CallerRead ReadCallerByte(int milliseconds, char& byte) {
+  if (line.socket != INVALID_SOCKET) return ReadSocketByte(milliseconds, byte);
   const HANDLE input = Input();
   if (input == nullptr || input == INVALID_HANDLE_VALUE) return CallerRead::Closed;
   DWORD mode = 0;
