@@ -2,6 +2,7 @@
 // connection inherited, its handle on DOOR32.SYS line 2, the standard
 // streams on /dev/null; a scripted caller on the other end.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -105,23 +106,28 @@ int ConnectTo(unsigned port) {
   return -1;
 }
 
+// A door that notes its open descriptors in `notes`, then posts.
+void WriteNotingDoor(const fs::path& script, const fs::path& notes) {
+  WriteBytes(script,
+             "#!/bin/sh\n"
+             "[ \"$1\" = --version ] && exec '" +
+                 kDoor +
+                 "' --version\n"
+                 "ls -l /proc/$$/fd/ | cat > '" +
+                 notes.string() +
+                 "'\n"
+                 "exec '" +
+                 kDoor + "' \"$@\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+}
+
 // The host: the launcher, the node directory it runs corvanto-post in, and
 // a door that notes which of its descriptors are sockets before it posts.
 class SocketHost {
  public:
   SocketHost() {
     fs::create_directories(start_.path() / "TXT");
-    WriteBytes(start_.path() / "door.sh",
-               "#!/bin/sh\n"
-               "[ \"$1\" = --version ] && exec '" +
-                   kDoor +
-                   "' --version\n"
-                   "for f in /proc/$$/fd/*; do readlink \"$f\"; done > '" +
-                   (notes_.path() / "DOOR-FDS").string() +
-                   "'\n"
-                   "exec '" +
-                   kDoor + "' \"$@\"\n");
-    fs::permissions(start_.path() / "door.sh", fs::perms::owner_all);
+    WriteNotingDoor(start_.path() / "door.sh", notes_.path() / "DOOR-FDS");
   }
   ~SocketHost() {
     if (launcher_ > 0) {
@@ -304,6 +310,46 @@ TEST(SocketDoor, TheCommandLinesSocketIsUsedOverATerminal) {
   EXPECT_TRUE(caller.ReadToEnd(5)) << caller.output();
   EXPECT_TRUE(Holds(ReadBytes(start.path() / "TXT" / "NEWS.ASC"), "Posted by John Smith on "));
   EXPECT_FALSE(Holds(terminal.output(), "Subject: ")) << terminal.output();
+}
+
+// A host that gives the socket as the standard streams and names it on
+// line 2 too: the caller is spoken to there as on telnet, and the door
+// still gets its standard input and output.
+TEST(SocketDoor, ASocketOnTheStandardStreamsStaysTheDoorsToo) {
+  TempDir notes;
+  TempDir start;
+  fs::create_directories(start.path() / "TXT");
+  WriteBytes(start.path() / "DOOR32.SYS", Door32SysNaming(0));
+  WriteNotingDoor(start.path() / "door.sh", notes.path() / "DOOR-FDS");
+  int pair[2];
+  ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+  std::vector<std::string> argv{kPost, "--door", (start.path() / "door.sh").string(), "5",
+                                "/TXTFILES(TXT)"};
+  std::vector<char*> raw;
+  for (std::string& word : argv) raw.push_back(word.data());
+  raw.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pair[1], STDIN_FILENO);
+    ::dup2(pair[1], STDOUT_FILENO);
+    ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+    if (::chdir(start.path().c_str()) != 0) ::_exit(126);
+    ::execv(raw[0], raw.data());
+    ::_exit(127);
+  }
+  ::close(pair[1]);
+  Caller caller(pair[0]);
+  ASSERT_TRUE(caller.WaitForText("Subject: ", 10)) << caller.output();
+  EXPECT_EQ(0u, caller.output().find(kGreeting)) << caller.output();
+  caller.Type(kArticle);
+  EXPECT_TRUE(caller.ReadToEnd(30)) << caller.output();
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(Holds(ReadBytes(start.path() / "TXT" / "NEWS.ASC"), "Posted by John Smith on "));
+  const std::string descriptors = ReadBytes(notes.path() / "DOOR-FDS");
+  EXPECT_TRUE(Holds(descriptors, " 0 -> socket:")) << descriptors;
+  EXPECT_TRUE(Holds(descriptors, " 1 -> socket:")) << descriptors;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct CallerOutput {
   bool socket = false;  // sent with MSG_DONTWAIT, which leaves the socket's own mode alone
   // A description of its own that does not block, stdout, or the caller's socket.
   int descriptor = STDOUT_FILENO;
-  bool gone = false;               // a send failed or timed out
+  bool gone = false;  // a send failed or timed out
 };
 
 CallerOutput StandardOutputLine() {
@@ -89,16 +89,22 @@ CallerSocketUse UseCallerSocket(std::uint64_t handle, bool overStandardInput) {
   if (!overStandardInput && StandardInputCarriesCaller(descriptor)) {
     return CallerSocketUse::StandardStreams;
   }
-  const int flags = ::fcntl(descriptor, F_GETFD);
-  if (flags < 0 || ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC) != 0) {
+  // A standard stream stays what a program started later gets too (closed,
+  // its number would go to the first file it opens); the caller's line is
+  // then a copy of its own.
+  const int line = descriptor <= STDERR_FILENO
+                       ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)
+                       : descriptor;
+  const int flags = line < 0 ? -1 : ::fcntl(line, F_GETFD);
+  if (flags < 0 || ::fcntl(line, F_SETFD, flags | FD_CLOEXEC) != 0) {
     return CallerSocketUse::NotASocket;
   }
   CallerOutput& output = Output();
   if (output.descriptor != STDOUT_FILENO && output.descriptor != callerSocket) {
     ::close(output.descriptor);
   }
-  output = CallerOutput{true, descriptor, false};
-  callerSocket = descriptor;
+  output = CallerOutput{true, line, false};
+  callerSocket = line;
   return CallerSocketUse::Socket;
 }
 
