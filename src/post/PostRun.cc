@@ -41,24 +41,22 @@ bool Send(const std::string& bytes) { return callerSession.Send(bytes); }
 
 // Takes the caller on the socket `handle` when it is one here; the
 // standard streams stay otherwise. A handle on the command line is the
-// sysop's word: it is used even while the standard input is a terminal.
+// sysop's word: it is used even while the standard input is a terminal, and
+// one that cannot be used is logged. DOOR32.SYS names a handle on every
+// host, and most of them give the caller on the standard streams all the
+// same, so a handle of its that is not used is no news.
 void TakeCallerSocket(std::uint64_t handle, bool fromCommandLine) {
   const std::string which =
       std::string(fromCommandLine ? "--socket " : "DOOR32.SYS's socket ") + std::to_string(handle);
-  switch (UseCallerSocket(handle, fromCommandLine)) {
-    case CallerSocketUse::Socket:
-      // Nothing was sent yet: the line starts anew as telnet.
-      callerSession = CallerSession(callerSession.idleSeconds(), true);
-      LogLine("the caller is on " + which + ", spoken to as telnet");
-      return;
-    case CallerSocketUse::NotASocket:
-      LogLine(which +
-              " is no connected socket of this process: the caller is on the standard "
-              "streams");
-      return;
-    case CallerSocketUse::StandardStreams:
-      LogLine(which + " is left alone: the host gives the caller on the standard streams");
-      return;
+  const CallerSocketUse use = UseCallerSocket(handle, fromCommandLine);
+  if (use == CallerSocketUse::Socket) {
+    // Nothing was sent yet: the line starts anew as telnet.
+    callerSession = CallerSession(callerSession.idleSeconds(), true);
+    LogLine("the caller is on " + which + ", spoken to as telnet");
+  } else if (fromCommandLine) {
+    LogLine(which +
+            " is no connected socket of this process: the caller is on the standard "
+            "streams");
   }
 }
 

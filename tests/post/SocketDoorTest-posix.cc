@@ -229,7 +229,7 @@ TEST(SocketDoor, AHandleThatNamesNoSocketKeepsTheStandardStreams) {
   EXPECT_TRUE(caller.ReadToEnd(30)) << caller.output();
   EXPECT_EQ(0, host.Finish()) << host.Log();
   EXPECT_TRUE(Holds(host.Bulletin(), "Posted by John Smith on ")) << host.Bulletin();
-  EXPECT_TRUE(Holds(host.Log(), "is no connected socket of this process")) << host.Log();
+  EXPECT_FALSE(Holds(host.Log(), "the caller is on")) << host.Log();
 }
 
 // The caller hangs up after typing, with the idle limit far off: before /S
@@ -285,7 +285,7 @@ TEST(SocketDoor, ACallerOnATerminalStaysThereThoughTheSocketIsOpen) {
   caller.Type(kArticle);
   EXPECT_EQ(0, caller.ExitWithin(30)) << caller.output();
   EXPECT_TRUE(Holds(ReadBytes(start.path() / "TXT" / "NEWS.ASC"), "Posted by John Smith on "));
-  EXPECT_TRUE(Holds(caller.errorOutput(), "is left alone")) << caller.errorOutput();
+  EXPECT_FALSE(Holds(caller.errorOutput(), "the caller is on")) << caller.errorOutput();
   char byte = 0;
   EXPECT_EQ(0, ::recv(pair[0], &byte, 1, MSG_DONTWAIT));  // closed, and nothing came
   ::close(pair[0]);
