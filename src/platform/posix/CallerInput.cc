@@ -72,12 +72,12 @@ bool IsConnectedStreamSocket(int descriptor) {
 bool StandardInputCarriesCaller(int named) {
   if (::isatty(STDIN_FILENO) == 1) return true;
   struct stat input {};
-  struct stat socket {};
+  struct stat namedStatus {};
   if (::fstat(STDIN_FILENO, &input) != 0) return false;
   if (S_ISFIFO(input.st_mode)) return true;
   if (!S_ISSOCK(input.st_mode)) return false;
-  return ::fstat(named, &socket) != 0 || socket.st_dev != input.st_dev ||
-         socket.st_ino != input.st_ino;
+  return ::fstat(named, &namedStatus) != 0 || namedStatus.st_dev != input.st_dev ||
+         namedStatus.st_ino != input.st_ino;
 }
 
 }  // namespace

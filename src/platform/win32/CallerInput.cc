@@ -198,14 +198,14 @@ struct SocketLine {
 };
 SocketLine line;
 
-bool IsConnectedStreamSocket(SOCKET socket) {
+bool IsConnectedStreamSocket(SOCKET named) {
   int type = 0;
   int size = sizeof type;
   sockaddr_storage peer{};
   int peerSize = sizeof peer;
-  return ::getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0 &&
+  return ::getsockopt(named, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0 &&
          type == SOCK_STREAM &&
-         ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
+         ::getpeername(named, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
 }
 
 // A host that stands between gives the caller on pipes (Windows reports a
@@ -289,18 +289,18 @@ CallerSocketUse UseCallerSocket(std::uint64_t handle, bool overStandardInput) {
     WSADATA data{};
     return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
   }();
-  const SOCKET socket = static_cast<SOCKET>(handle);
-  if (!started || socket == INVALID_SOCKET || !IsConnectedStreamSocket(socket)) {
+  const SOCKET named = static_cast<SOCKET>(handle);
+  if (!started || named == INVALID_SOCKET || !IsConnectedStreamSocket(named)) {
     return CallerSocketUse::NotASocket;
   }
-  if (!overStandardInput && StandardInputCarriesCaller(socket)) {
+  if (!overStandardInput && StandardInputCarriesCaller(named)) {
     return CallerSocketUse::StandardStreams;
   }
-  if (!::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0)) {
+  if (!::SetHandleInformation(reinterpret_cast<HANDLE>(named), HANDLE_FLAG_INHERIT, 0)) {
     return CallerSocketUse::NotASocket;
   }
   line = SocketLine{};
-  line.socket = socket;
+  line.socket = named;
   return CallerSocketUse::Socket;
 }
 
