@@ -201,11 +201,14 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
 // caller what became of it.
 int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   Send(kLineEnd + "Posting the article..." + kLineEnd);
-  // A caller who is gone (a stalled line) cannot hold the doors' output.
+  // The doors' own screens (banner, status row) are the sysop's: they go
+  // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
-      PostWaitingArticles(setup.room, setup.door, &claim, "",
-                          callerSession.gone() ? ChildStreams::NullDevice : ChildStreams::Shared);
-  if (result.ownPosted) return 0;
+      PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
+  if (result.ownPosted) {
+    Send(kLineEnd + "The article is posted: the news bulletins show it now." + kLineEnd);
+    return 0;
+  }
   Send(kLineEnd + "The article is saved and will be posted later." + kLineEnd);
   return result.failedStatus > 0 ? result.failedStatus : 1;
 }

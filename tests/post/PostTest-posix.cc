@@ -35,6 +35,7 @@ const std::string kArticleKeys = "Net meeting\rAt the library at 7.\rBring modem
 struct Posted {
   int status;
   std::string screen;
+  std::string log;  // what went to standard error
 };
 
 // A host's start directory and the temporary directory its programs get.
@@ -61,12 +62,14 @@ class Host {
               CallerOnTerminal::Environment more = {}, const std::string& name = "") const {
     CallerOnTerminal caller(kPost, arguments, start(), Environment(std::move(more)));
     if (!name.empty()) {
-      if (!caller.WaitForText("Your name: ", 10)) return {-3, caller.output()};
+      if (!caller.WaitForText("Your name: ", 10))
+        return {-3, caller.output(), caller.errorOutput()};
       caller.Type(name + "\r");
     }
-    if (!caller.WaitForText("Subject: ", 10)) return {-2, caller.output()};
+    if (!caller.WaitForText("Subject: ", 10)) return {-2, caller.output(), caller.errorOutput()};
     caller.Type(keys);
-    return {caller.ExitWithin(30), caller.output()};
+    const int status = caller.ExitWithin(30);
+    return {status, caller.output(), caller.errorOutput()};
   }
 
   std::string Bulletin() const { return ReadBytes(start() / "TXT" / "NEWS.ASC"); }
@@ -228,7 +231,15 @@ TEST(Post, WithoutTextfilesSwitchTheBulletinsStandInTheStartDirectory) {
   ASSERT_EQ(0, posted.status) << posted.screen;
   EXPECT_TRUE(Holds(ReadBytes(host.start() / "NEWS.ANS"), "Posted by John Smith on "));
   EXPECT_TRUE(Holds(ReadBytes(host.start() / "NEWS.ASC"), "Net meeting"));
-  EXPECT_TRUE(Holds(posted.screen, "Done"));
+  // The caller reads one plain line; the door's status row is the sysop's.
+  EXPECT_TRUE(Holds(posted.screen,
+                    "Posting the article...\r\n\r\n"
+                    "The article is posted: the news bulletins show it now.\r\n"))
+      << posted.screen;
+  EXPECT_FALSE(Holds(posted.screen, "Done"));
+  EXPECT_FALSE(Holds(posted.screen, "Retain"));
+  EXPECT_TRUE(Holds(posted.log, ": Retain 3 Reading Writing_Ansi Writing_AscII Done\n"))
+      << posted.log;
 }
 
 // A hang-up comes after the caller typed, with an idle limit far off, so
