@@ -455,7 +455,7 @@ TEST(Post, TheAnswerFileHoldsWhatTheCallerMeantOverTheWire) {
   const std::string keys = std::string("Net meex\bting\x1B[D\x01\r") +  // backspace, arrow, 01h
                            sixty + " wrapped\r" +                       // a word moves down
                            "Tab\there, \x1B[1;5Cescape\x7F"
-                           "e\r\n" +  // tab, ESC sequence, DEL
+                           "e\r\n" +  // tab to the stop at 8, ESC sequence, DEL
                            std::string(70, 's') +
                            "\r" +  // no blank: a hard break
                            "/S\r";
@@ -465,9 +465,9 @@ TEST(Post, TheAnswerFileHoldsWhatTheCallerMeantOverTheWire) {
                 keys, captured.Environment());
   ASSERT_EQ(0, posted.status) << posted.screen;
   if (Today() != today) GTEST_SKIP() << "the run crossed midnight";
-  EXPECT_EQ(
-      Lines({"Net meeting", sixty, "wrapped", "Tabhere, escape", std::string(66, 's'), "ssss"}),
-      captured.Read("ASW"));
+  EXPECT_EQ(Lines({"Net meeting", sixty, "wrapped", "Tab     here, escape", std::string(66, 's'),
+                   "ssss"}),
+            captured.Read("ASW"));
   EXPECT_EQ(Lines({"CORVANTO-POST", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", "John", "Smith", "",
                    "1", "0", "60"}),
             captured.Read("DEF"));
