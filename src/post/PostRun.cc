@@ -1,5 +1,7 @@
 #include "post/PostRun.h"
 
+#include <algorithm>
+
 #include "ProgramVersion.h"
 #include "bulletin/BulletinNames.h"
 #include "door/CommandLine.h"
@@ -89,6 +91,21 @@ std::string IdleText(int seconds) {
   return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
+// One key from the caller within the idle time. A while before the time
+// is up (a minute, or half a limit under two minutes) the caller is told
+// what comes, with a bell, and the line typed so far shown again.
+CallerRead ReadKeyBeforeIdleLimit(ArticleEditor& editor, int idleSeconds, bool& open, char& key) {
+  if (!open) return CallerRead::Closed;
+  const int warnedBefore = std::min(60, idleSeconds / 2);
+  const CallerRead read = callerSession.ReadKey((idleSeconds - warnedBefore) * 1000, key);
+  if (read != CallerRead::TimedOut || warnedBefore == 0) return read;
+  open = Send(
+      editor.Notice("\a" + std::string("No key for ") + IdleText(idleSeconds - warnedBefore) +
+                    ": nothing is posted if none comes within " + IdleText(warnedBefore) + "."));
+  if (!open) return CallerRead::Closed;
+  return callerSession.ReadKey(warnedBefore * 1000, key);
+}
+
 // Asks the caller for the article; false when nothing is to be posted,
 // after telling the caller why.
 bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
@@ -100,8 +117,7 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
   std::string ending;
   while (editor.outcome() == EditorOutcome::Editing) {
     char key = 0;
-    const CallerRead read =
-        open ? callerSession.ReadKey(idleSeconds * 1000, key) : CallerRead::Closed;
+    const CallerRead read = ReadKeyBeforeIdleLimit(editor, idleSeconds, open, key);
     if (read == CallerRead::Closed) {
       LogLine(open ? "the caller hung up: nothing was posted"
                    : "the caller took nothing for " + IdleText(idleSeconds) +
