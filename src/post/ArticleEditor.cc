@@ -308,6 +308,9 @@ std::string ArticleEditor::EndSubject(const std::string& line) {
     outcome_ = EditorOutcome::Aborted;
     return kLineEnd;
   }
+  if (IsCommand(line, '?') || IsCommand(line, 'H')) {
+    return kLineEnd + kHelp + kLineEnd + kSubjectPrompt;
+  }
   if (Trimmed(line).empty() || IsCommand(line, 'S')) {
     if (subjectAskedAgain_) {
       outcome_ = EditorOutcome::NoSubject;

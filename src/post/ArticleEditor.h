@@ -41,7 +41,7 @@ enum class AskName { No, Yes };
 /// without text asks for the text. A body line of its own may also be /L
 /// (the article listed, /L N from line N), /E N (line N back to be
 /// changed), /D N (line N deleted), /E or /D alone (the line number asked
-/// for), /? or /H (the commands and keys). Enter on a line taken back ends
+/// for), /? or /H (the commands and keys, at the subject too). Enter on a line taken back ends
 /// it where it stands and goes on at the end of the article; a command
 /// typed there leaves it as it was. Every other byte below 20h, and every
 /// ESC sequence (arrow keys included), is dropped and never stored.

@@ -76,6 +76,7 @@ TEST(ArticleEditing, KeysAndCommandsChangeWhatIsStored) {
       {"a line number past the article changes nothing", "News\rOne\r/E 5\r/D 0\r/D\r9\r/S\r",
        Lines({"News", "One"})},
       {"no number given changes nothing", "News\rOne\r/D\r\r/S\r", Lines({"News", "One"})},
+      {"/? at the subject is no subject", "/?\rNews\rOne\r/S\r", Lines({"News", "One"})},
       {"/L, /? and /H store nothing", "News\rOne\r/L\r/?\r/h\r/L 1\rTwo\r/S\r",
        Lines({"News", "One", "Two"})},
       {"a word after the slash is text", "News\r/Linux\r/Done 3\r/S\r",
@@ -113,6 +114,7 @@ TEST(ArticleEditing, TellsTheCallerWhatACommandDid) {
        "/D 3\r\nThere is no line 3: the article has 1 line.\r\n 2: "},
       {"nothing to change", "News\r/E 1\r", "/E 1\r\nThe article has no lines yet.\r\n 1: "},
       {"the help", "News\r/?\r", "  /E 3    takes line 3 back to be changed; Enter ends it\r\n"},
+      {"the help at the subject", "/h\r", "  /D 3    deletes line 3\r\n"},
       {"a body introduction that names the help", "News\r",
        "/? lists the commands that list, change and delete lines.\r\n\r\n 1: "},
   };
@@ -122,6 +124,43 @@ TEST(ArticleEditing, TellsTheCallerWhatACommandDid) {
     EXPECT_EQ(EditorOutcome::Editing, typed.outcome);
     EXPECT_TRUE(Holds(typed.screen, c.shown)) << typed.screen;
   }
+}
+
+// A full article takes no more lines, but its lines can still be changed,
+// deleted and gone back into, and a deleted one makes room.
+TEST(ArticleEditing, AFullArticleIsEditedLikeAnyOther) {
+  std::string full = "News\r";
+  std::vector<std::string> lines{"News"};
+  for (int line = 1; line <= 98; ++line) {
+    full += "l" + std::to_string(line) + "\r";
+    lines.push_back("l" + std::to_string(line));
+  }
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::vector<std::string> changed;  // lines[1..] changed as the keys say
+  };
+  std::vector<std::string> deleted = lines;
+  deleted.erase(deleted.begin() + 1);
+  deleted.push_back("new");
+  std::vector<std::string> lastFixed = lines;
+  lastFixed.back() = "l98!";
+  std::vector<std::string> firstFixed = lines;
+  firstFixed[1] = "L1";
+  const Case cases[] = {
+      {"a 99th line is refused", "more\r/S\r", lines},
+      {"/D makes room", "/D 1\rnew\r/S\r", deleted},
+      {"a backspace at the /S or /A prompt goes into line 98", "\b!\r/S\r", lastFixed},
+      {"/E changes a line", "/E 1\r\b\bL1\r/S\r", firstFixed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Typed typed = TypeInto(full + c.keys);
+    EXPECT_EQ(EditorOutcome::Saved, typed.outcome);
+    EXPECT_EQ(Lines(c.changed), typed.answerFile);
+  }
+  EXPECT_TRUE(Holds(TypeInto(full + "/E 1\rL1\r").screen,
+                    "The article is full: /S posts it, /A cancels.\r\n/S or /A: "));
 }
 
 // A notice (the idle warning) stands on a line of its own, and the caller
