@@ -524,6 +524,21 @@ TEST(Post, AStalePairOfItsOwnGivesWayToTheHostsFreshDropFile) {
   EXPECT_EQ((std::vector<std::string>{"DOOR.SYS", "TXT"}), TempDirListing(host.start()));
 }
 
+// A door that stops on a fault writes its failure message for the sysop:
+// the caller reads what became of the article.
+TEST(Post, ADoorThatStopsIsToldInTheLogNotOnTheCallersScreen) {
+  Host host;
+  host.Write("drop/DOOR32.SYS", Door32Sys());
+  const Posted posted = host.Post(
+      {"--dropfile", "drop/DOOR32.SYS", "--door", CORVANTO_FAULTY_BINARY, "5", "/TXTFILES(TXT)"},
+      kArticleKeys, {{"CORVANTO_FAULTY_DOOR", "1 DiskFull"}});
+  EXPECT_EQ(1, posted.status) << posted.screen;
+  EXPECT_TRUE(Holds(posted.screen, "The article is saved and will be posted later.\r\n"));
+  EXPECT_FALSE(Holds(posted.screen, "Disk full")) << posted.screen;
+  EXPECT_TRUE(Holds(posted.log, "the door's output for ")) << posted.log;
+  EXPECT_TRUE(Holds(posted.log, ": Disk full in module CORVANTO at address ")) << posted.log;
+}
+
 TEST(Post, AnArticleTheDoorCouldNotPostWaitsAndGoesFirstNextTime) {
   Host host;
   host.Write("drop/DOOR32.SYS", Door32Sys());
