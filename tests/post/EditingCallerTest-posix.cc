@@ -40,8 +40,10 @@ class EditingCaller : public ::testing::Test {
 
   std::unique_ptr<CallerOnTerminal> Call(const std::string& idle) {
     auto caller = std::make_unique<CallerOnTerminal>(
-        kPost, std::vector<std::string>{"--idle", idle, "5", "/TXTFILES(TXT)"}, start_.path(),
-        CallerOnTerminal::Environment{{"TMPDIR", temp_.path().string()}});
+        kPost,
+        // The editing is the matter here: no wait for a cursor report.
+        std::vector<std::string>{"--charset", "cp437", "--idle", idle, "5", "/TXTFILES(TXT)"},
+        start_.path(), CallerOnTerminal::Environment{{"TMPDIR", temp_.path().string()}});
     if (!caller->WaitForText("Subject: ", 10)) ADD_FAILURE() << caller->output();
     return caller;
   }
