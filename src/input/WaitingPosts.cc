@@ -71,8 +71,10 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
     LogLine("left waiting " + entry + ": the host asked to stop");
     return PostOutcome::Failed;
   }
-  const int status =
-      RunChildProgramHolding(door, claim.Directory(), article.doorTail, claim.lock, streams);
+  std::string output;
+  const int status = RunChildProgramHolding(door, claim.Directory(), article.doorTail, claim.lock,
+                                            streams, &output);
+  LogProgramOutput("the door's output for " + claim.name, output);
   if (status == 0 && (article.doorKeepsAnswer || !AnswerStillThere(claim))) {
     LogLine("posted " + entry);
     (void)RemoveWaitingEntry(claim);

@@ -25,7 +25,8 @@ struct WaitingPostsResult {
 /// other than 0, or an answer file still there unless the entry's tail
 /// keeps it with /NOKILL), and a stop the host asked
 /// for, leave that entry and every later one waiting. One log line for each
-/// entry posted, left waiting or removed.
+/// entry posted, left waiting or removed; with ChildStreams::OutputCaptured
+/// the lines each door wrote (its status row) go to the log before it.
 WaitingPostsResult PostWaitingArticles(const std::string& room, const std::string& door,
                                        WaitingClaim* own, const std::string& only = "",
                                        ChildStreams doorStreams = ChildStreams::Shared);

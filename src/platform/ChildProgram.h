@@ -11,7 +11,16 @@ namespace corvanto {
 enum class ChildStreams {
   Shared,      // this process's standard input, output and error
   NullDevice,  // the null device: it reads nothing and what it writes goes nowhere
+  // Standard input the null device; standard output collected for this
+  // process; standard error this process's own, or collected with the
+  // output where this process's standard error is its standard output (a
+  // caller's line), so that nothing of the program reaches that line.
+  OutputCaptured,
 };
+
+/// The most of a child's output that OutputCaptured keeps; the rest is read
+/// and dropped.
+inline constexpr std::size_t kCapturedOutputLimit = 64 * 1024;
 
 /// Runs `program` (a path, not looked up) in `directory` (a DOS name, as the
 /// file services take it) with `commandTail`
@@ -20,9 +29,11 @@ enum class ChildStreams {
 /// arguments with blanks reads the tail unchanged; Windows: the command line
 /// is the quoted program name, a blank and the tail. Gives the exit status
 /// (128 + the signal that ended it), or -1 when the program could not be
-/// started.
+/// started. With OutputCaptured, `output` (when given) gets what the program
+/// wrote.
 int RunChildProgram(const std::string& program, const std::string& directory,
-                    const std::string& commandTail, ChildStreams streams = ChildStreams::Shared);
+                    const std::string& commandTail, ChildStreams streams = ChildStreams::Shared,
+                    std::string* output = nullptr);
 
 /// The longest command tail that RunChildProgram can hand `program` on this
 /// system (POSIX: the longest single argument; Windows: what the command
@@ -35,6 +46,7 @@ std::size_t LongestChildCommandTail(const std::string& program);
 /// process's alone.
 int RunChildProgramHolding(const std::string& program, const std::string& directory,
                            const std::string& commandTail, FileHandle held,
-                           ChildStreams streams = ChildStreams::Shared);
+                           ChildStreams streams = ChildStreams::Shared,
+                           std::string* output = nullptr);
 
 }  // namespace corvanto

@@ -1,5 +1,7 @@
 #include "post/PostRun.h"
 
+#include <algorithm>
+
 #include "ProgramVersion.h"
 #include "bulletin/BulletinNames.h"
 #include "door/CommandLine.h"
@@ -110,6 +112,21 @@ std::string IdleText(int seconds) {
   return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
+// One key from the caller within the idle time. A while before the time
+// is up (a minute, or half a limit under two minutes) the caller is told
+// what comes, with a bell, and the line typed so far shown again.
+CallerRead ReadKeyBeforeIdleLimit(ArticleEditor& editor, int idleSeconds, bool& open, char& key) {
+  if (!open) return CallerRead::Closed;
+  const int warnedBefore = std::min(60, idleSeconds / 2);
+  const CallerRead read = callerSession.ReadKey((idleSeconds - warnedBefore) * 1000, key);
+  if (read != CallerRead::TimedOut || warnedBefore == 0) return read;
+  open = Send(
+      editor.Notice("\a" + std::string("No key for ") + IdleText(idleSeconds - warnedBefore) +
+                    ": nothing is posted if none comes within " + IdleText(warnedBefore) + "."));
+  if (!open) return CallerRead::Closed;
+  return callerSession.ReadKey(warnedBefore * 1000, key);
+}
+
 // Asks the caller for the article; false when nothing is to be posted,
 // after telling the caller why.
 bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
@@ -121,8 +138,7 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
   std::string ending;
   while (editor.outcome() == EditorOutcome::Editing) {
     char key = 0;
-    const CallerRead read =
-        open ? callerSession.ReadKey(idleSeconds * 1000, key) : CallerRead::Closed;
+    const CallerRead read = ReadKeyBeforeIdleLimit(editor, idleSeconds, open, key);
     if (read == CallerRead::Closed) {
       LogLine(open ? "the caller hung up: nothing was posted"
                    : "the caller took nothing for " + IdleText(idleSeconds) +
@@ -224,11 +240,14 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
 // caller what became of it.
 int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   Send(kLineEnd + "Posting the article..." + kLineEnd);
-  // A caller who is gone (a stalled line) cannot hold the doors' output.
+  // The doors' own screens (banner, status row) are the sysop's: they go
+  // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
-      PostWaitingArticles(setup.room, setup.door, &claim, "",
-                          callerSession.gone() ? ChildStreams::NullDevice : ChildStreams::Shared);
-  if (result.ownPosted) return 0;
+      PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
+  if (result.ownPosted) {
+    Send(kLineEnd + "The article is posted: the news bulletins show it now." + kLineEnd);
+    return 0;
+  }
   Send(kLineEnd + "The article is saved and will be posted later." + kLineEnd);
   return result.failedStatus > 0 ? result.failedStatus : 1;
 }

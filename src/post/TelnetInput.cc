@@ -6,6 +6,8 @@ namespace {
 constexpr unsigned char kInterpretAsCommand = 0xFF;
 constexpr unsigned char kSubnegotiationEnd = 0xF0;
 constexpr unsigned char kSubnegotiationBegin = 0xFA;
+constexpr unsigned char kEraseCharacter = 0xF7;
+constexpr unsigned char kEraseLine = 0xF8;
 constexpr unsigned char kWill = 0xFB;
 constexpr unsigned char kDo = 0xFD;
 constexpr unsigned char kEcho = 0x01;
@@ -41,6 +43,12 @@ std::optional<char> TelnetInput::Take(char byte) {
       if (code == kInterpretAsCommand) {
         state_ = State::Data;
         return byte;
+      }
+      // A client that edits on its side sends its erase keys as commands:
+      // they are the editor's backspace and Ctrl-U.
+      if (code == kEraseCharacter || code == kEraseLine) {
+        state_ = State::Data;
+        return code == kEraseCharacter ? '\b' : '\x15';
       }
       // WILL, WONT, DO and DONT name an option in the next byte.
       state_ = code >= kWill                  ? State::Option

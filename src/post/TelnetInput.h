@@ -18,7 +18,7 @@ class TelnetInput {
   /// byte of the text reads as a command.
   static std::string Escaped(std::string_view bytes);
   /// One byte from the connection; the key it carries, if any (IAC IAC is
-  /// the byte FFh).
+  /// the byte FFh, IAC EC a backspace, IAC EL a Ctrl-U).
   std::optional<char> Take(char byte);
 
  private:

@@ -109,6 +109,44 @@ std::string CallerTextForLog(std::string_view cp437) {
   return shown + "\"";
 }
 
+namespace {
+
+// One screen line as the log shows it: no escape sequence, control bytes
+// as "?", CP437 as UTF-8, no blanks at either end.
+std::string ScreenLineForLog(std::string_view line) {
+  std::string shown;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const auto code = static_cast<unsigned char>(line[at]);
+    if (code == 0x1B && at + 1 < line.size() && line[at + 1] == '[') {
+      // ESC [, parameter and intermediate bytes, one final byte.
+      for (at += 2; at < line.size() && (line[at] < 0x40 || line[at] > 0x7E); ++at) {
+      }
+      continue;
+    }
+    if (code < 0x20 || code == 0x7F) {
+      shown += '?';
+    } else {
+      AppendUtf8(shown, Cp437Glyph(code));
+    }
+  }
+  const std::size_t first = shown.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void LogProgramOutput(std::string_view lead, std::string_view output) {
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = output.size();
+    const std::string line = ScreenLineForLog(output.substr(start, end - start));
+    if (!line.empty()) LogLine(std::string(lead) + ": " + line);
+    start = end + 1;
+  }
+}
+
 void UseLogCapture(std::string* collector) { capture = collector; }
 
 }  // namespace corvanto

@@ -49,7 +49,7 @@ TEST(ArticleEditor, StoresWhatTheCallerMeantToType) {
        Lines({"News", "One"})},
       {"control bytes",
        "N\x01"
-       "e\x0Cw\x18s\r\tO\x1Ane\x02\r/S\r",
+       "e\x0Cw\x18s\r\x0BO\x1Ane\x02\r/S\r",
        Lines({"News", "One"})},
       {"CP437 letters stay",
        "Caf\x82\r\x8E"
@@ -59,8 +59,7 @@ TEST(ArticleEditor, StoresWhatTheCallerMeantToType) {
               "berall"})},
       {"empty lines between stay", "News\rOne\r\r  \rTwo\r/S\r",
        Lines({"News", "One", "", "  ", "Two"})},
-      {"a subject alone", "News\r/S\r", Lines({"News"})},
-      {"an empty subject is asked again", "\rNews\r/S\r", Lines({"News"})},
+      {"an empty subject is asked again", "\rNews\rOne\r/S\r", Lines({"News", "One"})},
       {"/S inside a line is text", "News\rPress /S to save\r /S \r",
        Lines({"News", "Press /S to save"})},
       {"a word that passes the limit moves down", "News\r" + sixty + " abcdefgh\r/S\r",
@@ -69,8 +68,8 @@ TEST(ArticleEditor, StoresWhatTheCallerMeantToType) {
        Lines({"News", std::string(66, 'y'), "next"})},
       {"a line without blanks breaks at the limit", "News\r" + std::string(70, 'z') + "\r/S\r",
        Lines({"News", std::string(66, 'z'), "zzzz"})},
-      {"the subject stops at 52 bytes", std::string(60, 's') + "\r/S\r",
-       Lines({std::string(52, 's')})},
+      {"the subject stops at 52 bytes", std::string(60, 's') + "\rOne\r/S\r",
+       Lines({std::string(52, 's'), "One"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,11 +148,12 @@ TEST(ArticleEditor, AsksTheNameFirstWhereNoHostGaveIt) {
   };
   const Case cases[] = {
       {"a name", "  Ann Lee \rNews\rOne\r/S\r", EditorOutcome::Saved, "Ann Lee"},
-      {"an empty name asked again", "\rAnn\rNews\r/S\r", EditorOutcome::Saved, "Ann"},
+      {"an empty name asked again", "\rAnn\rNews\rOne\r/S\r", EditorOutcome::Saved, "Ann"},
       {"no name twice", "\r \r", EditorOutcome::NoName, ""},
       {"/A at the name", "/a\r", EditorOutcome::Aborted, ""},
-      {"a name past its limit", std::string(ArticleEditor::kNameLimit + 5, 'n') + "\rNews\r/S\r",
-       EditorOutcome::Saved, std::string(ArticleEditor::kNameLimit, 'n')},
+      {"a name past its limit",
+       std::string(ArticleEditor::kNameLimit + 5, 'n') + "\rNews\rOne\r/S\r", EditorOutcome::Saved,
+       std::string(ArticleEditor::kNameLimit, 'n')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -259,8 +259,9 @@ TEST(HostSetup, LinuxSocket) {
     const std::string program = argv[0] == "corvanto-post" ? kPost : argv[0];
     const pid_t child = ::fork();
     if (child == 0) {
-      ::dup2(pair[1], 0);
-      ::dup2(pair[1], 1);
+      // The connection is all three standard streams, as inetd and a
+      // systemd socket (its standard error following its output) give it.
+      for (const int stream : {0, 1, 2}) ::dup2(pair[1], stream);
       ::close(pair[0]);
       ::close(pair[1]);
       if (::chdir(board.root().c_str()) != 0) ::_exit(126);
@@ -294,6 +295,12 @@ TEST(HostSetup, LinuxSocket) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     EXPECT_TRUE(board.Posted("news/NEWS.ANS", "Ann Lee")) << seen;
+    // The caller reads what became of the article, and nothing of the
+    // door's screen or of either program's log.
+    EXPECT_NE(std::string::npos, seen.find("The article is posted")) << seen;
+    for (const char* sysops : {"Done", "Retain", "]: "}) {
+      EXPECT_EQ(std::string::npos, seen.find(sysops)) << sysops << "\n" << seen;
+    }
   }
 }
 

@@ -83,10 +83,12 @@ class Node {
   }
 
   int FirstCaller(const std::string& program, const std::vector<std::string>& options,
-                  const CallerOnTerminal::Environment& more, std::string* screen = nullptr) {
+                  const CallerOnTerminal::Environment& more, std::string* screen = nullptr,
+                  std::string* log = nullptr) {
     const auto caller = StartFirstCaller(program, options, more);
     const int status = caller->ExitWithin(60);
     if (screen) *screen = caller->output();
+    if (log) *log = caller->errorOutput();
     return status;
   }
 
@@ -203,10 +205,13 @@ void WalkDoorKills(bool earlier) {
   std::size_t doorCalls = 0;
   {
     Node node(earlier);
+    // The door's own output is kept for the sysop's log.
     std::string screen;
+    std::string log;
     ASSERT_EQ(0, node.FirstCaller(kPost, {"--door", kFaultyDoor},
-                                  {{"CORVANTO_FAULTY_DOOR", "0 Kill"}}, &screen));
-    doorCalls = FileCallsOf(screen);
+                                  {{"CORVANTO_FAULTY_DOOR", "0 Kill"}}, &screen, &log));
+    EXPECT_EQ(0u, FileCallsOf(screen));
+    doorCalls = FileCallsOf(log);
   }
   ASSERT_GT(doorCalls, 10u);
   for (std::size_t call = 1; call <= doorCalls; ++call) {

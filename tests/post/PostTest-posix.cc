@@ -35,6 +35,7 @@ const std::string kArticleKeys = "Net meeting\rAt the library at 7.\rBring modem
 struct Posted {
   int status;
   std::string screen;
+  std::string log;  // what went to standard error
 };
 
 // A host's start directory and the temporary directory its programs get.
@@ -61,12 +62,14 @@ class Host {
               CallerOnTerminal::Environment more = {}, const std::string& name = "") const {
     CallerOnTerminal caller(kPost, arguments, start(), Environment(std::move(more)));
     if (!name.empty()) {
-      if (!caller.WaitForText("Your name: ", 10)) return {-3, caller.output()};
+      if (!caller.WaitForText("Your name: ", 10))
+        return {-3, caller.output(), caller.errorOutput()};
       caller.Type(name + "\r");
     }
-    if (!caller.WaitForText("Subject: ", 10)) return {-2, caller.output()};
+    if (!caller.WaitForText("Subject: ", 10)) return {-2, caller.output(), caller.errorOutput()};
     caller.Type(keys);
-    return {caller.ExitWithin(30), caller.output()};
+    const int status = caller.ExitWithin(30);
+    return {status, caller.output(), caller.errorOutput()};
   }
 
   std::string Bulletin() const { return ReadBytes(start() / "TXT" / "NEWS.ASC"); }
@@ -228,7 +231,15 @@ TEST(Post, WithoutTextfilesSwitchTheBulletinsStandInTheStartDirectory) {
   ASSERT_EQ(0, posted.status) << posted.screen;
   EXPECT_TRUE(Holds(ReadBytes(host.start() / "NEWS.ANS"), "Posted by John Smith on "));
   EXPECT_TRUE(Holds(ReadBytes(host.start() / "NEWS.ASC"), "Net meeting"));
-  EXPECT_TRUE(Holds(posted.screen, "Done"));
+  // The caller reads one plain line; the door's status row is the sysop's.
+  EXPECT_TRUE(Holds(posted.screen,
+                    "Posting the article...\r\n\r\n"
+                    "The article is posted: the news bulletins show it now.\r\n"))
+      << posted.screen;
+  EXPECT_FALSE(Holds(posted.screen, "Done"));
+  EXPECT_FALSE(Holds(posted.screen, "Retain"));
+  EXPECT_TRUE(Holds(posted.log, ": Retain 3 Reading Writing_Ansi Writing_AscII Done\n"))
+      << posted.log;
 }
 
 // A hang-up comes after the caller typed, with an idle limit far off, so
@@ -444,7 +455,7 @@ TEST(Post, TheAnswerFileHoldsWhatTheCallerMeantOverTheWire) {
   const std::string keys = std::string("Net meex\bting\x1B[D\x01\r") +  // backspace, arrow, 01h
                            sixty + " wrapped\r" +                       // a word moves down
                            "Tab\there, \x1B[1;5Cescape\x7F"
-                           "e\r\n" +  // tab, ESC sequence, DEL
+                           "e\r\n" +  // tab to the stop at 8, ESC sequence, DEL
                            std::string(70, 's') +
                            "\r" +  // no blank: a hard break
                            "/S\r";
@@ -454,9 +465,9 @@ TEST(Post, TheAnswerFileHoldsWhatTheCallerMeantOverTheWire) {
                 keys, captured.Environment());
   ASSERT_EQ(0, posted.status) << posted.screen;
   if (Today() != today) GTEST_SKIP() << "the run crossed midnight";
-  EXPECT_EQ(
-      Lines({"Net meeting", sixty, "wrapped", "Tabhere, escape", std::string(66, 's'), "ssss"}),
-      captured.Read("ASW"));
+  EXPECT_EQ(Lines({"Net meeting", sixty, "wrapped", "Tab     here, escape", std::string(66, 's'),
+                   "ssss"}),
+            captured.Read("ASW"));
   EXPECT_EQ(Lines({"CORVANTO-POST", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", "John", "Smith", "",
                    "1", "0", "60"}),
             captured.Read("DEF"));
@@ -511,6 +522,21 @@ TEST(Post, AStalePairOfItsOwnGivesWayToTheHostsFreshDropFile) {
   EXPECT_TRUE(Holds(host.Bulletin(), "Posted by John Smith on ")) << host.Bulletin();
   EXPECT_FALSE(Holds(host.Bulletin(), "Ann"));
   EXPECT_EQ((std::vector<std::string>{"DOOR.SYS", "TXT"}), TempDirListing(host.start()));
+}
+
+// A door that stops on a fault writes its failure message for the sysop:
+// the caller reads what became of the article.
+TEST(Post, ADoorThatStopsIsToldInTheLogNotOnTheCallersScreen) {
+  Host host;
+  host.Write("drop/DOOR32.SYS", Door32Sys());
+  const Posted posted = host.Post(
+      {"--dropfile", "drop/DOOR32.SYS", "--door", CORVANTO_FAULTY_BINARY, "5", "/TXTFILES(TXT)"},
+      kArticleKeys, {{"CORVANTO_FAULTY_DOOR", "1 DiskFull"}});
+  EXPECT_EQ(1, posted.status) << posted.screen;
+  EXPECT_TRUE(Holds(posted.screen, "The article is saved and will be posted later.\r\n"));
+  EXPECT_FALSE(Holds(posted.screen, "Disk full")) << posted.screen;
+  EXPECT_TRUE(Holds(posted.log, "the door's output for ")) << posted.log;
+  EXPECT_TRUE(Holds(posted.log, ": Disk full in module CORVANTO at address ")) << posted.log;
 }
 
 TEST(Post, AnArticleTheDoorCouldNotPostWaitsAndGoesFirstNextTime) {

@@ -42,6 +42,10 @@ TEST(TelnetInput, TakesTheClientsCommandsOutOfTheKeys) {
        "b",
        "a\xFF"
        "b"},
+      {"erase character and erase line are the editor's keys",
+       "Nx\xFF\xF7"
+       "ews\xFF\xF8",
+       "Nx\bews\x15"},
       {"no-operations and go-aheads",
        "N\xFF\xF1"
        "e\xFF\xF9ws",

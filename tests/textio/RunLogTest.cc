@@ -52,5 +52,22 @@ TEST(CallerTextForLog, ShowsCp437AsUtf8AndControlBytesAsQuestionMarks) {
   EXPECT_EQ("\"Caf\xC3\xA9 \xE2\x95\x90?\"", CallerTextForLog("Caf\x82 \xCD\x1B"));
 }
 
+// A program's screen as the sysop reads it: one line for each line with
+// text, colours left out, nothing that could move the reader's terminal.
+TEST(LogProgramOutput, GivesEachScreenLineWithTextWithoutItsColours) {
+  std::string log;
+  UseLogCapture(&log);
+  LogProgramOutput("the door's output",
+                   "\r\n\x1B[0m\x1B[32mBanner \xCD\x1B[0m\r\n\x1B[32mRetain 5 "
+                   "\x1B[35mReading \x1B[31mDone\x1B[0m\r\n  \r\nfile calls: 9\x07\nlast\x1B[");
+  UseLogCapture(nullptr);
+  EXPECT_EQ(
+      "the door's output: Banner \xE2\x95\x90\n"
+      "the door's output: Retain 5 Reading Done\n"
+      "the door's output: file calls: 9?\n"
+      "the door's output: last\n",
+      log);
+}
+
 }  // namespace
 }  // namespace corvanto

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <vector>
 
+#include "platform/Console.h"
 #include "platform/posix/FaultFromErrno.h"
 
 namespace corvanto {
@@ -23,27 +26,35 @@ constexpr std::size_t kLongestArgument = 32 * 4096 - 1;
 std::size_t LongestChildCommandTail(const std::string&) { return kLongestArgument; }
 
 int RunChildProgram(const std::string& program, const std::string& directory,
-                    const std::string& commandTail, ChildStreams streams) {
-  return RunChildProgramHolding(program, directory, commandTail, FileHandle{}, streams);
+                    const std::string& commandTail, ChildStreams streams, std::string* output) {
+  return RunChildProgramHolding(program, directory, commandTail, FileHandle{}, streams, output);
 }
 
 namespace {
 
+// The descriptors the child's standard streams come from: -1 keeps this
+// process's own.
+struct StreamSources {
+  int input = -1;
+  int output = -1;
+  int error = -1;
+};
+
 // The child's side of the fork: the streams, the held lock and the
 // directory, then the program; a failed start is told through `report`.
 [[noreturn]] void StartInChild(const std::string& program, std::vector<char*>& argv,
-                               const std::string& place, FileHandle held, int nullDevice,
-                               const int report[2]) {
+                               const std::string& place, FileHandle held,
+                               const StreamSources& sources, const int report[2]) {
   // The program gets the default handling of the signals the caller's
   // questionnaire ignored.
   ::signal(SIGHUP, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   if (held.value >= 0) ::fcntl(static_cast<int>(held.value), F_SETFD, 0);
   ::close(report[0]);
-  if (nullDevice >= 0) {
-    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-      if (::dup2(nullDevice, stream) < 0) ::_exit(127);
-    }
+  const int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+  const int from[] = {sources.input, sources.output, sources.error};
+  for (int stream = 0; stream < 3; ++stream) {
+    if (from[stream] >= 0 && ::dup2(from[stream], targets[stream]) < 0) ::_exit(127);
   }
   if (::chdir(place.c_str()) == 0) ::execv(program.c_str(), argv.data());
   const char failed = 1;
@@ -51,13 +62,31 @@ namespace {
   ::_exit(127);
 }
 
-// The parent's side: whether the start failed, then the child's end.
-int AwaitChild(pid_t child, int reportReader) {
+// What the child writes, until it closes its side: the first
+// kCapturedOutputLimit bytes kept.
+void CollectOutput(int reader, std::string* output) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(reader, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (output && output->size() < kCapturedOutputLimit) {
+      output->append(
+          buffer, std::min(static_cast<std::size_t>(got), kCapturedOutputLimit - output->size()));
+    }
+  }
+  ::close(reader);
+}
+
+// The parent's side: whether the start failed, the child's output, then
+// its end.
+int AwaitChild(pid_t child, int reportReader, int outputReader, std::string* output) {
   char failed = 0;
   ssize_t got;
   while ((got = ::read(reportReader, &failed, 1)) < 0 && errno == EINTR) {
   }
   ::close(reportReader);
+  if (outputReader >= 0) CollectOutput(outputReader, output);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -67,10 +96,25 @@ int AwaitChild(pid_t child, int reportReader) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
+// A pipe whose two ends close when a program starts.
+bool OpenPipe(int ends[2]) {
+  if (::pipe(ends) != 0) return false;
+  ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
+void CloseAll(std::initializer_list<int> descriptors) {
+  for (const int descriptor : descriptors) {
+    if (descriptor >= 0) ::close(descriptor);
+  }
+}
+
 }  // namespace
 
 int RunChildProgramHolding(const std::string& program, const std::string& directory,
-                           const std::string& commandTail, FileHandle held, ChildStreams streams) {
+                           const std::string& commandTail, FileHandle held, ChildStreams streams,
+                           std::string* output) {
   // Everything the child needs is built before the fork.
   std::string place;
   if (HostPath(directory, place) != FileFault::None) return -1;
@@ -80,27 +124,30 @@ int RunChildProgramHolding(const std::string& program, const std::string& direct
   if (!tail.empty()) argv.push_back(tail.data());
   argv.push_back(nullptr);
 
+  const int nullDevice =
+      streams != ChildStreams::Shared ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+  if (streams != ChildStreams::Shared && nullDevice < 0) return -1;
+  int captured[2] = {-1, -1};
   // The child reports a failed start through a pipe that a successful exec
   // closes, so any exit status of the program itself stays its own.
-  int report[2];
-  const int nullDevice =
-      streams == ChildStreams::NullDevice ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
-  if (streams == ChildStreams::NullDevice && nullDevice < 0) return -1;
-  if (::pipe(report) != 0) {
-    if (nullDevice >= 0) ::close(nullDevice);
+  int report[2] = {-1, -1};
+  if ((streams == ChildStreams::OutputCaptured && !OpenPipe(captured)) || !OpenPipe(report)) {
+    CloseAll({nullDevice, captured[0], captured[1], report[0]});
     return -1;
   }
-  ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
-  ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
+  StreamSources sources{nullDevice, nullDevice, nullDevice};
+  if (streams == ChildStreams::OutputCaptured) {
+    sources.output = captured[1];
+    sources.error = StandardErrorIsStandardOutput() ? captured[1] : -1;
+  }
   const pid_t child = ::fork();
-  if (child == 0) StartInChild(program, argv, place, held, nullDevice, report);
-  ::close(report[1]);
-  if (nullDevice >= 0) ::close(nullDevice);
+  if (child == 0) StartInChild(program, argv, place, held, sources, report);
+  CloseAll({report[1], nullDevice, captured[1]});
   if (child < 0) {
-    ::close(report[0]);
+    CloseAll({report[0], captured[0]});
     return -1;
   }
-  return AwaitChild(child, report[0]);
+  return AwaitChild(child, report[0], captured[0], output);
 }
 
 }  // namespace corvanto

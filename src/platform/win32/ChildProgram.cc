@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/Console.h"
 
 namespace corvanto {
 
@@ -21,8 +24,68 @@ std::size_t LongestChildCommandTail(const std::string& program) {
   return taken < kLongestCommandLine ? kLongestCommandLine - taken : 0;
 }
 
+namespace {
+
+// The child's standard handles, and the handles made for it that this
+// process closes once the child has its copies.
+struct ChildHandles {
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+  HANDLE nullDevice = INVALID_HANDLE_VALUE;
+  HANDLE outputReader = INVALID_HANDLE_VALUE;
+  HANDLE outputWriter = INVALID_HANDLE_VALUE;
+
+  void CloseOwn() {
+    for (HANDLE* handle : {&nullDevice, &outputWriter}) {
+      if (*handle != INVALID_HANDLE_VALUE) ::CloseHandle(*handle);
+      *handle = INVALID_HANDLE_VALUE;
+    }
+  }
+};
+
+bool MakeChildHandles(ChildStreams streams, ChildHandles& handles) {
+  handles.input = ::GetStdHandle(STD_INPUT_HANDLE);
+  handles.output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  handles.error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (streams == ChildStreams::Shared) return true;
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  handles.nullDevice =
+      ::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+  if (handles.nullDevice == INVALID_HANDLE_VALUE) return false;
+  handles.input = handles.output = handles.error = handles.nullDevice;
+  if (streams != ChildStreams::OutputCaptured) return true;
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  if (!::CreatePipe(&reader, &writer, &inherited, 0)) return false;
+  // Only the writing end goes to the child.
+  ::SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+  handles.outputReader = reader;
+  handles.outputWriter = writer;
+  handles.output = writer;
+  handles.error = StandardErrorIsStandardOutput() ? writer : ::GetStdHandle(STD_ERROR_HANDLE);
+  return true;
+}
+
+// What the child writes, until every writer has closed the pipe: the first
+// kCapturedOutputLimit bytes kept.
+void CollectOutput(HANDLE reader, std::string* output) {
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(reader, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    if (output && output->size() < kCapturedOutputLimit) {
+      output->append(
+          buffer, std::min(static_cast<std::size_t>(got), kCapturedOutputLimit - output->size()));
+    }
+  }
+  ::CloseHandle(reader);
+}
+
+}  // namespace
+
 int RunChildProgram(const std::string& program, const std::string& directory,
-                    const std::string& commandTail, ChildStreams streams) {
+                    const std::string& commandTail, ChildStreams streams, std::string* output) {
   // The program reads the raw command line after its name, so the tail
   // goes there unchanged.
   std::string line = "\"" + program + "\"";
@@ -30,22 +93,18 @@ int RunChildProgram(const std::string& program, const std::string& directory,
   std::vector<char> writable(line.begin(), line.end());
   writable.push_back('\0');
 
+  ChildHandles handles;
+  if (!MakeChildHandles(streams, handles)) {
+    handles.CloseOwn();
+    if (handles.outputReader != INVALID_HANDLE_VALUE) ::CloseHandle(handles.outputReader);
+    return -1;
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  HANDLE nullDevice = INVALID_HANDLE_VALUE;
-  if (streams == ChildStreams::NullDevice) {
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    nullDevice =
-        ::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      &inherited, OPEN_EXISTING, 0, nullptr);
-    if (nullDevice == INVALID_HANDLE_VALUE) return -1;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nullDevice;
-  } else {
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-  }
+  startup.hStdInput = handles.input;
+  startup.hStdOutput = handles.output;
+  startup.hStdError = handles.error;
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
       ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -54,7 +113,14 @@ int RunChildProgram(const std::string& program, const std::string& directory,
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, directory.c_str(), &startup, &process);
-  if (nullDevice != INVALID_HANDLE_VALUE) ::CloseHandle(nullDevice);
+  // Once the child holds its copy, the pipe ends when the child does.
+  handles.CloseOwn();
+  if (handles.outputReader != INVALID_HANDLE_VALUE) {
+    if (started)
+      CollectOutput(handles.outputReader, output);
+    else
+      ::CloseHandle(handles.outputReader);
+  }
   if (!started) return -1;
   ::CloseHandle(process.hThread);
   ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -65,8 +131,9 @@ int RunChildProgram(const std::string& program, const std::string& directory,
 }
 
 int RunChildProgramHolding(const std::string& program, const std::string& directory,
-                           const std::string& commandTail, FileHandle, ChildStreams streams) {
-  return RunChildProgram(program, directory, commandTail, streams);
+                           const std::string& commandTail, FileHandle, ChildStreams streams,
+                           std::string* output) {
+  return RunChildProgram(program, directory, commandTail, streams, output);
 }
 
 }  // namespace corvanto
