@@ -314,7 +314,7 @@ TEST(SocketDoor, TheCommandLinesSocketIsUsedOverATerminal) {
 
 // A host that gives the socket as the standard streams and names it on
 // line 2 too: the caller is spoken to there as on telnet, and the door
-// still gets its standard input and output.
+// still gets standard streams of its own.
 TEST(SocketDoor, ASocketOnTheStandardStreamsStaysTheDoorsToo) {
   TempDir notes;
   TempDir start;
@@ -348,8 +348,11 @@ TEST(SocketDoor, ASocketOnTheStandardStreamsStaysTheDoorsToo) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(Holds(ReadBytes(start.path() / "TXT" / "NEWS.ASC"), "Posted by John Smith on "));
   const std::string descriptors = ReadBytes(notes.path() / "DOOR-FDS");
-  EXPECT_TRUE(Holds(descriptors, " 0 -> socket:")) << descriptors;
-  EXPECT_TRUE(Holds(descriptors, " 1 -> socket:")) << descriptors;
+  // The door's screen is collected for the log, so its standard streams are
+  // open but none of them is the caller's socket.
+  EXPECT_TRUE(Holds(descriptors, " 0 -> /dev/null")) << descriptors;
+  EXPECT_TRUE(Holds(descriptors, " 1 -> pipe:")) << descriptors;
+  EXPECT_FALSE(Holds(descriptors, "socket:")) << descriptors;
 }
 
 }  // namespace
