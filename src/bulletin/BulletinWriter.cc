@@ -28,40 +28,55 @@ BulletinColours AnsiColours(const Text& background, const Text& border, const Te
   return colours;
 }
 
+namespace {
+
+// A box line: the indent, the box colours, then its pieces; the right edge
+// goes back to the border colour where a coloured text stood before it.
+void WriteBoxLine(TextFile& file, const BulletinColours& colours,
+                  std::initializer_list<std::string_view> pieces) {
+  WriteText(file, kBoxIndent);
+  WriteText(file, colours.box);
+  for (const std::string_view piece : pieces) WriteText(file, piece);
+  WriteLine(file, colours.lineEnd);
+}
+
+void WriteTextRow(TextFile& file, const BulletinColours& colours, const std::string& colour,
+                  const Text& text) {
+  WriteBoxLine(file, colours,
+               {kEdgeAndBlank, colour, text.view(), Spaces(RowFill(text.size())).view(),
+                colours.border, kEdge});
+}
+
+}  // namespace
+
+void WriteBoxTop(TextFile& file, const BulletinColours& colours, const Text& subject,
+                 std::span<const Text> body) {
+  const int subjectFill = SubjectFill(subject.size());
+  const Text subjectLine = RepeatByte(static_cast<int>(subject.size()), kLine);
+  WriteLine(file, Joined({kTabIndent, colours.box, kTabTopLeft, subjectLine.view(), kTabTopRight,
+                          colours.lineEnd}));
+  WriteBoxLine(file, colours,
+               {kFrameTopLeft, colours.subject, subject.view(), colours.border, kTabRight,
+                RepeatByte(subjectFill, kLine).view(), kFrameTopRight});
+  WriteBoxLine(file, colours,
+               {kEdge, kTabGap, kTabBottomLeft, subjectLine.view(), kTabBottomRight,
+                Spaces(subjectFill).view(), kEdge});
+  for (const Text& line : body) WriteTextRow(file, colours, colours.body, line);
+}
+
 void WriteBulletin(TextFile& file, const BulletinControls& controls, const BulletinColours& colours,
                    const NewArticle& article, const PreviousBulletin& previous,
                    std::size_t carryLimit) {
-  const Text& subject = article.subject;
-  const int subjectFill = SubjectFill(subject.size());
-  const Text subjectLine = RepeatByte(static_cast<int>(subject.size()), kLine);
-  // A box line: the indent, the box colours, then its pieces; the right edge
-  // goes back to the border colour where a coloured text stood before it.
-  auto boxLine = [&](std::initializer_list<std::string_view> pieces) {
-    WriteText(file, kBoxIndent);
-    WriteText(file, colours.box);
-    for (const std::string_view piece : pieces) WriteText(file, piece);
-    WriteLine(file, colours.lineEnd);
-  };
-  auto textRow = [&](const std::string& colour, const Text& text) {
-    boxLine({kEdgeAndBlank, colour, text.view(), Spaces(RowFill(text.size())).view(),
-             colours.border, kEdge});
-  };
-
   WriteLine(file, Joined({kClearScreen, controls.noAbortCode.view(), controls.enterAllCode.view(),
                           colours.title, kBulletinTitle, Spaces(kTitleGap).view(),
                           controls.abortPrompt.view()}));
   WriteLine(file, "");
 
-  WriteLine(file, Joined({kTabIndent, colours.box, kTabTopLeft, subjectLine.view(), kTabTopRight,
-                          colours.lineEnd}));
-  boxLine({kFrameTopLeft, colours.subject, subject.view(), colours.border, kTabRight,
-           RepeatByte(subjectFill, kLine).view(), kFrameTopRight});
-  boxLine({kEdge, kTabGap, kTabBottomLeft, subjectLine.view(), kTabBottomRight,
-           Spaces(subjectFill).view(), kEdge});
-  for (const Text& line : article.body) textRow(colours.body, line);
+  WriteBoxTop(file, colours, article.subject, article.body);
   if (!controls.noPost) {
-    boxLine({kEdge, Spaces(kInnerWidth).view(), kEdge});
-    textRow(colours.subject, PosterText(article.posterName, article.postedDate));
+    WriteBoxLine(file, colours, {kEdge, Spaces(kInnerWidth).view(), kEdge});
+    WriteTextRow(file, colours, colours.subject,
+                 PosterText(article.posterName, article.postedDate));
   }
   WriteLine(file, Joined({kBoxIndent, colours.box, kBottomBorder, colours.boxEnd,
                           controls.entryPause.view()}));

@@ -48,6 +48,12 @@ struct NewArticle {
   Text postedDate;  // MM-DD-YYYY; empty: today's, from the clock
 };
 
+/// Writes the first lines of an article's box as WriteBulletin draws them:
+/// its tab with `subject` and a row for each line of `body`, up to the
+/// poster's rows and the bottom border, which follow.
+void WriteBoxTop(TextFile& file, const BulletinColours& colours, const Text& subject,
+                 std::span<const Text> body);
+
 /// Writes a whole bulletin into `file`: the header, the new article in its
 /// box, lines 3 to carryLimit - 1 of `previous` byte for byte, and the
 /// closing prompt. A subject over 52 bytes or a body or poster line over 66

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "input/CallerText.h"
 #include "platform/DosNames.h"
 #include "textio/Text.h"
 
@@ -44,12 +45,6 @@ std::string Trimmed(const std::string& text) { return TrimLeft(TrimRight(Text(te
 bool IsCommand(const std::string& line, char letter) {
   const std::string command = Trimmed(line);
   return command.size() == 2 && command[0] == '/' && AsciiUpper(command[1]) == letter;
-}
-
-std::string WithoutTrailingBlanks(std::string text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  text.erase(last == std::string::npos ? 0 : last + 1);
-  return text;
 }
 
 bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
@@ -265,21 +260,14 @@ std::string ArticleEditor::AddByte(char byte) {
 }
 
 // The full line goes into the body where it stands; the word being typed
-// moves down to a new line after it.
+// moves down to a new line after it, by the one rule for a caller's lines,
+// and is taken off the screen first.
 std::string ArticleEditor::Wrap(char byte) {
+  const std::vector<std::string> rows = WrapCallerLine(line_ + byte, kLineLimit);
+  const std::string carried = rows.back();
   std::string screen;
-  std::string carried;
-  std::string kept = line_;
-  if (byte != ' ') {
-    const std::size_t blank = line_.find_last_of(' ');
-    if (blank != std::string::npos) {
-      carried = line_.substr(blank + 1);
-      for (std::size_t count = 0; count < carried.size(); ++count) screen += kErase;
-      kept = WithoutTrailingBlanks(line_.substr(0, blank));
-    }
-    carried += byte;
-  }
-  body_.insert(body_.begin() + static_cast<std::ptrdiff_t>(at_), kept);
+  for (std::size_t count = 1; count < carried.size(); ++count) screen += kErase;
+  body_.insert(body_.begin() + static_cast<std::ptrdiff_t>(at_), rows.front());
   ++at_;
   taken_.reset();
   rowsAbove_ = std::min(rowsAbove_ + 1, kRowsAboveKept);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bulletin/BulletinBox.h"
+#include "input/CallerText.h"
 
 namespace corvanto {
 
@@ -50,7 +51,7 @@ class ArticleEditor {
   /// The box's limits: past them the bulletin's right edge moves out.
   static constexpr std::size_t kSubjectLimit = corvanto::kSubjectLimit;
   static constexpr std::size_t kLineLimit = kRowTextLimit;
-  static constexpr std::size_t kBodyLineLimit = 98;
+  static constexpr std::size_t kBodyLineLimit = kCallerBodyLines;
   /// A name that fits the posted-by row beside its words and the date.
   static constexpr std::size_t kNameLimit =
       kRowTextLimit - kPostedBy.size() - kPostedOn.size() - kDateLength;
