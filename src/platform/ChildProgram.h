@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/Files.h"
 
@@ -48,5 +49,13 @@ int RunChildProgramHolding(const std::string& program, const std::string& direct
                            const std::string& commandTail, FileHandle held,
                            ChildStreams streams = ChildStreams::Shared,
                            std::string* output = nullptr);
+
+/// Runs the program `arguments[0]` (looked up on the system's search path
+/// where it names no directory) with the other words as its arguments, one
+/// each and no shell between, in the current directory on this process's
+/// standard streams, and waits for it to end: what a tool does to start the
+/// user's editor. Gives the exit status (128 + the signal that ended it),
+/// or -1 when the program could not be started.
+int RunUserProgram(const std::vector<std::string>& arguments);
 
 }  // namespace corvanto

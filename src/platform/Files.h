@@ -136,6 +136,11 @@ void UseFileServices(FileServices* services);
 /// goes up ("..") shown where it leads.
 std::string ShownFileName(const std::string& name);
 
+/// The DOS name `name` as this system writes it, for a message that names
+/// a file as the sysop gave it: this system's separators, each existing part
+/// as the disk spells it; a relative name stays relative.
+std::string NativeFileName(const std::string& name);
+
 /// What keeps the owner of the directory that holds the existing file
 /// `name` (the board's user, under whom the door posts) from reading it, or
 /// from reading and writing it with `readWrite` (a lock): a short phrase

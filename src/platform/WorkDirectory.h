@@ -25,4 +25,8 @@ std::string ProgramInDirectory(const std::string& directory, const std::string& 
 /// path, or empty when none could be made.
 std::string MakePrivateDirectory();
 
+/// The settings file of the system's own place: /etc/corvanto.conf on
+/// POSIX, corvanto.conf beside the program on Windows.
+std::string SystemSettingsFile();
+
 }  // namespace corvanto

@@ -109,6 +109,7 @@ const char* StepOf(StopPlace place) {
       return "marking the commit beside the bulletins";
     case StopPlace::AdminCommand:
     case StopPlace::CheckSetUp:
+    case StopPlace::UsageError:
       break;
   }
   return "";
@@ -118,7 +119,7 @@ const char* StepOf(StopPlace place) {
 // ("Disk full" at 1300:0030); the article waits in /srv/bbs/node1".
 void LogStop(const Text& message, StopPlace place, std::string_view fileName) {
   // A set-up that cannot serve: the message is the whole reason.
-  if (place == StopPlace::CheckSetUp) {
+  if (place == StopPlace::CheckSetUp || place == StopPlace::UsageError) {
     LogFailureLine("refused: " + message.bytes());
     return;
   }
@@ -160,7 +161,7 @@ void StopRunOnFile(const Text& message, StopPlace place, std::string_view fileNa
     interceptor(message);
   }
   report(message, place);
-  EndProcess(1);
+  EndProcess(place == StopPlace::UsageError ? 2 : 1);
 }
 
 void CheckFileCall(FileFault fault, StopPlace place) {

@@ -35,6 +35,7 @@ enum class StopPlace : std::uint32_t {
   MarkCommit = 0x1600'0090,
   AdminCommand = 0x1700'0010,  // the admin tool's own checks
   CheckSetUp = 0x1800'0010,    // the questionnaire's checks before the caller types
+  UsageError = 0x1900'0010,    // a program's own command line: it ends with status 2
 };
 
 /// What the failure stop undoes before it reports: the work in hand that
@@ -52,7 +53,8 @@ class StopCleanup {
 /// became of the work (SetStopOutcome); then the report: by default CR LF,
 /// `message`, " in module CORVANTO at address ", the place and CR LF to
 /// standard output, and a wait for a key (at most 30 seconds, or until input
-/// closes) when both standard streams are terminals; exits with status 1.
+/// closes) when both standard streams are terminals; exits with status 1
+/// (2 for StopPlace::UsageError, a command line the program does not take).
 [[noreturn]] void StopRun(const Text& message, StopPlace place);
 /// The same for a failure on the file `fileName` (a DOS name), which the log
 /// line names.

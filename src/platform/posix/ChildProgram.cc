@@ -150,4 +150,29 @@ int RunChildProgramHolding(const std::string& program, const std::string& direct
   return AwaitChild(child, report[0], captured[0], output);
 }
 
+int RunUserProgram(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return -1;
+  std::vector<std::string> words = arguments;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int report[2];
+  if (!OpenPipe(report)) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::close(report[0]);
+    ::execvp(argv[0], argv.data());
+    const char failed = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failed, 1);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  if (child < 0) {
+    ::close(report[0]);
+    return -1;
+  }
+  return AwaitChild(child, report[0], -1, nullptr);
+}
+
 }  // namespace corvanto

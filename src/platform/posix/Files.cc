@@ -609,6 +609,16 @@ std::string OwnerAccessProblem(const std::string& name, bool readWrite) {
          mode;
 }
 
+std::string NativeFileName(const std::string& name) {
+  std::string path;
+  if (HostPath(name, path) == FileFault::None) return path;
+  path = name;  // a drive letter, or a part that two entries spell alike
+  for (char& byte : path) {
+    if (byte == '\\') byte = '/';
+  }
+  return path;
+}
+
 std::string ShownFileName(const std::string& name) {
   std::string path;
   if (HostPath(name, path) != FileFault::None) {

@@ -49,4 +49,6 @@ std::string MakePrivateDirectory() {
   return pattern;
 }
 
+std::string SystemSettingsFile() { return "/etc/corvanto.conf"; }
+
 }  // namespace corvanto

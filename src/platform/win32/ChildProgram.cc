@@ -136,4 +136,51 @@ int RunChildProgramHolding(const std::string& program, const std::string& direct
   return RunChildProgram(program, directory, commandTail, streams, output);
 }
 
+namespace {
+
+// One argument as the C runtime's parser reads it back: in quotes, a quote
+// escaped, the backslashes before a quote (and before the closing one)
+// doubled.
+std::string Quoted(const std::string& argument) {
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char byte : argument) {
+    if (byte == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(byte == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += byte;
+  }
+  quoted.append(backslashes * 2, '\\');
+  return quoted + "\"";
+}
+
+}  // namespace
+
+int RunUserProgram(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return -1;
+  std::string line;
+  for (const std::string& argument : arguments)
+    line += (line.empty() ? "" : " ") + Quoted(argument);
+  std::vector<char> writable(line.begin(), line.end());
+  writable.push_back('\0');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // No application name: the system looks the program up as a command
+  // interpreter would, without running one.
+  if (!::CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    return -1;
+  }
+  ::CloseHandle(process.hThread);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  const BOOL known = ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  return known ? static_cast<int>(status) : -1;
+}
+
 }  // namespace corvanto

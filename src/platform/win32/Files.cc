@@ -686,6 +686,14 @@ std::string OwnerAccessProblem(const std::string& /*name*/, bool /*readWrite*/) 
   return "";  // access lists, not owner bits: nothing here can tell
 }
 
+std::string NativeFileName(const std::string& name) {
+  std::string path = name;
+  for (char& byte : path) {
+    if (byte == '/') byte = '\\';
+  }
+  return path;
+}
+
 std::string ShownFileName(const std::string& name) {
   std::string wanted = name;
   for (char& byte : wanted) {

@@ -62,4 +62,9 @@ std::string MakePrivateDirectory() {
   return "";
 }
 
+std::string SystemSettingsFile() {
+  const std::string directory = OwnProgramDirectory();
+  return directory.empty() ? "corvanto.conf" : directory + "\\corvanto.conf";
+}
+
 }  // namespace corvanto
