@@ -6,6 +6,7 @@
 #include "bulletin/BulletinNames.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
+#include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
 #include "input/WaitingArticles.h"
@@ -34,7 +35,12 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--log FILE] [--] [door arguments...]\r\n"
-    "Asks the caller for a news article and posts it with the door corvanto.\r\n";
+    "       corvanto-post -h | --help | --version\r\n"
+    "Asks the caller for a news article and posts it with the door corvanto.\r\n"
+    "Options take their value as --name VALUE or --name=VALUE. Without --textfiles\r\n"
+    "or a /TXTFILES( the directory is $CORVANTO_TEXTFILES or the textfiles setting\r\n"
+    "of $CORVANTO_CONFIG or /etc/corvanto.conf. Exit status: 0 posted or nothing\r\n"
+    "to post, 1 failed or left waiting, 2 a command line it does not take.\r\n";
 
 // The caller's line: every byte to the caller and every key passes here.
 CallerSession callerSession;
@@ -372,6 +378,24 @@ const OptionRule kOptionRules[] = {
     {"--socket", true, &SetSocket},
 };
 
+// The options with the textfiles directory of the environment or the
+// settings file where the command line names none (neither --textfiles nor
+// a /TXTFILES( among the door's arguments), under --textfiles' rules.
+PostOptions WithConfiguredTextfiles(const PostOptions& given) {
+  PostOptions options = given;
+  std::string tail = JoinDoorArguments(options.doorArguments);
+  for (char& byte : tail) byte = AsciiUpper(byte);
+  if (tail.find("/TXTFILES(") != std::string::npos) return options;
+  std::string problem;
+  const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
+  if (!problem.empty()) RefusePost(problem);
+  if (!configured) return options;
+  std::string value = configured->value;
+  if (!SetTextfiles(options, value, problem)) RefusePost(configured->origin + ": " + problem);
+  options.doorArguments.push_back("/TXTFILES(" + *options.textfiles + ")");
+  return options;
+}
+
 }  // namespace
 
 std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
@@ -384,19 +408,28 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
       ++at;
       break;
     }
-    if (argument.rfind("--", 0) != 0) break;
+    if (argument.rfind("--", 0) != 0 && argument != "-h") break;
+    // "--name=value" gives the value in the same word.
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument == "-h" ? "--help" : argument.substr(0, equals);
     const OptionRule* rule = nullptr;
     for (const OptionRule& candidate : kOptionRules) {
-      if (argument == candidate.name) rule = &candidate;
+      if (name == candidate.name) rule = &candidate;
     }
     if (!rule) {
-      error = "unknown option " + argument;
+      error = "unknown option " + name;
       return std::nullopt;
     }
     std::string value;
-    if (rule->takesValue) {
+    if (!rule->takesValue && equals != std::string::npos) {
+      error = name + " takes no value";
+      return std::nullopt;
+    }
+    if (rule->takesValue && equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (rule->takesValue) {
       if (at + 1 >= arguments.size()) {
-        error = argument + " needs a value";
+        error = name + " needs a value";
         return std::nullopt;
       }
       value = arguments[++at];
@@ -435,7 +468,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
   KeepLogOffCallersLine();
   if (options.socket) TakeCallerSocket(*options.socket, true);
-  const PostSetup setup = PrepareSetup(options, programDirectory);
+  const PostSetup setup = PrepareSetup(WithConfiguredTextfiles(options), programDirectory);
 
   ArticleEditor editor(setup.callerName.empty() ? AskName::Yes : AskName::No);
   if (!AskForArticle(editor, options)) return 0;

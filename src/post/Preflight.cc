@@ -88,12 +88,13 @@ void CheckTextfilesDirectory(const std::string& arguments, const BulletinNames& 
   if (fault == FileFault::PathNotFound) {
     const std::string hint = CutHint(arguments, directory);
     if (!hint.empty()) {
-      RefusePost("the textfiles directory " + directory + " does not exist, and " + hint +
-                 ": the host likely cut the command line, which is " +
+      RefusePost("the textfiles directory " + NativeFileName(directory) + " does not exist, and " +
+                 hint + ": the host likely cut the command line, which is " +
                  std::to_string(startedCommandLine.size()) + " characters long");
     }
   }
-  RefuseOnFault(fault, "the textfiles directory " + directory + " cannot be looked into");
+  RefuseOnFault(fault,
+                "the textfiles directory " + NativeFileName(directory) + " cannot be looked into");
 }
 
 // What the door's commit does beside a bulletin: a new file made there,
@@ -103,16 +104,18 @@ void CheckTextfilesDirectory(const std::string& arguments, const BulletinNames& 
 void CheckReplaceable(const std::string& bulletin) {
   FileServices& files = CurrentFileServices();
   std::string target;
-  RefuseOnFault(files.FinalName(bulletin, target), "the bulletin " + bulletin + " cannot be found");
+  RefuseOnFault(files.FinalName(bulletin, target),
+                "the bulletin " + NativeFileName(bulletin) + " cannot be found");
   FileStatus status;
-  RefuseOnFault(files.Status(target, status), "the bulletin " + target + " cannot be looked at");
+  RefuseOnFault(files.Status(target, status),
+                "the bulletin " + NativeFileName(target) + " cannot be looked at");
   if (status.kind == EntryKind::Directory || status.kind == EntryKind::Other) {
-    RefusePost("the bulletin " + target + " is not a file");
+    RefusePost("the bulletin " + NativeFileName(target) + " is not a file");
   }
   if (status.kind == EntryKind::File) {
     FileHandle handle;
     RefuseOnFault(files.Open(target, FileMode::Read, handle),
-                  "the bulletin " + target + " cannot be read");
+                  "the bulletin " + NativeFileName(target) + " cannot be read");
     (void)files.Close(handle);
   }
   const std::string directory = DirectoryPart(target);
@@ -121,7 +124,8 @@ void CheckReplaceable(const std::string& bulletin) {
   std::string made;
   RefuseOnFault(files.CreateUnique(where, target.substr(directory.size()) + ".",
                                    std::string(kReplacementSuffix), handle, made),
-                "no new file can be made in the directory " + where + " of the bulletin " + target);
+                "no new file can be made in the directory " + NativeFileName(where) +
+                    " of the bulletin " + NativeFileName(target));
   (void)files.Close(handle);
   FileFault kept = FileFault::None;
   std::string aside;
@@ -131,8 +135,9 @@ void CheckReplaceable(const std::string& bulletin) {
   }
   const FileFault removed = files.Remove(made);
   if (kept == FileFault::None && !aside.empty()) (void)files.Remove(aside);
-  RefuseOnFault(kept, "the bulletin " + target + " cannot be kept aside for its replacement");
-  RefuseOnFault(removed, "the file " + made + " cannot be removed again");
+  RefuseOnFault(
+      kept, "the bulletin " + NativeFileName(target) + " cannot be kept aside for its replacement");
+  RefuseOnFault(removed, "the file " + NativeFileName(made) + " cannot be removed again");
 }
 
 // The lock as the door takes it, let go at once; a lock that another node
@@ -141,7 +146,8 @@ void CheckReplaceable(const std::string& bulletin) {
 void CheckLock(const std::string& lock) {
   FileServices& files = CurrentFileServices();
   FileStatus status;
-  RefuseOnFault(files.Status(lock, status), "the lock file " + lock + " cannot be looked at");
+  RefuseOnFault(files.Status(lock, status),
+                "the lock file " + NativeFileName(lock) + " cannot be looked at");
   if (status.kind == EntryKind::Missing) return;
   FileHandle handle;
   const FileFault fault = files.Lock(lock, 0, handle);
@@ -150,7 +156,7 @@ void CheckLock(const std::string& lock) {
     return;
   }
   if (fault == FileFault::PermissionDenied && status.kind == EntryKind::File) return;
-  RefuseOnFault(fault, "the lock file " + lock + " cannot be opened");
+  RefuseOnFault(fault, "the lock file " + NativeFileName(lock) + " cannot be opened");
 }
 
 }  // namespace

@@ -652,30 +652,30 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
       {"a missing textfiles directory",
        {"5", "/TXTFILES(NOSUCH)"},
        Setup::None,
-       "refused: the textfiles directory NOSUCH\\ cannot be looked into: Path not found"},
+       "refused: the textfiles directory NOSUCH/ cannot be looked into: Path not found"},
       {"a textfiles directory cut short",
        {"--textfiles", "@START@/TX", "5"},
        Setup::None,
-       "\\TX\\ does not exist, and it is the start of the name TXT there: the host likely cut the "
+       "/TX/ does not exist, and it is the start of the name TXT there: the host likely cut the "
        "command line, which is "},
       {"a /TXTFILES( without its parenthesis",
        {"5", "/TXTFILES(@START@/TX"},
        Setup::None,
-       "TX\\ does not exist, and its /TXTFILES( has no closing parenthesis: the host likely cut "
+       "TX/ does not exist, and its /TXTFILES( has no closing parenthesis: the host likely cut "
        "the command line"},
       {"a textfiles directory this user cannot write",
        {"5", "/TXTFILES(TXT)"},
        Setup::ReadOnlyTextfiles,
-       "refused: no new file can be made in the directory TXT\\ of the bulletin TXT\\NEWS.ANS: "
+       "refused: no new file can be made in the directory TXT/ of the bulletin TXT/NEWS.ANS: "
        "Path/File access error"},
       {"a bulletin this user cannot read",
        {"5", "/TXTFILES(TXT)"},
        Setup::UnreadableBulletin,
-       "refused: the bulletin TXT\\NEWS.ASC cannot be read: Path/File access error"},
+       "refused: the bulletin TXT/NEWS.ASC cannot be read: Path/File access error"},
       {"a lock file this user cannot open",
        {"5", "/TXTFILES(TXT)"},
        Setup::LockNotOpenable,
-       "refused: the lock file TXT\\NEWS.LCK cannot be opened: Path/File access error"},
+       "refused: the lock file TXT/NEWS.LCK cannot be opened: Path/File access error"},
       {"DORINFO1.DEF of two lines",
        {"--dropfile", "node/DORINFO1.DEF", "5", "/TXTFILES(TXT)"},
        Setup::None,

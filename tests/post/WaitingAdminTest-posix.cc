@@ -61,7 +61,7 @@ TEST(WaitingAdmin, ListsDropsAndPostsTheWaitingArticlesInTheOrderSaved) {
 
   const ProgramResult checked = RunProgram(kAdmin, start.path(), {"--textfiles", "TXT", "check"});
   EXPECT_EQ(1, checked.exitStatus);
-  EXPECT_TRUE(Holds(checked.standardOutput, "3 articles wait in TXT\\NEWS.WAIT\\ to be posted"))
+  EXPECT_TRUE(Holds(checked.standardOutput, "3 articles wait in TXT/NEWS.WAIT/ to be posted"))
       << checked.standardOutput;
 
   const ProgramResult dropped =
@@ -122,22 +122,23 @@ TEST(WaitingAdmin, RefusesAnEntryThatIsNotThere) {
   struct Case {
     std::vector<std::string> arguments;
     const char* error;
+    int status = 1;
   };
   const Case cases[] = {
       {{"waiting", "drop", "20260101-000000-0001-1"}, "no waiting article"},
       {{"waiting", "post", "20260101-000000-0001-1"}, "no waiting article"},
-      {{"waiting", "drop"}, "waiting takes nothing, post [ENTRY] or drop ENTRY"},
+      {{"waiting", "drop"}, "waiting takes nothing, post [ENTRY] or drop ENTRY", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());
     const ProgramResult run = RunProgram(kAdmin, start.path(), c.arguments,
                                          StandardInput::NullDevice, StandardError::Collected);
-    EXPECT_EQ(1, run.exitStatus);
+    EXPECT_EQ(c.status, run.exitStatus);
     EXPECT_TRUE(Holds(run.standardError, c.error)) << run.standardError;
   }
   const ProgramResult empty = RunProgram(kAdmin, start.path(), {"waiting"});
   EXPECT_EQ(0, empty.exitStatus);
-  EXPECT_EQ("no article waits in .\\NEWS.WAIT\\\n", empty.standardOutput);
+  EXPECT_EQ("no article waits in ./NEWS.WAIT/\n", empty.standardOutput);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include "input/BoardSettings.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/Files.h"
+#include "platform/WorkDirectory.h"
+
+namespace corvanto {
+namespace {
+
+// A settings file is a few lines: anything larger is not one.
+constexpr std::size_t kSettingsLimit = 1 << 16;
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+// The bytes of the settings file `name`; false with `problem` when it
+// cannot be read, or, unless `mustExist`, is missing (then `problem` stays
+// empty).
+bool ReadSettingsFile(const std::string& name, bool mustExist, std::string& bytes,
+                      std::string& problem) {
+  FileServices& files = CurrentFileServices();
+  const std::string shown = NativeFileName(name);
+  FileStatus status;
+  FileFault fault = files.Status(name, status);
+  if (fault == FileFault::None && status.kind == EntryKind::Missing) {
+    fault = FileFault::FileNotFound;
+    if (!mustExist) return false;
+  }
+  if (fault == FileFault::PathNotFound && !mustExist) return false;
+  if (fault != FileFault::None) {
+    problem = "the settings file " + shown + ": " + FileFaultMessage(fault);
+    return false;
+  }
+  if (status.kind != EntryKind::File || status.length > std::int64_t{kSettingsLimit}) {
+    problem = "the settings file " + shown + " is not a file of settings";
+    return false;
+  }
+  FileHandle handle;
+  if (fault = files.Open(name, FileMode::Read, handle); fault == FileFault::None) {
+    bytes.assign(kSettingsLimit + 1, '\0');
+    std::size_t had = 0, got = 0;
+    do {
+      fault = files.Read(handle, bytes.data() + had, bytes.size() - had, got);
+      had += got;
+    } while (fault == FileFault::None && got > 0 && had < bytes.size());
+    bytes.resize(had);
+    const FileFault closed = files.Close(handle);
+    if (fault == FileFault::None) fault = closed;
+  }
+  if (fault != FileFault::None) {
+    problem = "the settings file " + shown + ": " + FileFaultMessage(fault);
+    return false;
+  }
+  return true;
+}
+
+// The value of `wanted` in the settings `bytes` of the file `shown`.
+std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::string& shown,
+                                         std::string_view wanted, std::string& problem) {
+  std::optional<ConfiguredValue> found;
+  std::size_t number = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string_view line = Trimmed(std::string_view(bytes).substr(at, end - at));
+    const std::string where = shown + " line " + std::to_string(++number);
+    at = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      problem = where + ": not a setting (name = value)";
+      return std::nullopt;
+    }
+    const std::string_view name = Trimmed(line.substr(0, equals));
+    const std::string_view value = Trimmed(line.substr(equals + 1));
+    if (name != wanted) {
+      problem = where + ": unknown setting " + std::string(name) +
+                " (known: " + std::string(kTextfilesSetting) + ")";
+      return std::nullopt;
+    }
+    if (value.empty()) {
+      problem = where + ": " + std::string(name) + " has no value";
+      return std::nullopt;
+    }
+    found = ConfiguredValue{std::string(value), where};
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem) {
+  problem.clear();
+  if (const char* given = std::getenv(kTextfilesVariable); given != nullptr && *given != '\0') {
+    return ConfiguredValue{given, kTextfilesVariable};
+  }
+  const char* named = std::getenv(kSettingsVariable);
+  const bool mustExist = named != nullptr && *named != '\0';
+  const std::string file = mustExist ? std::string(named) : SystemSettingsFile();
+  std::string bytes;
+  if (!ReadSettingsFile(file, mustExist, bytes, problem)) return std::nullopt;
+  return SettingIn(bytes, NativeFileName(file), kTextfilesSetting, problem);
+}
+
+}  // namespace corvanto

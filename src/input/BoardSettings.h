@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace corvanto {
+
+/// The environment variable that names the board's textfiles directory for
+/// corvanto-admin and corvanto-post where their command line names none.
+inline constexpr char kTextfilesVariable[] = "CORVANTO_TEXTFILES";
+/// The environment variable that names the settings file, in place of the
+/// system's own (SystemSettingsFile: /etc/corvanto.conf on POSIX).
+inline constexpr char kSettingsVariable[] = "CORVANTO_CONFIG";
+/// The settings file's one setting so far: `textfiles = DIR`.
+inline constexpr char kTextfilesSetting[] = "textfiles";
+
+/// A value of the board's settings and where it was found, for messages
+/// ("CORVANTO_TEXTFILES", "/etc/corvanto.conf line 3").
+struct ConfiguredValue {
+  std::string value;
+  std::string origin;
+};
+
+/// The textfiles directory that the environment gives (CORVANTO_TEXTFILES,
+/// when set and not empty), else the settings file's `textfiles` line;
+/// nothing when neither names one. The settings file is the one that
+/// CORVANTO_CONFIG names, which must be there, else the system's, which may
+/// be missing. Its lines are `name = value` with blanks around either
+/// dropped, `#` lines and empty ones skipped, CR LF or LF ends; the last
+/// line of a name holds. A file that cannot be read, a line without "=", an
+/// unknown name or an empty value gives nothing, with `problem` saying
+/// which file, which line and what is wrong.
+std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem);
+
+}  // namespace corvanto
