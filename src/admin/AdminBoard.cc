@@ -16,8 +16,12 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 16;
 
 [[noreturn]] void StopOnFault(const std::string& name, FileFault fault) {
-  StopAdmin(name + ": " + FileFaultMessage(fault));
+  StopAdmin(ShownName(name) + ": " + FileFaultMessage(fault));
 }
+
+// The textfiles directory as the names hold it and as the sysop gave it.
+std::string heldTextfiles;
+std::string givenTextfiles;
 
 // The status of `name`: a file, or missing; anything else stops the tool.
 FileStatus ProbeBulletin(const std::string& name) {
@@ -27,7 +31,7 @@ FileStatus ProbeBulletin(const std::string& name) {
     StopOnFault(name, fault);
   }
   if (status.kind != EntryKind::Missing && status.kind != EntryKind::File) {
-    StopAdmin(name + ": not a file");
+    StopAdmin(ShownName(name) + ": not a file");
   }
   return status;
 }
@@ -62,7 +66,7 @@ bool ReadWhole(const std::string& name, std::string& bytes) {
 }
 
 [[noreturn]] void StopChanged(const BulletinFile& file) {
-  StopAdmin(file.name + " changed while it was read: run the command again");
+  StopAdmin(ShownName(file.name) + " changed while it was read: run the command again");
 }
 
 // Reads or goes past article `index` of `file` with `reader`: read whole
@@ -90,7 +94,13 @@ const BulletinFile& Board::FileOf(const IndexEntry& entry) const {
   return entry.ansi ? ansi : ascii;
 }
 
-void CheckArticleWord(const std::string& word, const std::string& unchanged) {
+std::string HoldersOf(const Board& board, const IndexEntry& entry) {
+  if (entry.ansi && entry.ascii)
+    return ShownName(board.ansi.name) + " and " + ShownName(board.ascii.name);
+  return ShownName(entry.ansi ? board.ansi.name : board.ascii.name);
+}
+
+void CheckArticleWord(const std::string& word) {
   const bool isId =
       word.size() == 9 && word[0] == '@' && std::all_of(word.begin() + 1, word.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -99,12 +109,12 @@ void CheckArticleWord(const std::string& word, const std::string& unchanged) {
       !word.empty() && word.size() <= 9 &&
       std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!isId && !isNumber) {
-    StopAdmin("not an article number or @id: " + word + unchanged);
+    StopAdminUsage("not an article number or @id: " + word);
   }
 }
 
 std::size_t FindArticle(const Board& board, const std::string& word, const std::string& unchanged) {
-  CheckArticleWord(word, unchanged);
+  CheckArticleWord(word);
   const std::size_t count = board.index.size();
   const std::string held = std::to_string(count) + (count == 1 ? " article" : " articles");
   if (word[0] != '@') {
@@ -143,8 +153,8 @@ Board ReadBoard(const BulletinNames& place, ArticleReader::Keep keep) {
   board.ansi = MapBulletinFile(place.ansi.bytes(), keep);
   board.ascii = MapBulletinFile(place.ascii.bytes(), keep);
   if (!board.ansi.present && !board.ascii.present) {
-    StopAdmin("no bulletins: neither " + place.ansi.bytes() + " nor " + place.ascii.bytes() +
-              " exists");
+    StopAdmin("no bulletins: neither " + ShownName(place.ansi.bytes()) + " nor " +
+              ShownName(place.ascii.bytes()) + " exists");
   }
   board.index = IndexArticles(board.ansi.map, board.ascii.map);
   return board;
@@ -225,7 +235,7 @@ void ReadPicked(const BulletinFile& file, ArticleReader::Keep keep,
 
 std::string ReadBulletinBytes(const std::string& name) {
   std::string bytes;
-  if (!ReadWhole(name, bytes)) StopAdmin(name + ": no such bulletin");
+  if (!ReadWhole(name, bytes)) StopAdmin(ShownName(name) + ": no such bulletin");
   return bytes;
 }
 
@@ -242,6 +252,26 @@ void ReportStop(const Text& message, StopPlace /*place*/) {
 }  // namespace
 
 void UseAdminStop() { SetStopReport(&ReportStop); }
+
+void StopAdminUsage(const std::string& message) {
+  const std::string line = message + " (corvanto-admin --help shows the commands)";
+  StopRun(Text(line.substr(0, Text::kMaxLength)), StopPlace::UsageError);
+}
+
+void ShowTextfilesAs(const std::string& held, const std::string& given) {
+  heldTextfiles = held;
+  givenTextfiles = given.empty() ? held : given;
+  if (givenTextfiles.back() != '\\' && givenTextfiles.back() != '/') {
+    givenTextfiles += '/';
+  }
+}
+
+std::string ShownName(const std::string& name) {
+  if (!heldTextfiles.empty() && name.starts_with(heldTextfiles)) {
+    return NativeFileName(givenTextfiles + name.substr(heldTextfiles.size()));
+  }
+  return NativeFileName(name);
+}
 
 void StopAdmin(const std::string& message) {
   // Through the door's stop, so that a commit in hand is abandoned and the

@@ -33,13 +33,18 @@ struct Board {
   const BulletinFile& FileOf(const IndexEntry& entry) const;
 };
 
+/// The bulletins that hold the article of `entry`, as messages name them:
+/// both ("A and B") or the one.
+std::string HoldersOf(const Board& board, const IndexEntry& entry);
+
 /// The 1-based number of the article that `word` names: its number in the
 /// list, or "@" and its id (the board mapped with Ids). Stops the tool when there is no such
 /// article or the id names more than one; `unchanged` is added to the message.
 std::size_t FindArticle(const Board& board, const std::string& word, const std::string& unchanged);
 
-/// Stops the tool unless `word` has the form of an article number or "@" id.
-void CheckArticleWord(const std::string& word, const std::string& unchanged);
+/// Stops the tool (a usage error) unless `word` has the form of an article
+/// number or "@" id.
+void CheckArticleWord(const std::string& word);
 
 /// Maps both bulletins, keeping Marks (Ids to find articles by their id;
 /// only Ends, which pair the articles, tell nothing of their layout). One of them may be missing;
@@ -82,9 +87,21 @@ std::string ReadBulletinBytes(const std::string& name);
 /// then, once UseAdminStop has been called, writes "corvanto-admin: " and
 /// `message` on standard error and ends with status 1.
 [[noreturn]] void StopAdmin(const std::string& message);
+/// The tool's stop for a command line it does not take: StopAdmin's report
+/// with a pointer to --help, and status 2.
+[[noreturn]] void StopAdminUsage(const std::string& message);
 /// Makes every failure stop, the door's file operations' too, report as the
 /// tool does; the program's main calls it first.
 void UseAdminStop();
+
+/// Tells ShownName how the sysop gave the board's textfiles directory:
+/// `given`, which the bulletins' names hold as `held` (upper-cased, with
+/// its final "\").
+void ShowTextfilesAs(const std::string& held, const std::string& given);
+/// The DOS name `name` of a file of the board as the tool's messages show
+/// it: the textfiles directory as the sysop gave it, this system's
+/// separators, each existing part as the disk spells it.
+std::string ShownName(const std::string& name);
 
 /// Text of a CP437 bulletin for a terminal of today: UTF-8, each control
 /// byte shown as its PC glyph, so nothing reaches the terminal raw.

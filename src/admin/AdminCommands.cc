@@ -12,8 +12,10 @@
 #include "admin/ArticleListing.h"
 #include "admin/BoardChanges.h"
 #include "admin/CallerScreen.h"
+#include "admin/EditCommand.h"
 #include "admin/HtmlPage.h"
 #include "admin/WaitingCommand.h"
+#include "input/BoardSettings.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"
@@ -27,11 +29,16 @@ namespace {
 constexpr int kPreviewWaitSeconds = 3600;
 
 constexpr std::string_view kUsage =
-    "usage: corvanto-admin [--textfiles DIR] [--prefix NAME] [--log FILE] COMMAND ...\n"
+    "usage: corvanto-admin [--textfiles DIR] [--prefix NAME] [--log FILE] [--dry-run]\n"
+    "                      COMMAND ...\n"
     "\n"
     "  list [--json]             the articles, newest first\n"
     "  show N                    article N as text\n"
+    "  edit N [--from FILE]      replaces article N's subject and body in both\n"
+    "                            bulletins: from $VISUAL or $EDITOR, or FILE (- for\n"
+    "                            standard input); its poster and date stay\n"
     "  remove N...               takes articles out of both bulletins\n"
+    "  backups                   tells whether backups are on, and how many are kept\n"
     "  backups on [--keep N]     keeps the last N replaced pairs (10 unless told)\n"
     "  backups off               keeps none (the kept ones stay)\n"
     "  restore [VERSION]         lists the kept pairs, or puts one back\n"
@@ -43,15 +50,18 @@ constexpr std::string_view kUsage =
     "  waiting post [ENTRY]      posts them now with the door beside the tool\n"
     "  waiting drop ENTRY        removes one without posting it\n"
     "\n"
-    "DIR and NAME are DOS names as the door's /TXTFILES( and /ALTERNATE( take\n"
-    "them (defaults .\\ and NEWS); see corvanto-admin(1). Changes and failures\n"
-    "are logged on standard error and appended to FILE (or $CORVANTO_LOG).\n";
+    "N is an article's number in the list or @ and its id. --dry-run (-n) tells\n"
+    "what a command would change and changes nothing. Options take their value\n"
+    "as --name VALUE or --name=VALUE. DIR and NAME are DOS names as the door's\n"
+    "/TXTFILES( and /ALTERNATE( take them (defaults: $CORVANTO_TEXTFILES, the\n"
+    "textfiles setting of $CORVANTO_CONFIG or /etc/corvanto.conf, else .\\ and\n"
+    "NEWS); see corvanto-admin(1). Changes and failures are logged on standard\n"
+    "error and appended to FILE (or $CORVANTO_LOG). Exit status: 0 done, 1 failed\n"
+    "(check: a finding), 2 a command line it does not take.\n";
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-[[noreturn]] void UsageError(const std::string& message) {
-  StopAdmin(message + " (corvanto-admin --help shows the commands)");
-}
+[[noreturn]] void UsageError(const std::string& message) { StopAdminUsage(message); }
 
 struct Arguments {
   std::vector<std::string> words;
@@ -160,7 +170,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments) {
   const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
   std::vector<std::string> findings;
   for (const BulletinFile* file : {&board.ansi, &board.ascii}) {
-    if (!file->present) findings.push_back(file->name + " is missing");
+    if (!file->present) findings.push_back(ShownName(file->name) + " is missing");
   }
   ReportLayoutProblems(board, [&](const std::string& problem) { findings.push_back(problem); });
   if (board.ansi.present && board.ascii.present) {
@@ -171,7 +181,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments) {
           findings.push_back(
               "article " + std::to_string(number) +
               (article.recognised ? " (" + ShownText(article.box.subject) + ")" : std::string()) +
-              " is only in " + (entry.ansi ? board.ansi.name : board.ascii.name));
+              " is only in " + ShownName(entry.ansi ? board.ansi.name : board.ascii.name));
         });
   }
   for (const std::string& problem : DuplicateFindings(board)) findings.push_back(problem);
@@ -270,15 +280,26 @@ int HtmlCommand(const BulletinNames& place, Arguments& arguments) {
 // The board that the options name; nothing after --help or --version,
 // which are answered here.
 struct BoardOptions {
-  std::string textfilesDir = ".\\";
+  std::optional<std::string> textfilesDir;  // the command line's
   std::string filePrefix = "NEWS";
   std::string logFile;
+  bool dryRun = false;
 };
+
+// "--name=value" as the option and its value; a word without "=" alone.
+std::pair<std::string, std::optional<std::string>> SplitOption(const std::string& word) {
+  const std::size_t equals = word.find('=');
+  if (!word.starts_with("--") || equals == std::string::npos) return {word, std::nullopt};
+  return {word.substr(0, equals), word.substr(equals + 1)};
+}
 
 std::optional<BoardOptions> TakeOptions(Arguments& arguments) {
   BoardOptions options;
   while (!arguments.AtEnd() && arguments.Peek().starts_with("-")) {
-    const std::string option = arguments.Take();
+    const auto [option, attached] = SplitOption(arguments.Take());
+    const bool flag = option == "--help" || option == "-h" || option == "--version" ||
+                      option == "--dry-run" || option == "-n";
+    if (flag && attached) UsageError(option + " takes no value");
     if (option == "--help" || option == "-h") {
       Print(kUsage);
       return std::nullopt;
@@ -287,18 +308,57 @@ std::optional<BoardOptions> TakeOptions(Arguments& arguments) {
       Print(std::string("corvanto-admin ") + kProgramVersion + "\n");
       return std::nullopt;
     }
-    std::string* value = option == "--textfiles" ? &options.textfilesDir
-                         : option == "--prefix"  ? &options.filePrefix
-                         : option == "--log"     ? &options.logFile
-                                                 : nullptr;
-    if (value == nullptr) UsageError("unknown option " + option);
-    if (arguments.AtEnd()) UsageError(option + " needs a value");
-    *value = arguments.Take();
+    if (option == "--dry-run" || option == "-n") {
+      options.dryRun = true;
+      continue;
+    }
+    std::string value;
+    if (option != "--textfiles" && option != "--prefix" && option != "--log") {
+      UsageError("unknown option " + option);
+    }
+    if (attached) {
+      value = *attached;
+    } else if (arguments.AtEnd()) {
+      UsageError(option + " needs a value");
+    } else {
+      value = arguments.Take();
+    }
+    if (option == "--textfiles") options.textfilesDir = value;
+    if (option == "--prefix") options.filePrefix = value;
+    if (option == "--log") options.logFile = value;
   }
   return options;
 }
 
-int RunCommand(const BulletinNames& place, const std::string& command, Arguments& arguments) {
+// The words after the command, with each "--name=value" as two words and
+// --dry-run (which may follow the command too) taken out into `dryRun`.
+std::vector<std::string> CommandWords(const Arguments& arguments, bool& dryRun) {
+  std::vector<std::string> words;
+  for (std::size_t at = arguments.next; at < arguments.words.size(); ++at) {
+    const auto [word, attached] = SplitOption(arguments.words[at]);
+    if (word == "--dry-run" || word == "-n") {
+      if (attached) UsageError(word + " takes no value");
+      dryRun = true;
+      continue;
+    }
+    words.push_back(word);
+    if (attached) words.push_back(*attached);
+  }
+  return words;
+}
+
+// The textfiles directory as the sysop gave it: on the command line, else
+// in the environment or the settings file, else the current directory.
+std::string TextfilesValue(const BoardOptions& options) {
+  if (options.textfilesDir) return *options.textfilesDir;
+  std::string problem;
+  const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
+  if (!problem.empty()) StopAdmin(problem);
+  return configured ? configured->value : ".\\";
+}
+
+int RunCommand(const BulletinNames& place, const std::string& command,
+               const std::vector<std::string>& words, bool dryRun) {
   using Reader = int (*)(const BulletinNames&, Arguments&);
   struct Entry {
     const char* name;
@@ -308,16 +368,22 @@ int RunCommand(const BulletinNames& place, const std::string& command, Arguments
       {"list", &ListCommand},       {"show", &ShowCommand}, {"check", &CheckCommand},
       {"preview", &PreviewCommand}, {"html", &HtmlCommand},
   };
+  Arguments arguments{words};
+  if (dryRun && command == "html" && std::find(words.begin(), words.end(), "-o") != words.end()) {
+    const auto output = std::find(words.begin(), words.end(), "-o") + 1;
+    Print("would write the page to " + (output == words.end() ? std::string("?") : *output) +
+          " (dry run: nothing changed)\n");
+    return 0;
+  }
   for (const Entry& entry : kReaders) {
     if (command == entry.name) return entry.run(place, arguments);
   }
-  const std::vector<std::string> rest(
-      arguments.words.begin() + static_cast<std::ptrdiff_t>(arguments.next), arguments.words.end());
   if (command == "remove" || command == "restore" || command == "backups" ||
       command == "clear-markers") {
-    return RunChangeCommand(place, command, rest);
+    return RunChangeCommand(place, command, words, dryRun);
   }
-  if (command == "waiting") return RunWaitingCommand(place, rest);
+  if (command == "edit") return RunEditCommand(place, words, dryRun);
+  if (command == "waiting") return RunWaitingCommand(place, words, dryRun);
   if (command == "help") {
     Print(kUsage);
     return 0;
@@ -334,13 +400,17 @@ int RunAdmin(const std::vector<std::string>& words) {
   // Every change is made whole or not at all (the commits), so a stop
   // leaves the board as it stood.
   SetStopOutcome("nothing was changed");
-  const std::optional<BoardOptions> options = TakeOptions(arguments);
+  std::optional<BoardOptions> options = TakeOptions(arguments);
   if (!options) return 0;
-  StartLogFile(options->logFile);
   if (arguments.AtEnd()) UsageError("no command given");
-  const BulletinNames place = BoardNames(Text(options->textfilesDir), Text(options->filePrefix));
   const std::string command = arguments.Take();
-  const int status = RunCommand(place, command, arguments);
+  const std::vector<std::string> commandWords = CommandWords(arguments, options->dryRun);
+  // A dry run writes nothing, the log file included.
+  if (!options->dryRun) StartLogFile(options->logFile);
+  const std::string textfiles = TextfilesValue(*options);
+  const BulletinNames place = BoardNames(Text(textfiles), Text(options->filePrefix));
+  ShowTextfilesAs(TextfilesDirectory(UpperCase(Text(textfiles))).bytes(), textfiles);
+  const int status = RunCommand(place, command, commandWords, options->dryRun);
   std::fflush(stdout);
   if (std::ferror(stdout)) StopAdmin("cannot write to standard output");
   return status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "bulletin/BulletinBackups.h"
@@ -16,6 +17,9 @@ namespace corvanto {
 namespace {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// What a dry run adds to what it tells.
+const std::string kDryRunEnd = " (dry run: nothing changed)";
 
 // What a change printed, as one line of the sysop's log.
 void LogChange(const std::string& printed) {
@@ -41,7 +45,7 @@ void RefuseWildcards(const BulletinNames& place) {
 std::size_t NumberOf(const std::string& word) {
   if (word.empty() || word.size() > 9 ||
       !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    StopAdmin("not an article number: " + word + " (nothing changed)");
+    StopAdminUsage("not an article number: " + word);
   }
   return std::stoul(word);
 }
@@ -62,7 +66,7 @@ void ReplaceWithout(BulletinCommit& commit, Bulletin bulletin, const BulletinFil
   TextFile old = OpenInput(Text(file.name));
   const FileStatus now = StatusOf(Text(file.name));
   if (now.length != file.status.length || now.modified != file.status.modified) {
-    StopAdmin(file.name + " changed while it was read" + unchanged);
+    StopAdmin(ShownName(file.name) + " changed while it was read" + unchanged);
   }
   CopyWithoutArticles(old, file.map, file.status.length, removed, replacement);
   CloseFile(old);
@@ -81,17 +85,15 @@ void ReplaceWith(BulletinCommit& commit, Bulletin bulletin, const std::string& n
 // The line that reports the removal of `article`, number `number`, held
 // where `entry` says; one that is not one box stops the tool, nothing changed.
 std::string RemovalReport(const Board& board, std::size_t number, const BulletinArticle& article,
-                          const std::string& unchanged) {
+                          const std::string& unchanged, bool dryRun) {
   const IndexEntry& entry = board.index[number - 1];
   if (!article.recognised) {
     StopAdmin("article " + std::to_string(number) + " cannot be told apart in " +
-              board.FileOf(entry).name + ": " + article.problem + unchanged);
+              ShownName(board.FileOf(entry).name) + ": " + article.problem + unchanged);
   }
-  const std::string where = entry.ansi && entry.ascii ? board.ansi.name + " and " + board.ascii.name
-                            : entry.ansi              ? board.ansi.name
-                                                      : board.ascii.name;
-  return "removed article " + std::to_string(number) + " (@" + ArticleId(article.text) + "), " +
-         Described(article.box) + ", from " + where + "\n";
+  return std::string(dryRun ? "would remove" : "removed") + " article " + std::to_string(number) +
+         " (@" + ArticleId(article.text) + "), " + Described(article.box) + ", from " +
+         HoldersOf(board, entry) + (dryRun ? kDryRunEnd : "") + "\n";
 }
 
 // The board under the lock, with the articles that `words` name read whole
@@ -127,21 +129,29 @@ Board BoardToChange(const BulletinNames& place, const std::vector<std::string>& 
   return board;
 }
 
-int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& words) {
+int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& words, bool dryRun) {
   RefuseWildcards(place);
   const std::string unchanged = " (nothing changed)";
-  if (words.empty()) StopAdmin("remove: which articles? (remove N... or @ID...)");
-  for (const std::string& word : words) CheckArticleWord(word, unchanged);
+  if (words.empty()) StopAdminUsage("remove: which articles? (remove N... or @ID...)");
+  for (const std::string& word : words) CheckArticleWord(word);
 
-  // The numbers count the articles as they stand once no node can post.
-  BulletinCommit commit(place);
+  // The numbers count the articles as they stand once no node can post; a
+  // dry run takes no lock, which would create the lock file.
+  std::optional<BulletinCommit> commit;
+  if (!dryRun) commit.emplace(place);
   std::set<std::size_t> numbers;
   std::vector<BulletinArticle> removed;
   const Board board = BoardToChange(place, words, unchanged, numbers, removed);
   std::vector<std::string> reports;
   std::size_t at = 0;
   for (const std::size_t number : numbers) {
-    reports.push_back(RemovalReport(board, number, removed.at(at++), unchanged));
+    reports.push_back(RemovalReport(board, number, removed.at(at++), unchanged, dryRun));
+  }
+  std::string out;
+  for (const std::string& report : reports) out += report;
+  if (dryRun) {
+    Print(Printable(out));
+    return 0;
   }
   std::vector<std::size_t> fromAnsi, fromAscii;
   for (const std::size_t number : numbers) {
@@ -149,14 +159,11 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
     if (entry.ansi) fromAnsi.push_back(*entry.ansi);
     if (entry.ascii) fromAscii.push_back(*entry.ascii);
   }
-  if (!fromAnsi.empty()) ReplaceWithout(commit, Bulletin::Ansi, board.ansi, fromAnsi, unchanged);
+  if (!fromAnsi.empty()) ReplaceWithout(*commit, Bulletin::Ansi, board.ansi, fromAnsi, unchanged);
   if (!fromAscii.empty()) {
-    ReplaceWithout(commit, Bulletin::Ascii, board.ascii, fromAscii, unchanged);
+    ReplaceWithout(*commit, Bulletin::Ascii, board.ascii, fromAscii, unchanged);
   }
-  commit.Commit();
-
-  std::string out;
-  for (const std::string& report : reports) out += report;
+  commit->Commit();
   Print(Printable(out));
   LogChange(Printable(out));
   return 0;
@@ -172,8 +179,8 @@ std::size_t ArticlesIn(const BackupVersion& version) {
   return IndexArticles(ansi, ascii).size();
 }
 
-int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& words) {
-  if (words.size() > 1) StopAdmin("restore: one version at most (restore [VERSION])");
+int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun) {
+  if (words.size() > 1) StopAdminUsage("restore: one version at most (restore [VERSION])");
   if (words.empty()) {
     const std::vector<BackupVersion> versions = ListBackups(names);
     if (versions.empty()) {
@@ -199,7 +206,8 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
     return 0;
   }
   RefuseWildcards(names);
-  BulletinCommit commit(names);
+  std::optional<BulletinCommit> commit;
+  if (!dryRun) commit.emplace(names);
   const std::vector<BackupVersion> versions = ListBackups(names);
   const auto found = std::find_if(versions.begin(), versions.end(), [&](const BackupVersion& v) {
     return SameDosName(v.version, words[0]);
@@ -208,47 +216,44 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
     StopAdmin("no backup " + words[0] + " (restore without a version lists them)");
   }
   const BackupVersion version = *found;
-  if (!version.ansi.empty()) ReplaceWith(commit, Bulletin::Ansi, version.ansi);
-  if (!version.ascii.empty()) ReplaceWith(commit, Bulletin::Ascii, version.ascii);
-  commit.Commit();
-  std::string out = "restored " + version.version + ": ";
-  out += !version.ansi.empty() && !version.ascii.empty()
-             ? names.ansi.bytes() + " and " + names.ascii.bytes()
-         : !version.ansi.empty() ? names.ansi.bytes() + " (the backup holds no ASCII bulletin)"
-                                 : names.ascii.bytes() + " (the backup holds no ANSI bulletin)";
+  std::string out = (dryRun ? "would restore " : "restored ") + version.version + ": ";
+  const std::string ansi = ShownName(names.ansi.bytes()), ascii = ShownName(names.ascii.bytes());
+  out += !version.ansi.empty() && !version.ascii.empty() ? ansi + " and " + ascii
+         : !version.ansi.empty() ? ansi + " (the backup holds no ASCII bulletin)"
+                                 : ascii + " (the backup holds no ANSI bulletin)";
+  if (dryRun) {
+    Print(Printable(out + kDryRunEnd + "\n"));
+    return 0;
+  }
   out += "\n";
+  if (!version.ansi.empty()) ReplaceWith(*commit, Bulletin::Ansi, version.ansi);
+  if (!version.ascii.empty()) ReplaceWith(*commit, Bulletin::Ascii, version.ascii);
+  commit->Commit();
   Print(Printable(out));
   LogChange(Printable(out));
   return 0;
 }
 
-int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& words) {
-  RefuseWildcards(names);
+// What `backups` alone tells: whether they are on, and how many pairs
+// are kept.
+int BackupsState(const BulletinNames& names) {
+  const int keep = BackupKeepCount(names);
+  const std::size_t kept = ListBackups(names).size();
+  const std::string stem = ShownName(names.stem.bytes());
+  const std::string held = std::to_string(kept) + (kept == 1 ? " pair" : " pairs");
+  Print(Printable(keep > 0 ? "backups on for " + stem +
+                                 ": every commit keeps the pair it "
+                                 "replaces, the last " +
+                                 std::to_string(keep) + "; " + held + " kept now\n"
+                           : "backups off for " + stem + "; " + held +
+                                 " kept (corvanto-admin backups on keeps them)\n"));
+  return 0;
+}
+
+// Writes the backup setting of `names` to keep `keep` pairs, under the lock
+// that `commit` holds.
+void WriteBackupSetting(const BulletinNames& names, int keep) {
   const Text setting = BackupSettingName(names);
-  if (words.size() == 1 && words[0] == "off") {
-    BulletinCommit commit(names);
-    FileStatus status;
-    CheckFileCall(CurrentFileServices().Status(setting.bytes(), status), StopPlace::AdminCommand,
-                  setting.view());
-    if (status.kind == EntryKind::File) DeleteFile(setting);
-    commit.Commit();
-    const std::string done = Printable("backups off for " + names.stem.bytes() +
-                                       ": the kept pairs stay until you delete them\n");
-    Print(done);
-    LogChange(done);
-    return 0;
-  }
-  int keep = kDefaultBackupCount;
-  if (words.empty() || words[0] != "on" || (words.size() != 1 && words.size() != 3) ||
-      (words.size() == 3 && words[1] != "--keep")) {
-    StopAdmin("backups: on [--keep N] or off");
-  }
-  if (words.size() == 3) {
-    const std::size_t count = NumberOf(words[2]);
-    if (count < 1 || count > 999999) StopAdmin("backups: --keep takes 1 to 999999");
-    keep = static_cast<int>(count);
-  }
-  BulletinCommit commit(names);
   // Written beside its place and renamed over it, so that a commit of the
   // door never reads half a setting; what a killed run of this left goes first.
   const std::string directory = DirectoryPart(setting.bytes());
@@ -271,10 +276,52 @@ int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& w
     (void)CurrentFileServices().Remove(temporary);
     CheckFileCall(renamed, StopPlace::AdminCommand, setting.view());
   }
-  commit.Commit();
-  const std::string done = Printable("backups on for " + names.stem.bytes() +
+}
+
+int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun) {
+  if (words.empty()) return BackupsState(names);
+  RefuseWildcards(names);
+  const Text setting = BackupSettingName(names);
+  const std::string stem = ShownName(names.stem.bytes());
+  const std::string would = dryRun ? "would turn " : "";
+  if (words.size() == 1 && words[0] == "off") {
+    const std::string done = Printable(would + "backups off for " + stem +
+                                       ": the kept pairs stay until you delete them" +
+                                       (dryRun ? kDryRunEnd : "") + "\n");
+    if (dryRun) {
+      Print(done);
+      return 0;
+    }
+    BulletinCommit commit(names);
+    FileStatus status;
+    CheckFileCall(CurrentFileServices().Status(setting.bytes(), status), StopPlace::AdminCommand,
+                  setting.view());
+    if (status.kind == EntryKind::File) DeleteFile(setting);
+    commit.Commit();
+    Print(done);
+    LogChange(done);
+    return 0;
+  }
+  int keep = kDefaultBackupCount;
+  if (words[0] != "on" || (words.size() != 1 && words.size() != 3) ||
+      (words.size() == 3 && words[1] != "--keep")) {
+    StopAdminUsage("backups: nothing, on [--keep N] or off");
+  }
+  if (words.size() == 3) {
+    const std::size_t count = NumberOf(words[2]);
+    if (count < 1 || count > 999999) StopAdminUsage("backups: --keep takes 1 to 999999");
+    keep = static_cast<int>(count);
+  }
+  const std::string done = Printable(would + "backups on for " + stem +
                                      ": every commit keeps the pair it replaces, the last " +
-                                     std::to_string(keep) + "\n");
+                                     std::to_string(keep) + (dryRun ? kDryRunEnd : "") + "\n");
+  if (dryRun) {
+    Print(done);
+    return 0;
+  }
+  BulletinCommit commit(names);
+  WriteBackupSetting(names, keep);
+  commit.Commit();
   Print(done);
   LogChange(done);
   return 0;
@@ -286,7 +333,9 @@ std::vector<std::string> MarkersOf(const BulletinNames& place, bool postedOnly) 
   const std::string directory = DirectoryPart(stem);
   std::vector<std::string> names;
   const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
-  if (fault != FileFault::None) StopAdmin(WhereOf(directory) + ": " + FileFaultMessage(fault));
+  if (fault != FileFault::None) {
+    StopAdmin(ShownName(WhereOf(directory)) + ": " + FileFaultMessage(fault));
+  }
   std::vector<std::string> markers;
   for (const std::string& name : names) {
     CommitMarker marker;
@@ -299,19 +348,25 @@ std::vector<std::string> MarkersOf(const BulletinNames& place, bool postedOnly) 
 
 // Deletes the markers of articles posted whose answers never came back,
 // under the lock; a marker of a commit under way is settled first.
-int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::string>& words) {
+int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::string>& words,
+                        bool dryRun) {
   RefuseWildcards(place);
-  if (!words.empty()) StopAdmin("clear-markers: unexpected " + words[0]);
-  BulletinCommit commit(place);
+  if (!words.empty()) StopAdminUsage("clear-markers: unexpected " + words[0]);
+  std::optional<BulletinCommit> commit;
+  if (!dryRun) commit.emplace(place);
   std::string out;
   for (const std::string& marker : MarkersOf(place, true)) {
+    if (dryRun) {
+      out += "would delete " + ShownName(marker) + kDryRunEnd + "\n";
+      continue;
+    }
     const FileFault removed = CurrentFileServices().Remove(marker);
     if (removed != FileFault::None && removed != FileFault::FileNotFound) {
-      StopAdmin(marker + ": " + FileFaultMessage(removed));
+      StopAdmin(ShownName(marker) + ": " + FileFaultMessage(removed));
     }
-    out += "deleted " + marker + "\n";
+    out += "deleted " + ShownName(marker) + "\n";
   }
-  commit.Commit();
+  if (commit) commit->Commit();
   Print(Printable(out.empty() ? "no markers of posted articles\n" : out));
   return 0;
 }
@@ -323,9 +378,10 @@ std::vector<std::string> MarkerFindings(const BulletinNames& place) {
   for (const std::string& marker : MarkersOf(place, false)) {
     findings.push_back(
         marker.ends_with(kPostedMarkerSuffix)
-            ? marker + " marks an article already posted whose answer file has not come " +
+            ? ShownName(marker) +
+                  " marks an article already posted whose answer file has not come " +
                   "back; clear-markers deletes it once no node holds that answer"
-            : marker + " is left from a commit that was killed; the next commit tells " +
+            : ShownName(marker) + " is left from a commit that was killed; the next commit tells " +
                   "whether it posted its article");
   }
   return findings;
@@ -336,13 +392,15 @@ std::vector<std::string> LeftoversOf(const BulletinNames& place) {
   const std::string directory = DirectoryPart(stem);
   std::vector<std::string> names;
   const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
-  if (fault != FileFault::None) StopAdmin(WhereOf(directory) + ": " + FileFaultMessage(fault));
+  if (fault != FileFault::None) {
+    StopAdmin(ShownName(WhereOf(directory)) + ": " + FileFaultMessage(fault));
+  }
   std::vector<std::string> leftovers;
   for (const std::string& name : names) {
     for (const std::string& bulletin :
          {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes()}) {
       if (IsLeftoverOf(name, std::string_view(bulletin).substr(directory.size()))) {
-        leftovers.push_back(directory + name);
+        leftovers.push_back(ShownName(directory + name));
       }
     }
   }
@@ -357,17 +415,17 @@ std::vector<std::string> PostBlockersOf(const BulletinNames& place) {
                                                 {BackupSettingName(place).bytes(), false}};
   for (const auto& [name, readWrite] : files) {
     const std::string problem = OwnerAccessProblem(name, readWrite);
-    if (!problem.empty()) findings.push_back(name + ": " + problem + ", so posts fail");
+    if (!problem.empty()) findings.push_back(ShownName(name) + ": " + problem + ", so posts fail");
   }
   return findings;
 }
 
 int RunChangeCommand(const BulletinNames& place, const std::string& command,
-                     const std::vector<std::string>& words) {
-  if (command == "remove") return RemoveCommand(place, words);
-  if (command == "restore") return RestoreCommand(place, words);
-  if (command == "clear-markers") return ClearMarkersCommand(place, words);
-  return BackupsCommand(place, words);
+                     const std::vector<std::string>& words, bool dryRun) {
+  if (command == "remove") return RemoveCommand(place, words, dryRun);
+  if (command == "restore") return RestoreCommand(place, words, dryRun);
+  if (command == "clear-markers") return ClearMarkersCommand(place, words, dryRun);
+  return BackupsCommand(place, words, dryRun);
 }
 
 }  // namespace corvanto

@@ -22,9 +22,10 @@ std::vector<std::string> PostBlockersOf(const BulletinNames& place);
 std::vector<std::string> MarkerFindings(const BulletinNames& place);
 
 /// Runs `command` (remove, restore, backups or clear-markers) with the
-/// words after it.
-/// Every change goes through the door's lock and commit.
+/// words after it. Every change goes through the door's lock and commit;
+/// with `dryRun` each tells what it would change and changes nothing (no
+/// lock is taken).
 int RunChangeCommand(const BulletinNames& place, const std::string& command,
-                     const std::vector<std::string>& words);
+                     const std::vector<std::string>& words, bool dryRun);
 
 }  // namespace corvanto

@@ -57,7 +57,7 @@ std::string EntryLine(const std::string& room, const std::string& name) {
 
 int ListWaiting(const std::string& room) {
   const std::vector<std::string> names = WaitingEntryNames(room);
-  std::string out = names.empty() ? "no article waits in " + room + "\n" : std::string();
+  std::string out = names.empty() ? "no article waits in " + ShownName(room) + "\n" : std::string();
   for (const std::string& name : names) out += EntryLine(room, name);
   Print(out);
   return 0;
@@ -68,11 +68,22 @@ void ExpectEntry(const std::string& room, const std::string& name) {
   for (const std::string& entry : names) {
     if (entry == name) return;
   }
-  StopAdmin("no waiting article " + name + " in " + room);
+  StopAdmin("no waiting article " + name + " in " + ShownName(room));
 }
 
-int PostWaiting(const std::string& room, const std::string& only) {
+int PostWaiting(const std::string& room, const std::string& only, bool dryRun) {
   if (!only.empty()) ExpectEntry(room, only);
+  if (dryRun) {
+    std::string out;
+    for (const std::string& name : WaitingEntryNames(room)) {
+      WaitingArticle article;
+      if ((only.empty() || name == only) && Peek(room, name, article) == EntryContent::Waiting) {
+        out += "would post " + EntryLine(room, name);
+      }
+    }
+    Print(out.empty() ? "no article waits in " + ShownName(room) + "\n" : out);
+    return 0;
+  }
   const std::string door = ProgramInDirectory(OwnProgramDirectory(), kDoorStem);
   std::fflush(stdout);
   const WaitingPostsResult result = PostWaitingArticles(room, door, nullptr, only);
@@ -83,8 +94,12 @@ int PostWaiting(const std::string& room, const std::string& only) {
   return result.leftWaiting > 0 ? 1 : 0;
 }
 
-int DropWaiting(const std::string& room, const std::string& name) {
+int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
   ExpectEntry(room, name);
+  if (dryRun) {
+    Print("would drop " + EntryLine(room, name));
+    return 0;
+  }
   WaitingClaim claim;
   if (!ClaimWaitingEntry(room, name, claim)) StopAdmin(name + " is being posted now: not dropped");
   WaitingArticle article;
@@ -93,23 +108,23 @@ int DropWaiting(const std::string& room, const std::string& name) {
   }
   const std::string entry = EntryForLog(name, article);
   if (!RemoveWaitingEntry(claim)) StopAdmin(name + " could not be removed whole");
-  LogLine("dropped " + entry + " from " + room);
+  LogLine("dropped " + entry + " from " + ShownName(room));
   Print("dropped " + name + "\n");
   return 0;
 }
 
 }  // namespace
 
-int RunWaitingCommand(const BulletinNames& names, const std::vector<std::string>& words) {
+int RunWaitingCommand(const BulletinNames& names, const std::vector<std::string>& words,
+                      bool dryRun) {
   const std::string room = RoomOf(names);
   if (words.empty()) return ListWaiting(room);
   const std::string& action = words[0];
-  if (action == "post" && words.size() <= 2)
-    return PostWaiting(room, words.size() == 2 ? words[1] : "");
-  if (action == "drop" && words.size() == 2) return DropWaiting(room, words[1]);
-  StopAdmin(
-      "waiting takes nothing, post [ENTRY] or drop ENTRY (corvanto-admin --help shows the "
-      "commands)");
+  if (action == "post" && words.size() <= 2) {
+    return PostWaiting(room, words.size() == 2 ? words[1] : "", dryRun);
+  }
+  if (action == "drop" && words.size() == 2) return DropWaiting(room, words[1], dryRun);
+  StopAdminUsage("waiting takes nothing, post [ENTRY] or drop ENTRY");
 }
 
 std::vector<std::string> WaitingFindings(const BulletinNames& names) {
@@ -121,16 +136,16 @@ std::vector<std::string> WaitingFindings(const BulletinNames& names) {
     const EntryContent content = Peek(room, name, article);
     if (content == EntryContent::Waiting) ++waiting;
     if (content == EntryContent::Unfinished) {
-      findings.push_back(room + name + " is an article whose saving never ended");
+      findings.push_back(ShownName(room + name) + " is an article whose saving never ended");
     }
     if (content == EntryContent::Unreadable) {
-      findings.push_back(room + name + " cannot be read");
+      findings.push_back(ShownName(room + name) + " cannot be read");
     }
   }
   if (waiting > 0) {
-    findings.insert(findings.begin(), std::to_string(waiting) +
-                                          (waiting == 1 ? " article waits" : " articles wait") +
-                                          " in " + room + " to be posted (corvanto-admin waiting)");
+    findings.insert(findings.begin(),
+                    std::to_string(waiting) + (waiting == 1 ? " article waits" : " articles wait") +
+                        " in " + ShownName(room) + " to be posted (corvanto-admin waiting)");
   }
   return findings;
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvanto {
 
@@ -77,6 +78,30 @@ inline constexpr std::optional<unsigned char> Cp437ByteOf(char32_t code) {
     if (kCp437HighHalf[index] == code) return static_cast<unsigned char>(0x80 + index);
   }
   return std::nullopt;
+}
+
+/// The CP437 bytes of the UTF-8 text `utf8`, each character as Cp437ByteOf
+/// stores it. False at the first sequence that is not UTF-8 or character
+/// that CP437 has no byte for, with `at` its offset in `utf8` and `cp437`
+/// what came before it.
+inline bool Cp437FromUtf8(std::string_view utf8, std::string& cp437, std::size_t& at) {
+  cp437.clear();
+  for (at = 0; at < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if ((lead >= 0x80 && lead < 0xC2) || lead > 0xF4 || at + length > utf8.size()) return false;
+    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t next = 1; next < length; ++next) {
+      const auto byte = static_cast<unsigned char>(utf8[at + next]);
+      if ((byte & 0xC0) != 0x80) return false;
+      code = (code << 6) | (byte & 0x3F);
+    }
+    const std::optional<unsigned char> byte = Cp437ByteOf(code);
+    if (!byte) return false;
+    cp437 += static_cast<char>(*byte);
+    at += length;
+  }
+  return true;
 }
 
 }  // namespace corvanto

@@ -4,6 +4,13 @@
 
 namespace corvanto {
 
+std::string Native(std::string name) {
+  for (char& byte : name) {
+    if (byte == '\\') byte = static_cast<char>(std::filesystem::path::preferred_separator);
+  }
+  return name;
+}
+
 AdminResult RunAdminIn(const std::filesystem::path& directory,
                        const std::vector<std::string>& arguments, const std::string& program) {
   const ProgramResult run = RunProgram(program, directory, arguments, StandardInput::NullDevice,

@@ -22,6 +22,10 @@ AdminResult RunAdminIn(const std::filesystem::path& directory,
                        const std::vector<std::string>& arguments,
                        const std::string& program = CORVANTO_ADMIN_BINARY);
 
+/// `name` (written with "\\") as the tool's messages show a name: with this
+/// system's separator.
+std::string Native(std::string name);
+
 /// Posts one article with the door in `node` (which holds a drop file):
 /// `subject` and `body` as its answer file, `switches` on the command line.
 /// Fails the test when the door does not end with status 0.

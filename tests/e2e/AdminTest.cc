@@ -122,10 +122,9 @@ TEST_F(AdminBoardTest, ListsTheArticlesThatTheDoorWroteWithEverySwitch) {
 
   const AdminResult check = Admin({"check"});
   EXPECT_EQ(1, check.exitStatus);
-  EXPECT_EQ(
-      "article 1 (Only ANSI) is only in .\\NEWS.ANS\n"
-      "article 2 (Only ASCII) is only in .\\NEWS.ASC\n",
-      check.standardOutput);
+  EXPECT_EQ(Native("article 1 (Only ANSI) is only in .\\NEWS.ANS\n"
+                   "article 2 (Only ASCII) is only in .\\NEWS.ASC\n"),
+            check.standardOutput);
 
   const AdminResult show = Admin({"show", "5"});
   EXPECT_EQ(0, show.exitStatus);
@@ -173,7 +172,7 @@ TEST_F(AdminBoardTest, ChecksForAnArticlePostedTwiceAndForMarkersLeftBehind) {
   ASSERT_EQ(128 + 9, killed.exitStatus);
   ASSERT_FALSE(node_.Has("CORVANTO.ASW"));
   const std::regex pending(
-      "\\.\\\\(NEWS\\.[0-9A-F]{16})\\.[0-9A-F]+-[0-9A-F]+\\.[0-9A-F]+-[0-9A-F]+\\.CMT is left "
+      "\\.[\\\\/](NEWS\\.[0-9A-F]{16})\\.[0-9A-F]+-[0-9A-F]+\\.[0-9A-F]+-[0-9A-F]+\\.CMT is left "
       "from a commit that was killed; the next commit tells whether it posted its article\n");
   check = Admin({"check"});
   EXPECT_EQ(1, check.exitStatus);
@@ -212,10 +211,9 @@ TEST_F(AdminBoardTest, RemovesArticlesFromBothBulletinsAndKeepsEveryOtherByte) {
   EXPECT_EQ(0, removed.exitStatus) << removed.standardError;
   const std::string today = TodayText();
   EXPECT_EQ("removed article 1 (" + IdOf(listed, 1) + "), \"Newest\" by John Smith on " + today +
-                ", from .\\NEWS.ANS and .\\NEWS.ASC\n"
-                "removed article 3 (" +
-                oldest + "), \"Oldest\" by John Smith on " + today +
-                ", from .\\NEWS.ANS and .\\NEWS.ASC\n",
+                Native(", from .\\NEWS.ANS and .\\NEWS.ASC\n") + "removed article 3 (" + oldest +
+                "), \"Oldest\" by John Smith on " + today +
+                Native(", from .\\NEWS.ANS and .\\NEWS.ASC\n"),
             removed.standardOutput);
   EXPECT_EQ(Without(Blocks(ansi), {1, 3}), node_.Read("NEWS.ANS"));
   EXPECT_EQ(Without(Blocks(ascii), {1, 3}), node_.Read("NEWS.ASC"));
@@ -318,32 +316,45 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
               blocks[0] + blocks[1].substr(0, blocks[1].size() - 2) + blocks[2] + blocks[3]);
   const std::string ansiBefore = node_.Read("NEWS.ANS");
   const std::string asciiBefore = node_.Read("NEWS.ASC");
+  // A command line that the tool does not take ends with status 2, a
+  // failure with 1.
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
+    int status = 1;
   };
+  const std::string help = " (corvanto-admin --help shows the commands)";
   const Case cases[] = {
       {{"show", "4"}, "no article 4: the bulletins hold 3 articles"},
       {{"remove", "0"}, "no article 0: the bulletins hold 3 articles (nothing changed)"},
-      {{"remove", "two"}, "not an article number or @id: two (nothing changed)"},
+      {{"remove", "two"}, "not an article number or @id: two" + help, 2},
+      {{"edit", "3", "--from"}, "edit: unexpected --from" + help, 2},
+      {{"--textfiles=missing", "--dry-run", "remove", "1"},
+       Native("missing\\NEWS.ANS: Path not found")},
+      {{"--dry-run=yes", "list"}, "--dry-run takes no value" + help, 2},
+      {{"--textfiles"}, "--textfiles needs a value" + help, 2},
+      {{"--colour", "list"}, "unknown option --colour" + help, 2},
+      {{"backups", "sometimes"}, "backups: nothing, on [--keep N] or off" + help, 2},
       {{"remove", "@00000000"}, "no article @00000000 in the bulletins (nothing changed)"},
       {{"remove", "3"},
-       "article 3 cannot be told apart in .\\NEWS.ASC: lines 3 to 16 hold 2 boxes with no empty "
-       "line between them, so they cannot be told apart (nothing changed)"},
+       Native("article 3 cannot be told apart in .\\NEWS.ASC") +
+           ": lines 3 to 16 hold 2 boxes with no empty "
+           "line between them, so they cannot be told apart (nothing changed)"},
       {{"--prefix", "n*", "remove", "1"},
        "the prefix N* holds a wildcard (? or *) and could name other boards' files: nothing "
        "changed"},
-      {{"--prefix", "OTHER", "list"}, "no bulletins: neither .\\OTHER.ANS nor .\\OTHER.ASC exists"},
-      {{"--textfiles", "missing", "list"}, "MISSING\\NEWS.ANS: Path not found"},
+      {{"--prefix", "OTHER", "list"},
+       Native("no bulletins: neither .\\OTHER.ANS nor .\\OTHER.ASC exists")},
+      {{"--textfiles", "missing", "list"}, Native("missing\\NEWS.ANS: Path not found")},
       {{"restore", "20000101-000000"},
        "no backup 20000101-000000 (restore without a version lists them)"},
-      {{"frobnicate"}, "unknown command frobnicate (corvanto-admin --help shows the commands)"},
-      {{}, "no command given (corvanto-admin --help shows the commands)"},
+      {{"frobnicate"}, "unknown command frobnicate" + help, 2},
+      {{}, "no command given" + help, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const AdminResult run = Admin(c.arguments);
-    EXPECT_EQ(1, run.exitStatus);
+    EXPECT_EQ(c.status, run.exitStatus);
     EXPECT_EQ("corvanto-admin: " + c.message + "\n", run.standardError);
     EXPECT_EQ("", run.standardOutput);
     EXPECT_EQ(ansiBefore, node_.Read("NEWS.ANS"));
@@ -381,7 +392,7 @@ TEST_F(AdminBoardTest, KeepsRotatedBackupsOnceTurnedOnAndRestoresThem) {
             Admin({"restore"}).standardOutput);
   const AdminResult on = Admin({"backups", "on", "--keep", "2"});
   EXPECT_EQ(0, on.exitStatus) << on.standardError;
-  EXPECT_EQ("backups on for .\\NEWS: every commit keeps the pair it replaces, the last 2\n",
+  EXPECT_EQ(Native("backups on for .\\NEWS: every commit keeps the pair it replaces, the last 2\n"),
             on.standardOutput);
   EXPECT_EQ("keep 2\r\n", node_.Read("NEWS.BAK"));
 
@@ -407,7 +418,8 @@ TEST_F(AdminBoardTest, KeepsRotatedBackupsOnceTurnedOnAndRestoresThem) {
   const std::string version = rows[2].substr(0, rows[2].find(' '));
   const AdminResult restored = Admin({"restore", version});
   EXPECT_EQ(0, restored.exitStatus) << restored.standardError;
-  EXPECT_EQ("restored " + version + ": .\\NEWS.ANS and .\\NEWS.ASC\n", restored.standardOutput);
+  EXPECT_EQ("restored " + version + Native(": .\\NEWS.ANS and .\\NEWS.ASC\n"),
+            restored.standardOutput);
   EXPECT_EQ(2u, Blocks(node_.Read("NEWS.ANS")).size() - 2);
   EXPECT_NE(std::string::npos, node_.Read("NEWS.ASC").find("Two"));
   const AdminResult after = Admin({"restore"});

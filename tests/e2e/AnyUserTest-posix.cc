@@ -163,7 +163,7 @@ TEST_F(Board, CheckTellsOfALockTheBoardsUserCannotWrite) {
   const AdminResult check = RunAdminIn(node_.path(), {"check"});
   EXPECT_EQ(1, check.exitStatus);
   EXPECT_EQ(
-      ".\\NEWS.LCK: the board's user nobody may not read and write it: root's, mode 0644, "
+      "./NEWS.LCK: the board's user nobody may not read and write it: root's, mode 0644, "
       "so posts fail\n",
       check.standardOutput);
   Answer("By the user");
