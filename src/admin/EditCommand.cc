@@ -65,7 +65,7 @@ std::string ReadTextFile(const std::string& name) {
     }
     if (handle.value >= 0) (void)files.Close(handle);
     if (fault != FileFault::None) {
-      StopAdmin(NativeFileName(name) + ": " + FileFaultMessage(fault) + kUnchanged);
+      StopAdmin(NativeFileName(name) + ": " + FileFaultMessage(fault));
     }
   }
   if (bytes.size() > kTextLimit)

@@ -36,6 +36,7 @@ Board MakeBoard() {
   EXPECT_EQ(0, RunAdminIn(node.path(), {"backups", "on"}).exitStatus);
   PostArticle(node, "Middle", {"m"}, {"99"});
   PostArticle(node, "Newest", {"n"}, {"99"});
+  node.Write("NEW.TXT", "Edited\nIts new body\n");
   Board board;
   for (const std::string& name : node.Listing()) {
     if (name == "DORINFO1.DEF") continue;
@@ -77,6 +78,7 @@ struct Walk {
 const Walk kWalks[] = {
     {"remove", {"remove", "2"}},
     {"restore", {"restore", "@V"}},
+    {"edit", {"edit", "2", "--from", "NEW.TXT"}},
 };
 
 std::vector<std::string> CommandOf(const Walk& walk, const Board& board) {
@@ -87,7 +89,7 @@ std::vector<std::string> CommandOf(const Walk& walk, const Board& board) {
   return command;
 }
 
-// A fault at any file call of a remove or a restore stops it with that
+// A fault at any file call of a remove, a restore or an edit stops it with that
 // fault's message, both bulletins as they were; or, where it comes too late
 // to matter, the change is whole. Never one bulletin changed without the other.
 TEST(AdminFaultWalk, NoFileCallTearsThePairOrLosesAnArticle) {
