@@ -115,6 +115,7 @@ int ShowCommand(const BulletinNames& place, Arguments& arguments) {
   if (arguments.AtEnd()) UsageError("show: which article? (show N or show @ID)");
   const std::string word = arguments.Take();
   arguments.ExpectEnd("show");
+  CheckArticleWord(word);
   const Board board = ReadBoard(
       place, word.starts_with("@") ? ArticleReader::Keep::Ids : ArticleReader::Keep::Marks);
   const std::size_t number = FindArticle(board, word, "");

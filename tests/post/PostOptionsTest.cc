@@ -22,6 +22,10 @@ TEST(PostOptions, SplitsItsOwnOptionsFromTheDoorsArguments) {
       {{"--textfiles", "C:\\BBS\\TEXT", "5"}, {"5", "/TXTFILES(C:\\BBS\\TEXT)"}},
       {{"--textfiles", "text/news", "--", "5", "/TXTFILES(OLD)"},
        {"5", "/TXTFILES(OLD)", "/TXTFILES(text\\news)"}},
+      // A value in the same word as its option.
+      {{"--textfiles=/srv/bbs/ansis/", "5"}, {"5", "/TXTFILES(\\srv\\bbs\\ansis\\)"}},
+      {{"--dropfile=D", "--idle=30", "--poster=handle", "5"}, {"5"}},
+      {{"--textfiles=a=b", "5"}, {"5", "/TXTFILES(a=b)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -75,6 +79,11 @@ TEST(PostOptions, RefusesWhatItCannotPassOn) {
       {{"--socket", "0x1c"}, "--socket takes the socket's handle, a decimal number"},
       {{"--socket", "99999999999999999999"},
        "--socket takes the socket's handle, a decimal number"},
+      {{"--idle=5m"}, "--idle takes a number of seconds from 1 to 86400"},
+      {{"--telnet=yes"}, "--telnet takes no value"},
+      {{"--help=me"}, "--help takes no value"},
+      {{"--colour=red"}, "unknown option --colour"},
+      {{"--charset=latin1"}, "--charset takes auto, cp437 or utf8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -82,6 +91,13 @@ TEST(PostOptions, RefusesWhatItCannotPassOn) {
     EXPECT_FALSE(ParsePostOptions(c.arguments, error).has_value());
     EXPECT_EQ(c.error, error);
   }
+}
+
+TEST(PostOptions, TakesHForHelp) {
+  std::string error;
+  const std::optional<PostOptions> options = ParsePostOptions({"-h", "5"}, error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_TRUE(options->help);
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// The command lines of corvanto-post and corvanto-admin as the built
+// programs take them: one exit status for what they do not take (2), help
+// on -h and --help, and the board's directory from the environment or the
+// settings file where the command line names none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+#include "support/TextLines.h"
+
+namespace corvanto {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPost = CORVANTO_POST_BINARY;
+const std::string kAdmin = CORVANTO_ADMIN_BINARY;
+
+bool Holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Sets an environment variable for the programs the test starts, and
+// empties it again at the end.
+class EnvironmentValue {
+ public:
+  EnvironmentValue(std::string name, const std::string& value) : name_(std::move(name)) {
+    SetEnvironmentValue(name_, value);
+  }
+  ~EnvironmentValue() { SetEnvironmentValue(name_, ""); }
+
+ private:
+  std::string name_;
+};
+
+TEST(ToolCommandLine, UsageErrorsEndWithTwoAndHelpWithZero) {
+  TempDir start;
+  struct Case {
+    std::string program;
+    std::vector<std::string> arguments;
+    int status;
+    std::string shown;  // a part of what it writes on either stream
+  };
+  const Case cases[] = {
+      {kPost, {"-h"}, 0, "Usage: corvanto-post"},
+      {kPost, {"--help"}, 0, "Usage: corvanto-post"},
+      {kPost, {"--version"}, 0, "corvanto-post "},
+      {kPost, {"--frobnicate"}, 2, "corvanto-post: unknown option --frobnicate"},
+      {kPost, {"--telnet=yes"}, 2, "corvanto-post: --telnet takes no value"},
+      {kPost, {"--idle=0"}, 2, "--idle takes a number of seconds from 1 to 86400"},
+      {kPost, {"--dropfile"}, 2, "--dropfile needs a value"},
+      {kAdmin, {"-h"}, 0, "usage: corvanto-admin"},
+      {kAdmin, {"--help"}, 0, "usage: corvanto-admin"},
+      {kAdmin, {"help"}, 0, "usage: corvanto-admin"},
+      {kAdmin, {"--version"}, 0, "corvanto-admin "},
+      {kAdmin, {"--frobnicate", "list"}, 2, "unknown option --frobnicate"},
+      {kAdmin, {"--textfiles"}, 2, "--textfiles needs a value"},
+      {kAdmin, {"frobnicate"}, 2, "unknown command frobnicate"},
+      {kAdmin, {}, 2, "no command given"},
+      {kAdmin, {"list", "--json=yes"}, 2, "list: unexpected yes"},
+      {kAdmin, {"show"}, 2, "show: which article?"},
+      {kAdmin, {"show", "first"}, 2, "not an article number or @id: first"},
+      {kAdmin, {"edit"}, 2, "edit: which article?"},
+      {kAdmin, {"remove"}, 2, "remove: which articles?"},
+      {kAdmin, {"restore", "a", "b"}, 2, "restore: one version at most"},
+      {kAdmin, {"backups", "on", "--keep=0"}, 2, "backups: --keep takes 1 to 999999"},
+      {kAdmin, {"waiting", "drop"}, 2, "waiting takes nothing, post [ENTRY] or drop ENTRY"},
+      {kAdmin, {"clear-markers", "now"}, 2, "clear-markers: unexpected now"},
+      // What it takes but cannot do is a failure.
+      {kAdmin, {"list"}, 1, "no bulletins: neither"},
+      {kAdmin, {"--textfiles=missing", "list"}, 1, "NEWS.ANS: Path not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fs::path(c.program).filename().string() + " " +
+                 testing::PrintToString(c.arguments));
+    const ProgramResult run = RunProgram(c.program, start.path(), c.arguments,
+                                         StandardInput::NullDevice, StandardError::Collected);
+    EXPECT_EQ(c.status, run.exitStatus);
+    EXPECT_TRUE(Holds(run.standardOutput + run.standardError, c.shown))
+        << run.standardOutput << run.standardError;
+  }
+}
+
+TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile) {
+  TempDir elsewhere;
+  TempDir board;
+  fs::create_directories(board.path() / "Text");
+  fs::create_directories(board.path() / "Other");
+  WriteBytes(board.path() / "Text" / "CORVANTO.ASW", "From the setting\r\nA body\r\n");
+  WriteBytes(board.path() / "Text" / "DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+  ASSERT_EQ(0, RunProgram(CORVANTO_BINARY, board.path() / "Text", {"5"}).exitStatus);
+  const fs::path settings = board.path() / "corvanto.conf";
+  const std::string text = (board.path() / "Text").string();
+  struct Case {
+    const char* what;
+    std::string variable;  // CORVANTO_TEXTFILES
+    std::string file;      // what the settings file holds; empty: CORVANTO_CONFIG unset
+    std::vector<std::string> options;
+    int status;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"the variable", text, "", {}, 0, "From the setting"},
+      {"the settings file",
+       "",
+       "# the board\r\n\r\n  textfiles =  " + text + "  \r\n",
+       {},
+       0,
+       "From the setting"},
+      {"the variable before the file",
+       text,
+       "textfiles = " + (board.path() / "Other").string(),
+       {},
+       0,
+       "From the setting"},
+      {"the command line first",
+       (board.path() / "Other").string(),
+       "",
+       {"--textfiles=" + text},
+       0,
+       "From the setting"},
+      {"a line without a value",
+       "",
+       "textfiles =\n",
+       {},
+       1,
+       "corvanto.conf line 1: textfiles "
+       "has no value"},
+      {"an unknown setting",
+       "",
+       "# ok\ntextfile = x\n",
+       {},
+       1,
+       "corvanto.conf line 2: unknown setting textfile (known: textfiles)"},
+      {"a line that is no setting",
+       "",
+       "textfiles\n",
+       {},
+       1,
+       "corvanto.conf line 1: not a setting (name = value)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(settings, c.file);
+    const EnvironmentValue variable("CORVANTO_TEXTFILES", c.variable);
+    const EnvironmentValue file("CORVANTO_CONFIG", c.file.empty() ? "" : settings.string());
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("list");
+    const ProgramResult run = RunProgram(kAdmin, elsewhere.path(), arguments,
+                                         StandardInput::NullDevice, StandardError::Collected);
+    EXPECT_EQ(c.status, run.exitStatus) << run.standardError;
+    EXPECT_TRUE(Holds(run.standardOutput + run.standardError, c.shown))
+        << run.standardOutput << run.standardError;
+  }
+  // A settings file that is named must be there.
+  const EnvironmentValue file("CORVANTO_CONFIG", (board.path() / "none.conf").string());
+  const ProgramResult missing = RunProgram(kAdmin, elsewhere.path(), {"list"},
+                                           StandardInput::NullDevice, StandardError::Collected);
+  EXPECT_EQ(1, missing.exitStatus);
+  EXPECT_TRUE(Holds(missing.standardError, "none.conf: File not found")) << missing.standardError;
+}
+
+TEST(ToolCommandLine, PostTakesTheDirectoryOfTheEnvironmentByItsOwnRules) {
+  TempDir start;
+  struct Case {
+    const char* value;
+    std::string logged;
+  };
+  const Case cases[] = {
+      // Checked before the first prompt: the setting is the directory used.
+      {"NOSUCH", "refused: the textfiles directory NOSUCH"},
+      {"BBS (OLD)",
+       "refused: CORVANTO_TEXTFILES: --textfiles takes a directory without \")\", \"?\" or "
+       "\"HELP\" in its name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const EnvironmentValue variable("CORVANTO_TEXTFILES", c.value);
+    const ProgramResult run = RunProgram(kPost, start.path(), {"--ask-name", "5"},
+                                         StandardInput::NullDevice, StandardError::Collected);
+    EXPECT_EQ(1, run.exitStatus);
+    EXPECT_TRUE(Holds(run.standardError, c.logged)) << run.standardError;
+  }
+}
+
+}  // namespace
+}  // namespace corvanto
