@@ -108,8 +108,8 @@ TEST(AdminEdit, RefusesATextThatNoCallerCouldPostAndChangesNothing) {
        "not)" +
            unchanged},
       {"a control byte's glyph", "Subject \xE2\x98\xBA\nA body\n",
-       "line 1 of the new text holds a control character at byte 9 (a caller's article may "
-       "not)" +
+       "line 1 of the new text holds a character that the bulletins cannot show (byte 9; they "
+       "are CP437, the text is read as UTF-8)" +
            unchanged},
       {"a character CP437 lacks", "Subject\n5 \xE2\x82\xAC\n",
        "line 2 of the new text holds a character that the bulletins cannot show (byte 3; they "
