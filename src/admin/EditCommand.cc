@@ -112,8 +112,11 @@ std::string EditInEditor(const std::string& text) {
   FileServices& files = CurrentFileServices();
   FileHandle handle;
   FileFault fault = files.Open(file, FileMode::Write, handle);
-  if (fault == FileFault::None) fault = files.Write(handle, text.data(), text.size());
-  if (handle.value >= 0 && fault == FileFault::None) fault = files.Close(handle);
+  if (fault == FileFault::None) {
+    fault = files.Write(handle, text.data(), text.size());
+    const FileFault closed = files.Close(handle);
+    if (fault == FileFault::None) fault = closed;
+  }
   if (fault != FileFault::None) {
     RemoveEditDirectory(directory);
     StopAdmin(file + ": " + FileFaultMessage(fault) + kUnchanged);
@@ -346,8 +349,7 @@ std::string Described(std::size_t number, const std::string& id, const BoxFields
 
 // Replaces the article under the lock, once it stands as it did when it
 // was read: found again by its id, its number as it stands now.
-std::string CommitEdit(const BulletinNames& place, const std::string& id, const BoxFields& box,
-                       const EditedText& text) {
+std::string CommitEdit(const BulletinNames& place, const std::string& id, const EditedText& text) {
   BulletinCommit commit(place);
   const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
   std::size_t number = 0;
@@ -362,7 +364,6 @@ std::string CommitEdit(const BulletinNames& place, const std::string& id, const 
   if (ansi) ReplaceArticle(commit, Bulletin::Ansi, board.ansi, *entry.ansi, *ansi, text);
   if (ascii) ReplaceArticle(commit, Bulletin::Ascii, board.ascii, *entry.ascii, *ascii, text);
   commit.Commit();
-  (void)box;
   return "edited " + Described(number, id, article.box) + " in " + HoldersOf(board, entry) +
          ": now \"" + ShownText(text.subject) + "\", " + std::to_string(text.body.size()) +
          (text.body.size() == 1 ? " line" : " lines") + "\n";
@@ -403,7 +404,7 @@ int RunEditCommand(const BulletinNames& place, const std::vector<std::string>& w
                     "its new text:\n\n" + TextToEdit(text)));
     return 0;
   }
-  const std::string done = Printable(CommitEdit(place, id, article.box, text));
+  const std::string done = Printable(CommitEdit(place, id, text));
   Print(done);
   LogLine(done.substr(0, done.size() - 1));
   return 0;
