@@ -282,7 +282,9 @@ std::string TerminalRow(const CallerScreen& screen, int row) {
       out += "\x1B[0";
       if (cell.bold) out += ";1";
       if (cell.blink) out += ";5";
-      if (cell.foreground != 7) out += ";3" + std::to_string(cell.foreground);
+      // The foreground always, as the bulletin names it: bold alone would
+      // be the terminal's own foreground made bold, not the bulletin's white.
+      out += ";3" + std::to_string(cell.foreground);
       if (cell.background != 0) out += ";4" + std::to_string(cell.background);
       out += 'm';
       pen = colours;

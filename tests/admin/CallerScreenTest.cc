@@ -96,6 +96,14 @@ TEST(TerminalText, ColoursEachRunAndResetsAtTheRowsEnd) {
       TerminalText(screen));
 }
 
+// The bulletin's subject is bold white on the box's blue: the preview names
+// the white, not the terminal's own foreground made bold.
+TEST(TerminalText, NamesTheForegroundOfABoldRun) {
+  CallerScreen screen;
+  screen.Show(Esc("1;44;33m") + "\xB3" + Esc("37m") + "Net meeting" + Esc("0m") + "\r\n");
+  EXPECT_EQ("\x1B[0;1;33;44m\xE2\x94\x82\x1B[0;1;37;44mNet meeting\x1B[0m\n", TerminalText(screen));
+}
+
 TEST(HtmlPage, DrawsEachRunInItsColours) {
   CallerScreen screen;
   screen.Show(Esc("1;44;33m") + "\xB3" + Esc("37m") + "<a&b>" + Esc("0m") + "\r\n\r\nx");
