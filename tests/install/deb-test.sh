@@ -1,8 +1,10 @@
 #!/bin/sh
-# The Debian package of this build: it holds both programs and their man
-# pages for /usr, installs with dpkg into a root of its own, its programs
-# run there, and man finds and renders "corvanto" from it. Skips (77) with
-# the reason where dpkg or cpack's helpers are missing.
+# The Debian package of this build: it holds the three programs, their
+# compressed man pages, the sysop's README, the copyright file and the
+# changelog for /usr, lintian finds no error in it (where lintian is
+# installed), it installs with dpkg into a root of its own, its programs run
+# there, and man finds and renders "corvanto" from it. Skips (77) with the
+# reason where dpkg or cpack's helpers are missing.
 # Usage: deb-test.sh BUILD_DIR
 set -eu
 build_dir=$1
@@ -23,10 +25,22 @@ trap 'rm -rf "$work"' EXIT
 deb=$(ls "$work"/out/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/corvanto ./usr/bin/corvanto-post ./usr/bin/corvanto-admin \
-            ./usr/share/man/man1/corvanto.1 ./usr/share/man/man1/corvanto-post.1 \
-            ./usr/share/man/man1/corvanto-admin.1 ./usr/share/doc/corvanto/hosts/README.md; do
+            ./usr/share/man/man1/corvanto.1.gz ./usr/share/man/man1/corvanto-post.1.gz \
+            ./usr/share/man/man1/corvanto-admin.1.gz ./usr/share/doc/corvanto/hosts/README.md \
+            ./usr/share/doc/corvanto/README.md ./usr/share/doc/corvanto/copyright \
+            ./usr/share/doc/corvanto/changelog.gz; do
   case "$contents" in *" $path"*) ;; *) echo "the package lacks $path"; exit 1 ;; esac
 done
+# Debian's own checks of a package find no error in it.
+if command -v lintian >/dev/null 2>&1; then
+  if ! found=$(lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1); then
+    echo "lintian finds errors in $(basename "$deb"):"
+    echo "$found"
+    exit 1
+  fi
+else
+  echo "lintian is not installed: the package was not checked by it"
+fi
 # The package depends on every shared library its programs need (a wholly
 # static program needs none): on a package of this machine that holds it.
 depends=" $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/[,|]/ /g') "
@@ -57,6 +71,18 @@ for program in corvanto corvanto-post corvanto-admin; do
   told=$("$root/usr/bin/$program" --version)
   test "$told" = "$program $version" || { echo "$program tells \"$told\", not $version"; exit 1; }
 done
+
+# The installed README is the sysop's guide, not the developers' notes.
+readme=$(cat "$root/usr/share/doc/corvanto/README.md")
+case "$readme" in
+  *"When posts fail"*"corvanto-admin"*"check"*) ;;
+  *) echo "the installed README is not the sysop's guide"; exit 1 ;;
+esac
+case "$readme" in
+  *"make bench"* | *Wine*) echo "the installed README holds the developers' notes"; exit 1 ;;
+esac
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$root/usr/share/doc/corvanto/copyright" || { echo "the copyright file is not machine-readable"; exit 1; }
 
 if command -v man >/dev/null 2>&1; then
   page=$(MANWIDTH=80 man -M "$root/usr/share/man" corvanto 2>&1)

@@ -15,7 +15,8 @@ trap 'rm -rf "$root"' EXIT
 make -s -C "$source_dir" install BUILD="$build_dir" DESTDIR="$root" PREFIX=/usr >/dev/null
 for program in corvanto corvanto-post corvanto-admin; do
   test -x "$root/usr/bin/$program" || { echo "no $program installed"; exit 1; }
-  test -f "$root/usr/share/man/man1/$program.1" || { echo "no man page of $program"; exit 1; }
+  test -f "$root/usr/share/man/man1/$program.1.gz" || test -f "$root/usr/share/man/man1/$program.1" ||
+    { echo "no man page of $program"; exit 1; }
 done
 for program in corvanto corvanto-post corvanto-admin; do
   told=$("$root/usr/bin/$program" --version)
@@ -33,11 +34,11 @@ case "$output" in
 esac
 
 if command -v man >/dev/null 2>&1; then
-  page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/corvanto.1" 2>&1)
+  page=$(MANWIDTH=80 man -l "$(ls "$root"/usr/share/man/man1/corvanto.1*)" 2>&1)
   for part in "EXIT STATUS" "/TXTFILES(directory)" "NEWS.LCK" "EXAMPLES"; do
     case "$page" in *"$part"*) ;; *) echo "man corvanto lacks $part"; exit 1 ;; esac
   done
-  page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/corvanto-admin.1" 2>&1)
+  page=$(MANWIDTH=80 man -l "$(ls "$root"/usr/share/man/man1/corvanto-admin.1*)" 2>&1)
   for part in "EXIT STATUS" "backups on" "restore" "EXAMPLES"; do
     case "$page" in *"$part"*) ;; *) echo "man corvanto-admin lacks $part"; exit 1 ;; esac
   done
