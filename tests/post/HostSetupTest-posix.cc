@@ -164,15 +164,22 @@ TEST(HostSetup, Synchronet) {
 }
 
 TEST(HostSetup, Wwiv) {
-  const std::string snippet = Snippet("wwiv/chain.json");
-  EXPECT_EQ("STDIO", ValueOf(snippet, R"re("exec_mode":\s*"([^"]*)")re"));
-  EXPECT_EQ("bbs", ValueOf(snippet, R"re("dir":\s*"([^"]*)")re"));
-  EXPECT_EQ("true", ValueOf(snippet, R"re("multi_user":\s*(\w+))re"));
+  // The snippet is WWIV's whole data/chains.json: WWIV reads the chains only
+  // from an object with its version and the list.
+  const std::string snippet = Snippet("wwiv/chains.json");
+  EXPECT_EQ("1", ValueOf(snippet, R"re(^\{\s*"version":\s*(\d+),)re"));
+  const std::string entry = ValueOf(snippet, R"re("chains":\s*\[\s*(\{[^}]*\})\s*\]\s*\}\s*$)re");
+  EXPECT_EQ("STDIO", ValueOf(entry, R"re("exec_mode":\s*"([^"]*)")re"));
+  EXPECT_EQ("bbs", ValueOf(entry, R"re("dir":\s*"([^"]*)")re"));
+  EXPECT_EQ("true", ValueOf(entry, R"re("multi_user":\s*(\w+))re"));
+  EXPECT_EQ("false", ValueOf(entry, R"re("ansi":\s*(\w+))re"));  // listed for every caller
   Board board;
-  const std::string installed = board.Installed(snippet);
+  const std::string installed = board.Installed(entry);
   // WWIV writes every drop file in its node's temp directory and runs the
-  // chain through bash -c in the BBS directory; %E is door32.sys.
-  const fs::path dropFile = board.Write("wwiv/e/1/temp/door32.sys", Door32Sys());
+  // chain through bash -c in the BBS directory; %E is door32.sys, its lines
+  // ended with LF alone, the handle in capitals.
+  const fs::path dropFile =
+      board.Write("wwiv/e/1/temp/door32.sys", Door32Sys("John Smith", "NEWSHOUND", "\n"));
   board.Write("wwiv/e/1/temp/dorinfo1.def", WwivAliasDorInfo());
   const std::string command =
       ReplaceAll(ValueOf(installed, R"re("filename":\s*"([^"]*)")re"), "%E", dropFile.string());
