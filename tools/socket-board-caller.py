@@ -3,14 +3,18 @@
 
 Each caller runs Debian's telnet inside the board's root on a pseudo-terminal
 of 80 x 25, whose screen an independent terminal emulator (pyte) renders from
-the bytes the caller's terminal receives (CP437, as BBS terminals take them).
+the bytes the caller's terminal receives: as CP437, as BBS terminals take
+them, or as UTF-8, as the terminals of today do. The terminal answers a
+cursor-position request from the rendered cursor, as a real one does.
 
 Usage: socket-board-caller.py ROOT PORT PHASE
   PHASE two:  Ann Lee posts; Bob Hale posts and reads; Ann Lee reads.
-  PHASE one:  Cy Ward posts and reads (the news then holds all three).
+  PHASE one:  Cy Ward, on a UTF-8 terminal, posts and reads (the news then
+              holds all three).
 Prints each reader's screen at the bulletin's wait, then "result: PASS" or
 "result: FAIL" with the reasons; the exit status is 0 only on PASS.
 """
+import codecs
 import fcntl
 import os
 import pty
@@ -32,8 +36,10 @@ def check(condition, text):
 
 
 class Caller:
-    def __init__(self, root, port, name):
+    def __init__(self, root, port, name, charset="cp437"):
         self.name = name
+        self.charset = charset
+        self.decoder = codecs.getincrementaldecoder(charset)(errors="replace")
         pid, fd = pty.fork()
         if pid == 0:
             os.execv("/usr/sbin/chroot",
@@ -59,12 +65,18 @@ class Caller:
             self.closed = True
             return False
         self.raw += data
-        self.stream.feed(data.decode("cp437"))
+        # The terminal answers each cursor-position request where it stands.
+        pieces = data.split(b"\x1b[6n")
+        for index, piece in enumerate(pieces):
+            self.stream.feed(self.decoder.decode(piece))
+            if index < len(pieces) - 1:
+                row, column = self.screen.cursor.y + 1, self.screen.cursor.x + 1
+                os.write(self.fd, f"\x1b[{row};{column}R".encode())
         return True
 
     def expect(self, text, seconds=20):
         """Reads until `text` comes after the last mark; False after `seconds`."""
-        wanted = text.encode("cp437")
+        wanted = text.encode(self.charset)
         deadline = time.monotonic() + seconds
         while wanted not in self.raw[self.mark:]:
             left = deadline - time.monotonic()
@@ -75,7 +87,7 @@ class Caller:
         return True
 
     def type(self, keys):
-        os.write(self.fd, keys.encode("cp437"))
+        os.write(self.fd, keys.encode(self.charset))
 
     def step(self, keys, answer):
         self.type(keys)
@@ -94,8 +106,8 @@ class Caller:
         os.close(self.fd)
 
 
-def call_in(root, port, name):
-    caller = Caller(root, port, name)
+def call_in(root, port, name, charset="cp437"):
+    caller = Caller(root, port, name, charset)
     check(caller.expect("Your name: "), f"{name}: no name prompt:\n{caller.raw[-2000:]!r}")
     caller.step(name + "\r", "Your choice: ")
     return caller
@@ -119,7 +131,7 @@ def read_news(caller, articles):
     if not caller.step("r", "Press [Enter] to Continue: "):
         return
     lines = caller.screen.display
-    print(f"--- {name}'s screen at the bulletin's wait ---")
+    print(f"--- {name}'s screen ({caller.charset} terminal) at the bulletin's wait ---")
     print(caller.text())
     print("---")
     # Two articles and the header fit on the screen; more scroll it away.
@@ -138,6 +150,9 @@ def read_news(caller, articles):
     check(sum(1 for line in lines if line[5:6] in BOX) >= 4 * len(articles),
           f"{name}: fewer box rows than the articles need")
     sent = bytes(caller.raw[start:])
+    # The board asked the terminal and sends the box in the terminal's set.
+    check("\u2500\u2500\u2500".encode(caller.charset) in sent,
+          f"{name}: the box did not come in {caller.charset}")
     check(not any(code in sent for code in (b"\x01", b"\x02", b"\x0c", b"\x1a")),
           f"{name}: a host code reached the terminal")
     # The wait holds: nothing comes until the caller presses Enter.
@@ -170,7 +185,7 @@ def main():
         leave(second)
         leave(first)
     else:
-        third = call_in(root, port, "Cy Ward")
+        third = call_in(root, port, "Cy Ward", "utf-8")
         post(third, cy[0], "Friday this week.")
         read_news(third, [ann, bob, cy])
         leave(third)

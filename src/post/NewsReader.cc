@@ -1,6 +1,5 @@
 #include "post/NewsReader.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,18 +43,21 @@ class Showing {
   CallerSession& session_;
   Bulletin shown_;
   bool noAbort_ = false;
-  char lastKey_ = 0;                // the caller's last key, for the rest of an Enter
-  std::optional<char> typedAhead_;  // a key typed while the text went out
+  char lastKey_ = 0;     // the caller's last key, for the rest of an Enter
+  int typedAhead_ = -1;  // a key (as 0 to 255) typed while the text went out, or -1
   ReadingEnd end_ = ReadingEnd::Shown;
 };
 
 bool Showing::WaitForKey() {
   for (;;) {
     char key = 0;
-    const CallerRead read = typedAhead_ ? CallerRead::Byte : session_.ReadKey(key);
-    if (typedAhead_) key = *std::exchange(typedAhead_, std::nullopt);
-    if (read == CallerRead::Closed) return Stop(ReadingEnd::HungUp);
-    if (read == CallerRead::TimedOut) return Stop(ReadingEnd::Idle);
+    if (typedAhead_ >= 0) {
+      key = static_cast<char>(std::exchange(typedAhead_, -1));
+    } else {
+      const CallerRead read = session_.ReadKey(key);
+      if (read == CallerRead::Closed) return Stop(ReadingEnd::HungUp);
+      if (read == CallerRead::TimedOut) return Stop(ReadingEnd::Idle);
+    }
     if (!RestOfEnter(key)) return true;
   }
 }
@@ -69,7 +71,7 @@ bool Showing::RestOfEnter(char key) {
 
 // The caller's S and P, between the pieces of the text.
 bool Showing::LookAtKeys() {
-  if (typedAhead_) return true;  // the keys after it stay where they are
+  if (typedAhead_ >= 0) return true;  // the keys after it stay where they are
   char key = 0;
   const CallerRead read = session_.TypedKey(key);
   if (read == CallerRead::Closed) return Stop(ReadingEnd::HungUp);
@@ -77,7 +79,7 @@ bool Showing::LookAtKeys() {
   const char letter = AsciiUpper(key);
   if (letter == 'S' && !noAbort_) return Stop(ReadingEnd::Stopped);
   if (letter == 'P') return WaitForKey();
-  typedAhead_ = key;  // any other key waits for the next place that takes one
+  typedAhead_ = static_cast<unsigned char>(key);  // it waits for the next place that takes a key
   return true;
 }
 
