@@ -30,12 +30,12 @@ class CallerSession {
   void Close();
 
   /// Settles the character set of each side, once, after the first Open
-  /// (later calls change nothing): a side set
-  /// by the sysop stays so; where either side is Auto, the probe
-  /// (CharsetProbe) is sent and the cursor report awaited for at most
-  /// kReportWaitMilliseconds, and each Auto side takes what the report
-  /// shows: UTF-8 when the screen showed the probe as one character, CP437
-  /// when it did not or no report came. Keys typed meanwhile are kept.
+  /// (later calls change nothing): a side set by the sysop stays so; where
+  /// either side is Auto, the probe (CharsetProbe) is sent and the cursor
+  /// report awaited for at most kReportWaitMilliseconds, and each Auto side
+  /// takes what the report shows: UTF-8 when the screen showed the probe as
+  /// one character, CP437 when it did not or no report came. Keys typed
+  /// meanwhile are kept.
   void SettleCharset(CharsetChoice screen, CharsetChoice keys);
   /// The sets the line speaks: CP437 both ways until SettleCharset.
   const CallerCharset& charset() const { return charset_; }
