@@ -18,6 +18,7 @@
 #include "input/BoardSettings.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "screen/HostDisplay.h"
 #include "textio/Cp437.h"
 #include "textio/RunLog.h"
 #include "textio/StopRun.h"
@@ -225,12 +226,14 @@ int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
   // caller's Enter (01h): the rows so far are shown, a key goes on, and the
   // row of the wait is drawn again with what follows it.
   int printed = 0;  // rows shown whole
+  std::string unused;
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t wait = bytes.find('\x01', at);
-    const std::size_t end = wait == std::string::npos ? bytes.size() : wait + 1;
-    screen.Show(std::string_view(bytes).substr(at, end - at));
-    at = end;
-    if (wait == std::string::npos) break;
+    const std::size_t from = at;
+    unused.clear();
+    const DisplayAction action = NextDisplayStep(bytes, at, unused);
+    screen.Show(std::string_view(bytes).substr(from, at - from));
+    if (action == DisplayAction::End) break;
+    if (action != DisplayAction::WaitForKey) continue;
     printed = std::min(printed, screen.CursorRow());  // a clear starts the rows again
     std::string out;
     for (; printed < screen.CursorRow(); ++printed)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screen/HostDisplay.h"
 #include "textio/Cp437.h"
 
 namespace corvanto {
@@ -205,9 +206,6 @@ void CallerScreen::TakeSequenceByte(unsigned char byte) {
 
 void CallerScreen::TakeText(unsigned char byte) {
   switch (byte) {
-    case 0x01:  // the host waits for Enter here
-      ++waits_;
-      break;
     case 0x08:
       if (wrapPending_) {
         wrapPending_ = false;
@@ -222,16 +220,9 @@ void CallerScreen::TakeText(unsigned char byte) {
     case 0x0A:
       LineFeed();
       break;
-    case 0x0C:
-      Clear();
-      (void)Row(0);
-      break;
     case 0x0D:
       wrapPending_ = false;
       column_ = 0;
-      break;
-    case 0x1A:
-      parse_ = Parse::Ended;
       break;
     case kEscape:
       parse_ = Parse::Escape;
@@ -242,22 +233,34 @@ void CallerScreen::TakeText(unsigned char byte) {
   }
 }
 
+void CallerScreen::TakeTerminalByte(unsigned char byte) {
+  switch (parse_) {
+    case Parse::Escape:
+      TakeEscaped(byte);
+      break;
+    case Parse::Sequence:
+      TakeSequenceByte(byte);
+      break;
+    case Parse::Text:
+      TakeText(byte);
+      break;
+  }
+}
+
 void CallerScreen::Show(std::string_view bytes) {
   if (rows_.empty()) (void)Row(0);
-  for (const char signedByte : bytes) {
-    const auto byte = static_cast<unsigned char>(signedByte);
-    switch (parse_) {
-      case Parse::Ended:
-        return;
-      case Parse::Escape:
-        TakeEscaped(byte);
-        break;
-      case Parse::Sequence:
-        TakeSequenceByte(byte);
-        break;
-      case Parse::Text:
-        TakeText(byte);
-        break;
+  // The host acts on its own codes; the rest goes to the terminal.
+  std::size_t at = 0;
+  std::string terminal;
+  while (!ended_ && at < bytes.size()) {
+    terminal.clear();
+    const DisplayAction action = NextDisplayStep(bytes, at, terminal);
+    for (const char byte : terminal) TakeTerminalByte(static_cast<unsigned char>(byte));
+    if (action == DisplayAction::WaitForKey) ++waits_;
+    if (action == DisplayAction::End) ended_ = true;
+    if (action == DisplayAction::ClearScreen) {
+      Clear();
+      (void)Row(0);
     }
   }
 }

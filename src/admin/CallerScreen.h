@@ -21,11 +21,12 @@ struct CallerCell {
 
 /// What a caller's 80-column ANSI terminal shows of a display file, kept as
 /// every row written from the last clear on (nothing scrolls away). The
-/// host acts on 0Ch (clears the screen), 01h (waits for Enter), 02h and 05h
-/// itself, so they put nothing on the screen. The terminal takes CR, LF,
-/// BS, TAB, the SGR colour sequences and the cursor sequences (A B C D H f
-/// J K s u); other sequences and control bytes show nothing. A row wraps
-/// after column 80 when the next character comes; 1Ah ends the display.
+/// host acts on its own codes as screen/HostDisplay.h says (0Ch clears the
+/// screen, 01h waits for Enter, 1Ah ends the display, other control bytes
+/// show nothing). The terminal takes CR, LF, BS, TAB, the SGR colour
+/// sequences and the cursor sequences (A B C D H f J K s u); other
+/// sequences show nothing. A row wraps after column 80 when the next
+/// character comes.
 class CallerScreen {
  public:
   static constexpr int kColumns = 80;
@@ -50,7 +51,7 @@ class CallerScreen {
   int CursorRow() const { return row_; }
 
  private:
-  enum class Parse { Text, Escape, Sequence, Ended };
+  enum class Parse { Text, Escape, Sequence };
 
   std::vector<CallerCell>& Row(int row);
   void Put(unsigned char character);
@@ -59,6 +60,7 @@ class CallerScreen {
   void TakeEscaped(unsigned char byte);       // the byte after ESC
   void TakeSequenceByte(unsigned char byte);  // a byte of ESC [ ... up to its final byte
   void TakeText(unsigned char byte);          // a byte outside any sequence
+  void TakeTerminalByte(unsigned char byte);  // a byte that the host passes to the terminal
   void EndSequence(unsigned char finalByte);
   void EraseToRowEnd();
   void SelectGraphicRendition();
@@ -74,6 +76,7 @@ class CallerScreen {
   CallerCell pen_;  // the colours that the next character takes
   bool reverse_ = false;
   int waits_ = 0;
+  bool ended_ = false;  // the host met 1Ah
 
   Parse parse_ = Parse::Text;
   std::vector<int> parameters_;

@@ -427,6 +427,10 @@ std::string ArticleEditor::EndName(const std::string& line) {
     return kLineEnd + "An article needs the name of its poster." + kLineEnd + kNamePrompt;
   }
   name_ = Trimmed(line);
+  if (nameOnly_) {
+    outcome_ = EditorOutcome::Named;
+    return kLineEnd;
+  }
   stage_ = Stage::Subject;
   return kLineEnd + kLineEnd + SubjectIntroduction();
 }

@@ -17,11 +17,13 @@ enum class EditorOutcome {
   Aborted,    // /A
   NoSubject,  // the subject was left empty twice
   NoName,     // the caller's name was left empty twice
+  Named,      // the name alone was asked for, and given
 };
 
 /// Whether the questionnaire first asks the caller's name (no host named
-/// the caller).
-enum class AskName { No, Yes };
+/// the caller), or asks the name alone (a board's session, which asks for
+/// the articles after it).
+enum class AskName { No, Yes, Only };
 
 /// The news questionnaire as a caller types it, one byte at a time, with
 /// no I/O of its own: each byte given gives the bytes that go back to the
@@ -59,7 +61,8 @@ class ArticleEditor {
   static constexpr std::size_t kTabStop = 8;
 
   explicit ArticleEditor(AskName askName = AskName::No)
-      : stage_(askName == AskName::Yes ? Stage::Name : Stage::Subject) {}
+      : stage_(askName == AskName::No ? Stage::Subject : Stage::Name),
+        nameOnly_(askName == AskName::Only) {}
 
   /// The opening screen: a clear screen, the header and the first prompt.
   std::string Start();
@@ -111,6 +114,7 @@ class ArticleEditor {
   void PutBackTakenLine();
 
   Stage stage_;
+  bool nameOnly_;
   Escape escape_ = Escape::None;
   EditorOutcome outcome_ = EditorOutcome::Editing;
   bool afterCarriageReturn_ = false;

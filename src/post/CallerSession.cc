@@ -1,18 +1,27 @@
 #include "post/CallerSession.h"
 
 #include <chrono>
+#include <utility>
 
 namespace corvanto {
 
 bool CallerSession::Open() {
-  OpenCallerInput();
-  if (telnet_ && !SendToCaller(TelnetInput::Greeting(), idleSeconds_ * 1000)) gone_ = true;
+  if (!keysOpen_) OpenCallerInput();
+  keysOpen_ = true;
+  if (telnet_ && !greeted_ && !gone_) {
+    greeted_ = true;
+    if (!SendToCaller(TelnetInput::Greeting(), idleSeconds_ * 1000)) gone_ = true;
+  }
   return !gone_;
 }
 
-void CallerSession::Close() { CloseCallerInput(); }
+void CallerSession::Close() {
+  if (keysOpen_) CloseCallerInput();
+  keysOpen_ = false;
+}
 
 void CallerSession::SettleCharset(CharsetChoice screen, CharsetChoice keys) {
+  if (std::exchange(settled_, true)) return;
   Charset probed = Charset::Cp437;
   if ((screen == CharsetChoice::Auto || keys == CharsetChoice::Auto) && Send(CharsetProbe())) {
     // The report is awaited against a clock, so keys typed meanwhile do not

@@ -22,17 +22,20 @@ class CallerSession {
       : idleSeconds_(idleSeconds), telnet_(telnet) {}
 
   /// Takes the caller's keys (OpenCallerInput) and, on telnet, sends the
-  /// greeting; false when the line is already gone.
+  /// greeting the first time; false when the line is already gone. A
+  /// session that posts and reads in turn opens again after each door run.
   bool Open();
-  /// Gives the terminal back its earlier mode (CloseCallerInput).
+  /// Gives the terminal back its earlier mode (CloseCallerInput), as a
+  /// program started meanwhile needs it.
   void Close();
 
-  /// Settles the character set of each side, once, after Open: a side set
-  /// by the sysop stays so; where either side is Auto, the probe
-  /// (CharsetProbe) is sent and the cursor report awaited for at most
-  /// kReportWaitMilliseconds, and each Auto side takes what the report
-  /// shows: UTF-8 when the screen showed the probe as one character, CP437
-  /// when it did not or no report came. Keys typed meanwhile are kept.
+  /// Settles the character set of each side, once, after the first Open
+  /// (later calls change nothing): a side set by the sysop stays so; where
+  /// either side is Auto, the probe (CharsetProbe) is sent and the cursor
+  /// report awaited for at most kReportWaitMilliseconds, and each Auto side
+  /// takes what the report shows: UTF-8 when the screen showed the probe as
+  /// one character, CP437 when it did not or no report came. Keys typed
+  /// meanwhile are kept.
   void SettleCharset(CharsetChoice screen, CharsetChoice keys);
   /// The sets the line speaks: CP437 both ways until SettleCharset.
   const CallerCharset& charset() const { return charset_; }
@@ -45,11 +48,19 @@ class CallerSession {
   /// Byte with `key`, TimedOut, or Closed when the caller hung up or the
   /// line is gone. The bytes of a UTF-8 character count as one key.
   CallerRead ReadKey(int milliseconds, char& key);
+  /// ReadKey for the idle time.
+  CallerRead ReadKey(char& key) { return ReadKey(idleSeconds_ * 1000, key); }
+  /// A key already typed, without waiting for one: TimedOut when none is
+  /// there.
+  CallerRead TypedKey(char& key) { return ReadKey(kTypedKeyMilliseconds, key); }
 
   bool gone() const { return gone_; }
   int idleSeconds() const { return idleSeconds_; }
 
   static constexpr int kReportWaitMilliseconds = 2000;
+  /// How long a look at the keys already typed waits: a key on its way in
+  /// the same packet is taken too.
+  static constexpr int kTypedKeyMilliseconds = 1;
 
  private:
   CallerRead ReadLineByte(int milliseconds, char& byte);
@@ -57,6 +68,9 @@ class CallerSession {
   int idleSeconds_;
   bool telnet_;
   bool gone_ = false;
+  bool keysOpen_ = false;
+  bool greeted_ = false;
+  bool settled_ = false;
   CallerCharset charset_;
   TelnetInput telnetInput_;
   CallerKeys keys_;

@@ -20,6 +20,7 @@
 #include "post/ArticleEditor.h"
 #include "post/CallerSession.h"
 #include "post/DoorTail.h"
+#include "post/NewsReader.h"
 #include "post/PostStop.h"
 #include "post/Preflight.h"
 #include "textio/RunLog.h"
@@ -34,9 +35,12 @@ const char kUsage[] =
     "Usage: corvanto-post [--dropfile FILE | --ask-name] [--poster real|handle]\r\n"
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
-    "                     [--socket HANDLE] [--log FILE] [--] [door arguments...]\r\n"
+    "                     [--socket HANDLE] [--read | --menu] [--ascii]\r\n"
+    "                     [--log FILE] [--] [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
-    "Asks the caller for a news article and posts it with the door corvanto.\r\n"
+    "Asks the caller for a news article and posts it with the door corvanto;\r\n"
+    "--read shows the caller the news instead, --menu lets the caller post and\r\n"
+    "read in turn.\r\n"
     "Options take their value as --name VALUE or --name=VALUE. Without --textfiles\r\n"
     "or a /TXTFILES( the directory is $CORVANTO_TEXTFILES or the textfiles setting\r\n"
     "of $CORVANTO_CONFIG or /etc/corvanto.conf. Exit status: 0 posted or nothing\r\n"
@@ -133,8 +137,8 @@ CallerRead ReadKeyBeforeIdleLimit(ArticleEditor& editor, int idleSeconds, bool& 
   return callerSession.ReadKey(warnedBefore * 1000, key);
 }
 
-// Asks the caller for the article; false when nothing is to be posted,
-// after telling the caller why.
+// Asks the caller for the article (or, with AskName::Only, the name alone);
+// false when nothing is to be posted, after telling the caller why.
 bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
   const int idleSeconds = options.idleSeconds;
   bool open = callerSession.Open();
@@ -179,6 +183,7 @@ struct PostSetup {
   std::string tail;                // the door's tail as the host gave it
   std::string room;                // the waiting room, ending with "\"
   std::string textfilesFromEntry;  // the textfiles directory as a door in an entry reaches it
+  BulletinNames board;             // the bulletins that the door rebuilds
   bool doorKeepsAnswer = false;    // the tail holds /NOKILL
 };
 
@@ -186,8 +191,8 @@ struct PostSetup {
 // back there from an entry of the waiting room inside it.
 void PlaceWaitingRoom(PostSetup& setup) {
   const RunSettings settings = BuildRunSettings(CommandTailOf(setup.tail));
-  const BulletinNames names = NamesOf(settings.textfilesDir, settings.filePrefix);
-  setup.room = WaitingRoomOf(names.waiting.bytes());
+  setup.board = NamesOf(settings.textfilesDir, settings.filePrefix);
+  setup.room = WaitingRoomOf(setup.board.waiting.bytes());
   setup.doorKeepsAnswer = settings.noKill;
   // An entry stands one level below the room, which may lie deeper than the
   // textfiles directory when the prefix names a directory.
@@ -355,6 +360,9 @@ const OptionRule kOptionRules[] = {
     {"--telnet", false, [](PostOptions& o, std::string&, std::string&) { return o.telnet = true; }},
     {"--ask-name", false,
      [](PostOptions& o, std::string&, std::string&) { return o.askName = true; }},
+    {"--read", false, [](PostOptions& o, std::string&, std::string&) { return o.read = true; }},
+    {"--menu", false, [](PostOptions& o, std::string&, std::string&) { return o.menu = true; }},
+    {"--ascii", false, [](PostOptions& o, std::string&, std::string&) { return o.ascii = true; }},
     {"--dropfile", true,
      [](PostOptions& o, std::string& value, std::string&) {
        o.dropFile = value;
@@ -440,11 +448,122 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
     error = "--ask-name and --dropfile cannot be given together";
     return std::nullopt;
   }
+  if (options.read && options.menu) {
+    error = "--read and --menu cannot be given together";
+    return std::nullopt;
+  }
   options.doorArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                arguments.end());
   if (options.textfiles) options.doorArguments.push_back("/TXTFILES(" + *options.textfiles + ")");
   return options;
 }
+
+namespace {
+
+// One article from the caller, saved and posted; the run's exit status.
+int PostArticle(const PostSetup& setup, const PostOptions& options, const std::string& knownName) {
+  ArticleEditor editor(knownName.empty() ? AskName::Yes : AskName::No);
+  if (!AskForArticle(editor, options)) return 0;
+  const std::string callerName = knownName.empty() ? editor.name() : knownName;
+  // The caller's /S is taken: before anything else the article is saved,
+  // so that whatever happens from here on it is posted once.
+  const WaitingArticle article = ArticleToSave(setup, editor.AnswerFile(), callerName);
+  WaitingClaim claim;
+  const FileFault fault = SaveWaitingArticle(setup.room, article, claim);
+  if (fault != FileFault::None) {
+    LogLine("the article by " + CallerTextForLog(article.poster) + " could not be saved in " +
+            ShownFileName(setup.room) + ": " + FileFaultMessage(fault) + "; nothing was posted");
+    Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
+    return 1;
+  }
+  LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
+  return PostSaved(setup, claim);
+}
+
+// The line that tells the caller why the call ends without a choice of
+// theirs: no key for the idle time, the host's stop, or the line closed.
+std::string EndingOf(CallerRead read) {
+  if (read == CallerRead::TimedOut) return "No key for " + IdleText(callerSession.idleSeconds());
+  return HostStopRequested() ? "Stopped by the host" : "The line was closed";
+}
+
+// The caller's line, open with its character set settled (once, at the
+// first call); false when the caller is gone.
+bool OpenLine(const PostOptions& options) {
+  if (!callerSession.Open()) return false;
+  callerSession.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
+  return !callerSession.gone();
+}
+
+// Shows the news; false when the caller is gone or idle, after telling why.
+bool ReadNews(const PostOptions& options, const BulletinNames& board) {
+  if (!OpenLine(options)) return false;
+  const ReadingEnd end =
+      ShowNews(callerSession, board, options.ascii ? Bulletin::Ascii : Bulletin::Ansi);
+  const std::string text = ReadingEndText(end);
+  if (!text.empty()) Send(kLineEnd + text + kLineEnd);
+  if (end == ReadingEnd::Idle) Send(kLineEnd + EndingOf(CallerRead::TimedOut) + "." + kLineEnd);
+  return end != ReadingEnd::HungUp && end != ReadingEnd::Idle;
+}
+
+const char kMenu[] =
+    "\r\n"
+    "  P  Post an article\r\n"
+    "  R  Read the news\r\n"
+    "  L  Leave\r\n"
+    "\r\n"
+    "Your choice: ";
+
+// The caller's choice at the menu: 'P', 'R' or 'L' (also for a caller who
+// is gone or idle).
+char MenuChoice(const PostOptions& options) {
+  if (!OpenLine(options) || !Send(kMenu)) return 'L';
+  for (;;) {
+    char key = 0;
+    const CallerRead read = callerSession.ReadKey(key);
+    if (read != CallerRead::Byte) {
+      if (read == CallerRead::TimedOut) {
+        LogLine("no key for " + IdleText(callerSession.idleSeconds()) + " at the menu");
+      }
+      Send(kLineEnd + EndingOf(read) + "." + kLineEnd);
+      return 'L';
+    }
+    const char choice = AsciiUpper(key);
+    if (choice == 'Q') return 'L';
+    if (choice == 'P' || choice == 'R' || choice == 'L') {
+      Send(std::string(1, choice) + kLineEnd);
+      return choice;
+    }
+  }
+}
+
+// A board of its own: the caller is named once, then posts and reads the
+// news as often as wanted. The exit status is that of the last post whose
+// article was left waiting, else 0.
+int RunMenu(const PostSetup& setup, const PostOptions& options) {
+  std::string name = setup.callerName;
+  if (name.empty()) {
+    ArticleEditor editor(AskName::Only);
+    if (!AskForArticle(editor, options)) return 0;
+    name = editor.name();
+  }
+  int status = 0;
+  for (;;) {
+    const char choice = MenuChoice(options);
+    if (choice == 'L') break;
+    if (choice == 'R' && !ReadNews(options, setup.board)) break;
+    if (choice == 'P') {
+      const int posted = PostArticle(setup, options, name);
+      if (posted != 0) status = posted;
+      if (HostStopRequested()) break;
+    }
+  }
+  callerSession.Close();
+  Send(kLineEnd + "Goodbye." + kLineEnd);
+  return status;
+}
+
+}  // namespace
 
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
   std::string usageError;
@@ -468,24 +587,19 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
   KeepLogOffCallersLine();
   if (options.socket) TakeCallerSocket(*options.socket, true);
-  const PostSetup setup = PrepareSetup(WithConfiguredTextfiles(options), programDirectory);
-
-  ArticleEditor editor(setup.callerName.empty() ? AskName::Yes : AskName::No);
-  if (!AskForArticle(editor, options)) return 0;
-  const std::string callerName = setup.callerName.empty() ? editor.name() : setup.callerName;
-  // The caller's /S is taken: before anything else the article is saved,
-  // so that whatever happens from here on it is posted once.
-  const WaitingArticle article = ArticleToSave(setup, editor.AnswerFile(), callerName);
-  WaitingClaim claim;
-  const FileFault fault = SaveWaitingArticle(setup.room, article, claim);
-  if (fault != FileFault::None) {
-    LogLine("the article by " + CallerTextForLog(article.poster) + " could not be saved in " +
-            ShownFileName(setup.room) + ": " + FileFaultMessage(fault) + "; nothing was posted");
-    Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
-    return 1;
+  const PostOptions configured = WithConfiguredTextfiles(options);
+  if (options.read) {
+    // Reading needs no door and no name: only the bulletins' place.
+    const RunSettings settings =
+        BuildRunSettings(CommandTailOf(DoorTailOf(configured.doorArguments)));
+    (void)ReadNews(options, NamesOf(settings.textfilesDir, settings.filePrefix));
+    callerSession.Close();
+    return 0;
   }
-  LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
-  return PostSaved(setup, claim);
+  const PostSetup setup = PrepareSetup(configured, programDirectory);
+
+  if (options.menu) return RunMenu(setup, options);
+  return PostArticle(setup, options, setup.callerName);
 }
 
 }  // namespace corvanto

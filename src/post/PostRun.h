@@ -13,8 +13,8 @@ namespace corvanto {
 /// corvanto-post's command line:
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
-///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8] [--log FILE] [--]
-///   [door arguments...]
+///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]
+///   [--read | --menu] [--ascii] [--log FILE] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -32,6 +32,9 @@ struct PostOptions {
   // The caller's telnet socket as the host names it on the command line
   // (a descriptor, or a Windows SOCKET); otherwise DOOR32.SYS may name one.
   std::optional<std::uint64_t> socket;
+  bool read = false;   // shows the news, asks for no article
+  bool menu = false;   // after the name, the caller posts and reads in turn
+  bool ascii = false;  // the caller's terminal takes no ANSI: the ASCII bulletin
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;

@@ -233,6 +233,15 @@ TEST(HostSetup, LinuxSocket) {
   const std::string service = Snippet("linux-socket/corvanto-news@.service");
   const std::string socket = Snippet("linux-socket/corvanto-news.socket");
   const std::string inetd = Snippet("linux-socket/inetd.conf");
+  // The page shows each of its files whole, as a sysop copies it.
+  const std::string page = Snippet("linux-socket.md");
+  for (const char* name : {"setup-board.sh", "corvanto-news.socket", "corvanto-news@.service",
+                           "setup-systemd.sh", "inetd.conf", "setup-inetd.sh"}) {
+    SCOPED_TRACE(name);
+    const std::string file = Snippet(std::string("linux-socket/") + name);
+    EXPECT_NE(std::string::npos, page.find("\n" + file + "```\n")) << file;
+    EXPECT_NE(std::string::npos, page.find(std::string("](linux-socket/") + name + ")"));
+  }
   EXPECT_EQ("yes", ValueOf(socket, R"re(\nAccept=(\S+))re"));
   EXPECT_EQ("socket", ValueOf(service, R"re(\nStandardInput=(\S+))re"));
   EXPECT_EQ("socket", ValueOf(service, R"re(\nStandardOutput=(\S+))re"));
@@ -253,6 +262,7 @@ TEST(HostSetup, LinuxSocket) {
     SCOPED_TRACE(entry.name);
     Board board;
     board.Directory("news");
+    board.Directory("log");
     std::vector<std::string> argv;
     for (const std::string& word : entry.argv) argv.push_back(board.Installed(word));
     if (std::string(entry.name) == "inetd") argv.erase(argv.begin());  // the path, then argv
@@ -288,25 +298,48 @@ TEST(HostSetup, LinuxSocket) {
       }
       return true;
     };
-    // No host names the caller: the name is asked for first.
+    // No host names the caller: the name is asked for first, then the
+    // caller posts, reads the news with the article in it, and leaves.
     ASSERT_TRUE(readFor("Your name: ")) << seen;
     EXPECT_EQ(0u, seen.find("\xFF\xFB\x01"));  // the server echoes
-    const std::string keys =
-        "\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F"
-        "Ann Lee\r" +
-        kKeys;
-    ASSERT_EQ(static_cast<ssize_t>(keys.size()), ::write(pair[0], keys.data(), keys.size()));
+    const std::pair<std::string, std::string> steps[] = {
+        {"\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F"
+         "Ann Lee\r",
+         "Your choice: "},
+        {"p", "Subject: "},
+        {kKeys, "Your choice: "},
+        {"r", "Press [Enter] to Continue: "},
+        {"\r\n", "Your choice: "},
+        {"l", "Goodbye."},
+    };
+    std::string whole;  // all the caller saw
+    for (const auto& [keys, answer] : steps) {
+      SCOPED_TRACE(answer);
+      ASSERT_EQ(static_cast<ssize_t>(keys.size()), ::write(pair[0], keys.data(), keys.size()));
+      whole += seen;
+      seen.clear();
+      ASSERT_TRUE(readFor(answer)) << seen;
+      if (answer == "Press [Enter] to Continue: ") {
+        EXPECT_NE(std::string::npos, seen.find("Posted by Ann Lee on ")) << seen;
+      }
+    }
     readFor("\x01never");
+    whole += seen;
     ::close(pair[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-    EXPECT_TRUE(board.Posted("news/NEWS.ANS", "Ann Lee")) << seen;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << whole;
+    EXPECT_TRUE(board.Posted("news/NEWS.ANS", "Ann Lee")) << whole;
     // The caller reads what became of the article, and nothing of the
     // door's screen or of either program's log.
-    EXPECT_NE(std::string::npos, seen.find("The article is posted")) << seen;
+    EXPECT_NE(std::string::npos, whole.find("The article is posted")) << whole;
     for (const char* sysops : {"Done", "Retain", "]: "}) {
-      EXPECT_EQ(std::string::npos, seen.find(sysops)) << sysops << "\n" << seen;
+      EXPECT_EQ(std::string::npos, whole.find(sysops)) << sysops << "\n" << whole;
+    }
+    // Under inetd standard error is the caller's line: the log file has the lines.
+    if (std::string(entry.name) == "inetd") {
+      EXPECT_NE(std::string::npos,
+                ReadBytes(board.root() / "log" / "corvanto.log").find("posted \"Net meeting\""));
     }
   }
 }

@@ -70,6 +70,7 @@ TEST(PostOptions, RefusesWhatItCannotPassOn) {
        "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name"},
       {{"--dropfile"}, "--dropfile needs a value"},
       {{"--ask-name", "--dropfile", "D"}, "--ask-name and --dropfile cannot be given together"},
+      {{"--read", "--menu"}, "--read and --menu cannot be given together"},
       {{"--telnet", "--log-everything"}, "unknown option --log-everything"},
       {{"--idle", "5m"}, "--idle takes a number of seconds from 1 to 86400"},
       {{"--idle", "99999999999"}, "--idle takes a number of seconds from 1 to 86400"},
