@@ -97,6 +97,8 @@ elif mode == 'cut':
     start = len(c.data)
     open_entry(E['ENTRY']); c.settle(3, 30); shot('after-door')
     open(os.path.join(out, 'door.txt'), 'w').write(bytes(c.data[start:]).decode('cp437'))
+    if 'Subject:' in c.text():     # not refused: hang up before /S, which posts nothing
+        shot('hangup'); print('hung up at the questionnaire'); sys.exit(0)
 back_to_main(); shot('main-after')
 c.send('O'); c.settle(1.5, 10)
 try:

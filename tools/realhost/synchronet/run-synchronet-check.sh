@@ -90,6 +90,10 @@ head = page_cmd.split('--textfiles')[0] + '--textfiles '
 pad = '/srv/bbs/text/'
 while len(head + pad) < 98: pad += './' if 98 - len(head + pad) >= 2 else '/'
 long_cmd = head + pad + 'menu/ 5'     # characters 99 and 100: "me"
+# and one cut just after a "/": what is left names a directory that exists
+pad2 = '/srv/bbs/'
+while len(head + pad2) < 100 - len('text/'): pad2 += './' if 100 - len('text/') - len(head + pad2) >= 2 else '/'
+slash_cmd = head + pad2 + 'text/menu/ 5'
 open(bbs + '/../../long-cmd.txt', 'w').write(long_cmd + '\n')
 x += '''
 [prog:MAIN:RAWNEWS]
@@ -117,9 +121,49 @@ clean_cmd =
 startup_dir = /srv/bbs/xtrn/corvanto/
 textra = 0
 max_time = 0
-''' % long_cmd
+
+[prog:MAIN:SLASHCUT]
+name = Post News (cut at a slash)
+ars =
+execution_ars = ANSI
+type = 12
+settings = 0x4005
+event = 0
+cost = 0
+cmd = %s
+clean_cmd =
+startup_dir = /srv/bbs/xtrn/corvanto/
+textra = 0
+max_time = 0
+''' % (long_cmd, slash_cmd)
+open(bbs + '/../../slash-cmd.txt', 'w').write(slash_cmd + '\n')
+# the page's entry as it stands but for one setting each: the drop file kind, Use Real Name (0x80),
+# a start-up directory that does not exist
+for code, name, typ, settings, startup in (
+        ('DORINFO', 'Post News (DORINFO)', 10, '0x4005', '/srv/bbs/xtrn/corvanto/'),
+        ('DORREAL', 'Post News (DORINFO, real name)', 10, '0x4085', '/srv/bbs/xtrn/corvanto/'),
+        ('D32REAL', 'Post News (real name)', 12, '0x4085', '/srv/bbs/xtrn/corvanto/'),
+        ('NODIR', 'Post News (no start-up directory)', 12, '0x4005', '/srv/bbs/xtrn/corvanto-missing/')):
+    x += '''
+[prog:MAIN:%s]
+name = %s
+ars =
+execution_ars = ANSI
+type = %d
+settings = %s
+event = 0
+cost = 0
+cmd = %s
+clean_cmd =
+startup_dir = %s
+textra = 0
+max_time = 0
+''' % (code, name, typ, settings, page_cmd, startup)
 open(bbs + '/ctrl/xtrn.ini', 'w').write(x)
-open(bbs + '/mods/corvanto-check-raw.js', 'w').write('bbs.menu("news");\nconsole.pause();\n')
+# three lines first, so that the bulletin's 0Ch comes after lines shown since the last pause
+open(bbs + '/mods/corvanto-check-raw.js', 'w').write(
+    'for (var i = 1; i <= 3; i++) console.print("line " + i + " before the news\\r\\n");\n'
+    'bbs.menu("news");\nconsole.pause();\n')
 # sbbs.ini: the terminal server alone, telnet on our port, no look-ups (no network here)
 p = bbs + '/ctrl/sbbs.ini'; s = open(p).read()
 def setkey(sec, key, val):
@@ -152,7 +196,7 @@ sleep 2
 S1="Door test tonight"; S2="Second article"
 rc=0
 run() { local out=$1; shift; env PORT=$PORT OUT="$WORK/out/$out" "$@" $PY "$KIT/caller.py" || { echo "caller $out failed"; rc=1; }; sleep 2; }
-keepdrop() { mkdir -p "$WORK/out/$1/dropfiles"; cp "$BBS"/node*/DOOR32.SYS "$WORK/out/$1/dropfiles/" 2>/dev/null || true; }
+keepdrop() { mkdir -p "$WORK/out/$1/dropfiles"; cp "$BBS"/node*/DOOR32.SYS "$BBS"/node*/DORINFO*.DEF "$WORK/out/$1/dropfiles/" 2>/dev/null || true; }
 run post1 MODE=post HANDLE=NEWSHOUND PW=JOHNPW ENTRY="Post News" SUBJECT="$S1" \
     BODY="The news door now runs inside Synchronet.|Posted over telnet by a scripted caller."
 keepdrop post1; cp "$BBS/text/menu/NEWS.ANS" "$WORK/out/post1/NEWS.ANS" 2>/dev/null || true
@@ -161,6 +205,12 @@ run post2 MODE=post HANDLE=SPARKY PW=MARYPW ENTRY="Post News" SUBJECT="$S2" \
 keepdrop post2
 run raw MODE=read HANDLE=SPARKY PW=MARYPW ENTRY="News without the flag"
 run cut MODE=cut HANDLE=NEWSHOUND PW=JOHNPW ENTRY="Post News (cut entry)"
+run slashcut MODE=cut HANDLE=SPARKY PW=MARYPW ENTRY="Post News (cut at a slash)"
+for e in "DORINFO:Post News (DORINFO)" "DORREAL:Post News (DORINFO, real name)" "D32REAL:Post News (real name)" \
+         "NODIR:Post News (no start-up directory)"; do
+  rm -f "$BBS"/node*/DOOR32.SYS "$BBS"/node*/DORINFO*.DEF
+  run "${e%%:*}" MODE=cut HANDLE=SPARKY PW=MARYPW ENTRY="${e#*:}"; keepdrop "${e%%:*}"
+done
 # 5. checks
 for f in NEWS.ANS NEWS.ASC; do [ -f "$BBS/text/menu/$f" ] || { echo "no $f in text/menu"; rc=1; }; done
 $PY "$KIT/check.py" "$WORK/out/post1/news-display.raw" "John Smith" "$S1" || rc=1
@@ -179,6 +229,26 @@ grep -a -h 'likely cut the command line' "$WORK/out/sbbs.log" "$BBS"/node*/*.log
 [ -s "$WORK/out/cut-log-line.txt" ] || { echo "no log line for the cut entry"; rc=1; }
 grep -q 'not available' "$WORK/out/cut/door.txt" 2>/dev/null || { echo "cut entry: the caller was not told"; rc=1; }
 grep -q 'Subject:' "$WORK/out/cut/door.txt" 2>/dev/null && { echo "cut entry: the questionnaire was shown"; rc=1; }
+# a cut just after a "/" leaves a directory that exists: recorded, not required
+echo "entry cut at a slash ($(tr -d '\n' < "$WORK/slash-cmd.txt" | wc -c) characters): $(grep -q 'Subject:' "$WORK/out/slashcut/door.txt" 2>/dev/null \
+  && echo 'the questionnaire was shown (the cut is not seen)' || echo 'refused')"
+# what each setting gives (recorded, not required): the name lines of the drop files for Mary Ann Jones (SPARKY)
+for d in post2 DORINFO DORREAL D32REAL; do
+  for f in "$WORK/out/$d"/dropfiles/*; do [ -f "$f" ] || continue
+    case $f in *DOOR32.SYS) l="$(sed -n '6p' "$f" | tr -d '\r') / $(sed -n '7p' "$f" | tr -d '\r')"; k="lines 6/7";;
+      *) l="$(sed -n '7p' "$f" | tr -d '\r') / $(sed -n '8p' "$f" | tr -d '\r')"; k="lines 7/8";; esac
+    echo "name fields, $d: $(basename "$f") $k: $l"
+  done
+done
+grep -q 'Subject:' "$WORK/out/NODIR/door.txt" 2>/dev/null && { echo "missing start-up directory: the door ran"; rc=1; }
+echo "missing start-up directory: $(grep -a -h 'corvanto-missing' "$WORK/out/sbbs.log" | head -n 1)"
+# 0Ch after lines shown since the last pause: the host pauses before it clears
+$PY - "$WORK/out/raw/news-display.raw" <<'PY' || rc=1
+import sys; d = open(sys.argv[1], 'rb').read(); a = d.find(b'line 3 before the news'); t = d.find(b'Corvanto by Marbelthorn')
+between = d[a:t] if 0 <= a < t else b''
+print('0Ch after three lines:', 'paused first' if b'[Hit a key]' in between else 'no pause', 'then cleared' if b'\x1b[2J' in between else '')
+sys.exit(0 if 0 <= a < t else 1)
+PY
 kill -0 "$(cat "$WORK/sbbs.pid")" 2>/dev/null || { echo "sbbs died"; rc=1; }
 $PY "$KIT/render.py" "$BBS/text/menu/NEWS.ANS" > "$WORK/out/NEWS.ANS-80x25.txt"
 cat "$WORK/out/NEWS.ANS-80x25.txt"
