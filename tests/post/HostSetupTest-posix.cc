@@ -176,18 +176,32 @@ TEST(HostSetup, Synchronet) {
   EXPECT_TRUE(board.Posted("text/menu/NEWS.ANS", "John Smith"));
 }
 
+// What the page shows of its snippets is the snippets as they stand, their
+// comment lines left out.
+std::string WithoutComments(const std::string& text, const std::string& mark) {
+  std::string kept;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(mark, 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+TEST(HostSetup, SynchronetPageShowsItsSnippets) {
+  const std::string page = Snippet("synchronet.md");
+  EXPECT_EQ(WithoutComments(Snippet("synchronet/xtrn.ini"), ";"),
+            ValueOf(page, R"re(```ini\n([^`]*)```)re"));
+  EXPECT_EQ(WithoutComments(Snippet("synchronet/corvanto-news.js"), "//"),
+            ValueOf(page, R"re(```js\n([^`]*)```)re"));
+}
+
 // The page's display module, run by its second entry, shows text/menu/NEWS
 // with the @ codes off, a flag it must take from sbbsdefs.js first.
 TEST(HostSetup, SynchronetDisplayModule) {
   const std::string snippet = Snippet("synchronet/xtrn.ini");
   const std::string reader = snippet.substr(snippet.find("[prog:MAIN:CORVREAD]"));
   const std::string module = ValueOf(reader, R"re(\ncmd\s*=\s*\?(\S+))re");
-  // The module's statements, its comment lines left out.
-  std::string code;
-  std::istringstream lines(Snippet("synchronet/" + module));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("//", 0) != 0) code += line + "\n";
-  }
+  const std::string code = WithoutComments(Snippet("synchronet/" + module), "//");
   const std::string require = R"(require("sbbsdefs.js", "P_NOATCODES");)";
   const std::size_t required = code.find(require);
   ASSERT_NE(std::string::npos, required) << code;
