@@ -222,6 +222,7 @@ PY
 # without P_NOATCODES the host expands @SYSOP@ and the box's right edge moves (what the page says):
 # shown for the record, not required
 echo "without the flag: $($PY "$KIT/check.py" "$WORK/out/raw/news-display.raw" "Mary Ann Jones" "$S2" "$S1" "@SYSOP@" | tr '\n' ';')"
+echo "the page's entry ($(sed -n 's/^cmd = \(\/usr\/bin\/corvanto-post .*\)$/\1/p' "$SRC/docs/hosts/synchronet/xtrn.ini" | tr -d '\n' | wc -c) characters): $(sed -n 's/^cmd = \(\/usr\/bin\/corvanto-post .*\)$/\1/p' "$SRC/docs/hosts/synchronet/xtrn.ini")"
 # the cut entry: the host cut it at 100 characters, corvanto-post refused before the caller typed
 echo "over-long entry ($(tr -d '\n' < "$WORK/long-cmd.txt" | wc -c) characters): $(cat "$WORK/long-cmd.txt")"
 grep -a -h 'likely cut the command line' "$WORK/out/sbbs.log" "$BBS"/node*/*.log "$BBS"/data/logs/* 2>/dev/null | head -n 1 \
