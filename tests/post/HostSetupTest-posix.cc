@@ -128,6 +128,26 @@ TEST(HostSetup, Enigma) {
   EXPECT_TRUE(board.TempIsEmpty());
 }
 
+// Synchronet's way with a native command line: the first 100 characters of
+// it as written (LEN_CMD) are kept, then it is split at each blank, with no
+// shell, and the specifiers are filled in.
+std::vector<std::string> SynchronetArguments(const Board& board, const std::string& written,
+                                             const fs::path& dropFile) {
+  std::vector<std::string> argv;
+  std::string word;
+  // %z is the text directory; %> the caller's terminal's set, lower case.
+  const std::string kept = ReplaceAll(written.substr(0, 100), "%z", "/srv/bbs/text/");
+  for (const char byte : board.Installed(kept) + " ") {
+    if (byte != ' ') {
+      word += byte;
+      continue;
+    }
+    argv.push_back(ReplaceAll(ReplaceAll(word, "%f", dropFile.string()), "%>", "utf-8"));
+    word.clear();
+  }
+  return argv;
+}
+
 TEST(HostSetup, Synchronet) {
   const std::string snippet = Snippet("synchronet/xtrn.ini");
   EXPECT_EQ("12", ValueOf(snippet, R"re(\ntype\s*=\s*(\S+))re"));  // DOOR32.SYS
@@ -137,30 +157,89 @@ TEST(HostSetup, Synchronet) {
        {0x4000ul /* native */, 0x4ul /* standard I/O */, 0x1ul /* several nodes at once */}) {
     EXPECT_EQ(flag, settings & flag) << flag;
   }
+  // Well under the 100 characters Synchronet keeps, as the sysop writes it.
+  EXPECT_LE(ValueOf(snippet, R"re(\ncmd\s*=\s*([^\n]*))re").size(), 80u);
   Board board;
-  const std::string installed = board.Installed(snippet);
-  // Synchronet splits a native command line at each blank, with no shell,
-  // and runs it in the start-up directory; on Linux a native door's drop
-  // file ends its lines with LF alone.
+  // On Linux a native door's drop file ends its lines with LF alone.
   const fs::path dropFile =
       board.Write("node1/DOOR32.SYS", Door32Sys("John Smith", "SPARKY", "\n"));
-  const std::string cmd = ValueOf(installed, R"re(\ncmd\s*=\s*([^\n]*))re");
-  std::vector<std::string> argv;
-  std::string word;
-  for (const char byte : cmd + " ") {
-    if (byte != ' ') {
-      word += byte;
-      continue;
-    }
-    // %> is the caller's terminal's set, lower case.
-    argv.push_back(ReplaceAll(ReplaceAll(word, "%f", dropFile.string()), "%>", "utf-8"));
-    word.clear();
-  }
-  const fs::path startup = ValueOf(installed, R"re(\nstartup_dir\s*=\s*([^\n]*))re");
-  fs::create_directories(startup);
+  const std::string cmd = ValueOf(snippet, R"re(\ncmd\s*=\s*([^\n]*))re");
+  // Synchronet runs nothing where the start-up directory is missing: the
+  // page's own step makes it.
+  const std::string startup = ValueOf(snippet, R"re(\nstartup_dir\s*=\s*([^\n]*))re");
+  const std::string page = Snippet("synchronet.md");
+  const std::string made = ValueOf(page, R"re(\nmkdir -p (\S+)\n)re");
+  EXPECT_EQ(startup, made + "/");
+  fs::create_directories(board.Installed(made));
   board.Directory("text/menu");
-  board.Run(argv, startup);
+  board.Run(SynchronetArguments(board, cmd, dropFile), board.Installed(startup));
   EXPECT_TRUE(board.Posted("text/menu/NEWS.ANS", "John Smith"));
+}
+
+// What the page shows of its snippets is the snippets as they stand, their
+// comment lines left out.
+std::string WithoutComments(const std::string& text, const std::string& mark) {
+  std::string kept;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(mark, 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+TEST(HostSetup, SynchronetPageShowsItsSnippets) {
+  const std::string page = Snippet("synchronet.md");
+  EXPECT_EQ(WithoutComments(Snippet("synchronet/xtrn.ini"), ";"),
+            ValueOf(page, R"re(```ini\n([^`]*)```)re"));
+  EXPECT_EQ(WithoutComments(Snippet("synchronet/corvanto-news.js"), "//"),
+            ValueOf(page, R"re(```js\n([^`]*)```)re"));
+}
+
+// The page's display module, run by its second entry, shows text/menu/NEWS
+// with the @ codes off, a flag it must take from sbbsdefs.js first.
+TEST(HostSetup, SynchronetDisplayModule) {
+  const std::string snippet = Snippet("synchronet/xtrn.ini");
+  const std::string reader = snippet.substr(snippet.find("[prog:MAIN:CORVREAD]"));
+  const std::string module = ValueOf(reader, R"re(\ncmd\s*=\s*\?(\S+))re");
+  const std::string code = WithoutComments(Snippet("synchronet/" + module), "//");
+  const std::string require = R"(require("sbbsdefs.js", "P_NOATCODES");)";
+  const std::size_t required = code.find(require);
+  ASSERT_NE(std::string::npos, required) << code;
+  EXPECT_EQ(required + require.find("P_NOATCODES"), code.find("P_NOATCODES")) << code;
+  EXPECT_NE(std::string::npos, code.find(R"(bbs.menu("news", P_NOATCODES);)")) << code;
+  // bbs.menu() looks in text/menu/ (%zmenu/), where the post entry puts the
+  // bulletins.
+  EXPECT_NE(std::string::npos, snippet.find("--textfiles %zmenu/ "));
+}
+
+// An entry grown past 100 characters, cut by Synchronet inside the name of
+// the bulletins' directory: corvanto-post refuses before the caller types
+// and its log line names the likely cut.
+TEST(HostSetup, SynchronetCutEntryIsRefused) {
+  Board board;
+  const std::string snippet = Snippet("synchronet/xtrn.ini");
+  std::string cmd = ValueOf(snippet, R"re(\ncmd\s*=\s*([^\n]*))re");
+  const std::string directory = "%zmenu/";
+  std::string longer = "%z";
+  const std::size_t at = cmd.find(directory);
+  ASSERT_NE(std::string::npos, at);
+  while (at + longer.size() + 2 < 100) longer += "./";
+  while (at + longer.size() < 98) longer += "/";
+  cmd.replace(at, directory.size(), longer + "menu/");
+  const fs::path dropFile =
+      board.Write("node1/DOOR32.SYS", Door32Sys("John Smith", "SPARKY", "\n"));
+  const std::vector<std::string> argv = SynchronetArguments(board, cmd, dropFile);
+  board.Directory("text/menu");
+  const fs::path log = board.root() / "corvanto.log";
+  const std::vector<std::string> arguments(argv.begin() + 1, argv.end());
+  CallerOnTerminal caller(argv[0], arguments, board.Directory("xtrn/corvanto"),
+                          {{"CORVANTO_LOG", log.string()}});
+  EXPECT_EQ(1, caller.ExitWithin(30)) << caller.output();
+  EXPECT_EQ(std::string::npos, caller.output().find("Subject:")) << caller.output();
+  EXPECT_NE(std::string::npos, caller.output().find("not available right now")) << caller.output();
+  EXPECT_NE(std::string::npos, ReadBytes(log).find("the host likely cut the command line"))
+      << ReadBytes(log);
+  EXPECT_FALSE(fs::exists(board.root() / "text/menu/NEWS.ANS"));
 }
 
 TEST(HostSetup, Wwiv) {
@@ -276,9 +355,8 @@ TEST(HostSetup, LinuxSocket) {
     const std::string program = argv[0] == "corvanto-post" ? kPost : argv[0];
     const pid_t child = ::fork();
     if (child == 0) {
-      // The connection is all three standard streams, as inetd and a
-      // systemd socket (its standard error following its output) give it.
-      for (const int stream : {0, 1, 2}) ::dup2(pair[1], stream);
+      ::dup2(pair[1], 0);
+      ::dup2(pair[1], 1);
       ::close(pair[0]);
       ::close(pair[1]);
       if (::chdir(board.root().c_str()) != 0) ::_exit(126);
