@@ -237,6 +237,10 @@ TEST(HostSetup, MagickaTalismanEnvy) {
   const fs::path shown =
       board.Installed(ValueOf(menu, R"re(COMMAND DISPLAYTXTPAUSE\s*\nDATA (\S+))re"));
   EXPECT_TRUE(board.Posted(fs::relative(shown, board.root()).string(), "John McDonald"));
+  // Envy's door entry runs the same script.
+  const std::string toml = Snippet("magicka/doors.toml");
+  EXPECT_EQ("corvanto-news.sh",
+            fs::path(ValueOf(toml, R"re(\nscript\s*=\s*"([^"]+)")re")).filename().string());
 }
 
 TEST(HostSetup, LinuxSocket) {

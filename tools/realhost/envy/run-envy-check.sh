@@ -1,7 +1,7 @@
 #!/bin/bash
 # Repeatable check: corvanto-post/corvanto as an Envy door, set up as docs/hosts/magicka.md says for
 # Envy (its doors.toml, the shared script with the three lines the page names for Envy, the
-# sysnews.ans link; install paths mapped onto this build), driven by a scripted telnet caller: two
+# sysnews links; install paths mapped onto this build), driven by a scripted telnet caller: two
 # sign-ups through Envy's own screens, each caller posts through the doors menu and reads the news
 # with Envy's own file display (the main menu's "System News").
 # Needs (Debian 12): cmake g++ libsqlite3-dev libssl-dev libssh-dev python3-pyte, and a bare git
@@ -50,7 +50,7 @@ sed -e "s/^telnet port = .*/telnet port = $PORT/" -e 's/^sysop name = .*/sysop n
   -e 's@^gfile path = .*@gfile path = gfiles@' -e 's@^scripts path = .*@scripts path = scripts@' \
   -e "s@/home/user/Envy/run@$BBS@" "$ES/ExampleData/envy.ini" > "$BBS/envy.ini"
 # 4. the door as the page gives it for Envy: its doors.toml; the shared script with drop, news and
-#    charset set as the page says; the sysnews.ans link. /srv/bbs/envy is this board.
+#    charset set as the page says; the sysnews links. /srv/bbs/envy is this board.
 place() { grep -q "$2" "$1" || { echo "$1 does not name $2"; exit 1; }
           sed -e "s@/srv/bbs/envy@$BBS@g" -e "s@/srv/bbs/magicka@$BBS@g" -e "s@/usr/bin/corvanto-post@$POST@g" "$1"; }
 place "$PAGE/doors.toml" /srv/bbs/envy > "$BBS/data/doors.toml"
@@ -59,7 +59,7 @@ place "$PAGE/corvanto-news.sh" /usr/bin/corvanto-post |
   > "$BBS/doors/corvanto-news.sh"
 chmod 755 "$BBS/doors/corvanto-news.sh"
 for v in drop news charset; do [ "$(grep -c "^$v=" "$BBS/doors/corvanto-news.sh")" = 1 ] || { echo "the script has no one $v= line"; exit 1; }; done
-ln -s NEWS.ANS "$BBS/gfiles/sysnews.ans"
+ln -s NEWS.ANS "$BBS/gfiles/sysnews.ans"; ln -s NEWS.ASC "$BBS/gfiles/sysnews.asc"
 cp "$BBS/data/doors.toml" "$BBS/doors/corvanto-news.sh" "$WORK/out/"
 # 5. start Servo (it runs ./envy for each call), sign up two callers, then each logs in and posts
 ( cd "$BBS" && exec ./servo > "$WORK/out/servo.log" 2>&1 ) &
