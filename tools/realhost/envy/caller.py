@@ -2,7 +2,7 @@
 """Scripted Envy caller over telnet, on a CP437 terminal.
 MODE=register: NEW and Envy's sign-up screens (LOGIN, PW, FIRST, LAST), up to the main menu, log off.
 MODE=post: log in, the doors menu (D), the category and the door (1, 1), SUBJECT and the BODY lines
-(| between lines), /S, back to the main menu, the key 2 (Envy shows sysnews.ans), log off.
+(one a line), /S, back to the main menu, the key 2 (Envy shows sysnews.ans), log off.
 Raw streams and screens go to OUT."""
 import os
 import re
@@ -94,7 +94,7 @@ if mode == 'post':
     shot('03-questionnaire')
     c.send(E['SUBJECT'] + '\r')
     c.settle(0.7)
-    for line in E['BODY'].split('|'):
+    for line in E['BODY'].split('\n'):
         c.send(line + '\r')
         c.settle(0.5)
     shot('04-before-save')

@@ -2,7 +2,7 @@
 """Scripted Magicka caller over telnet.
 MODE=register: NEW, Magicka's sign-up screens (LOGIN, FIRST, LAST, PW), then with CHARSET=utf-8 the
 settings menu's codepage toggle, and log off.
-MODE=post: log in, the menu key P (the news door), SUBJECT and the BODY lines (| between lines),
+MODE=post: log in, the menu key P (the news door), SUBJECT and the BODY lines (one a line),
 /S, back at the main menu the key W (the host shows the bulletin), log off.
 The terminal is CP437 or, with CHARSET=utf-8, UTF-8.  Raw streams and screens go to OUT."""
 import os
@@ -77,7 +77,7 @@ if mode == 'post':
     shot('03-questionnaire')
     c.send(E['SUBJECT'] + '\r')
     c.settle(0.7)
-    for line in E['BODY'].split('|'):
+    for line in E['BODY'].split('\n'):
         c.send(line + '\r')
         c.settle(0.5)
     shot('04-before-save')

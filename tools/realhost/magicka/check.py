@@ -4,7 +4,8 @@
 screen, decoded as the caller's terminal does (cp437 or utf-8), and assert: the title, the box
 around the new article (top corner, the tab with the subject at column 15, side bars, bottom
 corner), the default colours (title 1;32, border 1;33 on 44, subject 1;37, body 1;36, closing
-prompt magenta), the poster line naming POSTER inside the box, and EARLIER_SUBJECT below it."""
+prompt magenta), the poster line naming POSTER inside the box, EARLIER_SUBJECT below it, and
+the text LITERAL (environment) on the screen as it stands."""
 import os
 import sys
 
@@ -74,6 +75,8 @@ if tab:
         expect('poster line', who[0], who[1] + 2, ('white', 'blue', True))
     if earlier:
         find('  ' + earlier + '  ', after=bottom if bottom is not None else y)
+if os.environ.get('LITERAL'):   # a line of host codes as the caller typed it, shown as typed
+    find(os.environ['LITERAL'])
 closing = find('Press [Enter] to Continue:')
 if closing and attr(*closing)[0] != 'magenta':
     fail.append('closing prompt colour %r' % (attr(*closing),))

@@ -62,6 +62,7 @@ up=0; for i in $(seq 30); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && { 
 [ $up = 1 ] || { echo "Magicka did not start"; tail "$WORK/out/magicka.log"; exit 1; }
 sleep 1
 S1="Door test tonight"; S2="Second article"
+CODES="Codes: |12red @SYSOP@ @PAUSE@@ %UN \$N"   # other hosts' display codes, typed by the caller
 rc=0
 run() { local out=$1; shift; mkdir -p "$WORK/out/$out"
   env PORT=$PORT OUT="$WORK/out/$out" "$@" $PY "$KIT/caller.py" > "$WORK/out/$out/caller.log" 2>&1 \
@@ -71,10 +72,10 @@ keepdrop() { mkdir -p "$WORK/out/$1/dropfiles"; cp "$BBS"/node*/{door32.sys,dori
 run reg1 MODE=register LOGIN=newshound FIRST=John LAST=McDonald PW=johnpassword
 run reg2 MODE=register LOGIN=sparky FIRST=Mary LAST=Jones PW=marypassword CHARSET=utf-8
 run post1 MODE=post LOGIN=newshound PW=johnpassword SUBJECT="$S1" \
-    BODY="The news door now runs inside Magicka.|Posted over telnet by a scripted caller."
+    BODY="The news door now runs inside Magicka."$'\n'"Posted over telnet by a scripted caller."
 keepdrop post1; cp "$BBS/ansis/NEWS.ANS" "$WORK/out/post1/NEWS.ANS" 2>/dev/null || true
 run post2 MODE=post LOGIN=sparky PW=marypassword CHARSET=utf-8 SUBJECT="$S2" \
-    BODY="The first article must follow below.|Café au lait, typed on a UTF-8 terminal."
+    BODY="The first article must follow below."$'\n'"Café au lait, typed on a UTF-8 terminal."$'\n'"$CODES"
 keepdrop post2
 # 6. checks
 for f in NEWS.ANS NEWS.ASC; do [ -f "$BBS/ansis/$f" ] || { echo "no $f in ansis"; rc=1; }; done
@@ -83,7 +84,7 @@ for f in news.ans news.asc; do   # the script's lower-case names, for Magicka's 
 done
 P1=${POSTER1:-John McDonald}; P2=${POSTER2:-Mary Jones}
 echo "post1 (CP437 terminal):"; $PY "$KIT/check.py" "$WORK/out/post1/news-display.raw" cp437 "$P1" "$S1" || rc=1
-echo "post2 (UTF-8 terminal):"; $PY "$KIT/check.py" "$WORK/out/post2/news-display.raw" utf-8 "$P2" "$S2" "$S1" || rc=1
+echo "post2 (UTF-8 terminal):"; LITERAL="$CODES" $PY "$KIT/check.py" "$WORK/out/post2/news-display.raw" utf-8 "$P2" "$S2" "$S1" || rc=1
 $PY - "$BBS/ansis/NEWS.ASC" "$S2" "$S1" "Posted by $P2 on" "Posted by $P1 on" <<'PY' || rc=1
 import sys; t = open(sys.argv[1], 'rb').read().decode('cp437'); at = [t.find(s) for s in sys.argv[2:]]
 print('NEWS.ASC order (subject 2, subject 1, poster 2, poster 1):', at)
