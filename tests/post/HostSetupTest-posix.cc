@@ -299,13 +299,27 @@ TEST(HostSetup, MagickaTalismanEnvy) {
   board.Write(fs::relative(script, board.root()).string(),
               board.Installed(Snippet("magicka/corvanto-news.sh")));
   fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
-  // Magicka writes dorinfo1.def in node<n>/ and runs the command with the
-  // node and the socket after it, in its own directory.
+  // Magicka writes door32.sys (the first and last name from sign-up, as
+  // typed, on line 6) and dorinfo1.def in node<n>/, and runs the command with
+  // the node and the socket after it, in its own directory.
+  board.Write("magicka/node1/door32.sys", Door32Sys("John McDonald", "newshound"));
   board.Write("magicka/node1/dorinfo1.def", MagickaDorInfo());
   board.Directory("magicka/ansis");
   board.Run({script.string(), "1", "7"}, board.Directory("magicka"));
-  EXPECT_TRUE(board.Posted("magicka/ansis/news.ans", "John Smith"));
-  EXPECT_TRUE(board.Posted("magicka/ansis/news.asc", "John Smith"));
+  EXPECT_TRUE(board.Posted("magicka/ansis/news.ans", "John McDonald"));
+  EXPECT_TRUE(board.Posted("magicka/ansis/news.asc", "John McDonald"));
+  // The menu's door key names the doors.ini entry, and its display key the
+  // bulletin the script's door writes.
+  const std::string menu = Snippet("magicka/main.mnu");
+  EXPECT_EQ(ValueOf(ini, R"re(\[([^\]]+)\])re"),
+            ValueOf(menu, R"re(COMMAND RUNDOOR\s*\nDATA ([^\n]+))re"));
+  const fs::path shown =
+      board.Installed(ValueOf(menu, R"re(COMMAND DISPLAYTXTPAUSE\s*\nDATA (\S+))re"));
+  EXPECT_TRUE(board.Posted(fs::relative(shown, board.root()).string(), "John McDonald"));
+  // Envy's door entry runs the same script.
+  const std::string toml = Snippet("magicka/doors.toml");
+  EXPECT_EQ("corvanto-news.sh",
+            fs::path(ValueOf(toml, R"re(\nscript\s*=\s*"([^"]+)")re")).filename().string());
 }
 
 TEST(HostSetup, LinuxSocket) {

@@ -7,7 +7,11 @@ node=$1
 drop=/srv/bbs/magicka/node$node
 # Where the bulletins go, and where the host shows .ans files from.
 news=/srv/bbs/magicka/ansis
-/usr/bin/corvanto-post --dropfile "$drop" --textfiles "$news/" 5
+# The caller's character set on the door's side. Magicka (Codepage = CP437)
+# turns the screen and the keys into the caller's set itself: cp437. Envy
+# passes the bytes as they are: auto (the terminal is asked).
+charset=cp437
+/usr/bin/corvanto-post --dropfile "$drop" --textfiles "$news/" --charset "$charset" 5
 status=$?
 # These hosts look for lower-case names; the door writes NEWS.ANS and
 # NEWS.ASC, and replaces each where a link points.
