@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "admin/CallerScreen.h"
+#include "bulletin/CallerScreen.h"
 
 namespace corvanto {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "admin/AdminSamples.h"
-#include "admin/CallerScreen.h"
+#include "bulletin/CallerScreen.h"
 #include "admin/HtmlPage.h"
 #include "support/TempDir.h"
 #include "support/TerminalView.h"

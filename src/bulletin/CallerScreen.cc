@@ -1,4 +1,4 @@
-#include "admin/CallerScreen.h"
+#include "bulletin/CallerScreen.h"
 
 #include <algorithm>
 
