@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "admin/WebCommands.h"
 #include "bulletin/BulletinBackups.h"
 #include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
@@ -166,6 +167,7 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
   commit->Commit();
   Print(Printable(out));
   LogChange(Printable(out));
+  RefreshWebAfterChange(place);
   return 0;
 }
 
@@ -231,6 +233,7 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
   commit->Commit();
   Print(Printable(out));
   LogChange(Printable(out));
+  RefreshWebAfterChange(names);
   return 0;
 }
 
