@@ -1,8 +1,11 @@
 #include "bulletin/WebFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <limits>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -52,37 +55,62 @@ FileFault ReadSmallFile(FileServices& files, const std::string& name, std::strin
   return fault != FileFault::None ? fault : closed;
 }
 
-// The file services that the refresh reads the bulletins through: a read
-// fault is taken for the file's end and kept, since a refresh must not stop
-// the run; a refresh that met one keeps the old files.
+// The file services that the refresh reads the bulletin through, since a
+// refresh must not stop the run: a fault of an open for reading, a read or a
+// length is kept, and from then on every file read gives line ends (CR) up
+// to the bulletin's length from where it stands. So the reader's two views
+// of the file, one ahead of the other, both end where the file does and
+// the one behind never runs short of lines; a refresh that met a fault
+// keeps the old files.
 class ReadFaultsKept final : public FileServices {
  public:
-  explicit ReadFaultsKept(FileServices& inner) : inner_(inner) {}
+  ReadFaultsKept(FileServices& inner, std::int64_t length) : inner_(inner), length_(length) {}
   FileFault first() const { return first_; }
 
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
-    return inner_.Open(name, mode, handle);
+    FileFault fault = inner_.Open(name, mode, handle);
+    if (mode != FileMode::Read) return fault;
+    if (fault != FileFault::None) {
+      Keep(fault);
+      handle = FileHandle{kNoFile - static_cast<std::intptr_t>(positions_.size())};
+    }
+    positions_[handle.value] = 0;
+    return FileFault::None;
   }
   FileFault CreateUnique(const std::string& directory, const std::string& stem,
                          const std::string& suffix, FileHandle& handle,
                          std::string& name) override {
     return inner_.CreateUnique(directory, stem, suffix, handle, name);
   }
-  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override {
+  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity,
+                 std::size_t& got) override {
     got = 0;
-    return Kept(inner_.Read(handle, buffer, capacity, got), got);
+    std::int64_t& position = positions_[handle.value];
+    if (first_ == FileFault::None) Keep(inner_.Read(handle, buffer, capacity, got));
+    if (first_ != FileFault::None) {
+      got = static_cast<std::size_t>(
+          std::clamp<std::int64_t>(length_ - position, 0, static_cast<std::int64_t>(capacity)));
+      std::fill(buffer, buffer + got, '\r');
+    }
+    position += static_cast<std::int64_t>(got);
+    return FileFault::None;
   }
   FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override {
     return inner_.Write(handle, bytes, size);
   }
   FileFault Length(FileHandle handle, std::int64_t& length) override {
-    return Kept(inner_.Length(handle, length), length);
+    length = length_;
+    if (first_ == FileFault::None && handle.value > kNoFile) Keep(inner_.Length(handle, length));
+    if (first_ != FileFault::None) length = length_;
+    return FileFault::None;
   }
   FileFault StartFlushToDisk(FileHandle handle) override { return inner_.StartFlushToDisk(handle); }
   FileFault FlushToDisk(FileHandle handle) override { return inner_.FlushToDisk(handle); }
   FileFault Close(FileHandle handle) override {
-    int none = 0;
-    return Kept(inner_.Close(handle), none);
+    const bool invented = handle.value <= kNoFile;
+    positions_.erase(handle.value);
+    if (!invented) Keep(inner_.Close(handle));
+    return FileFault::None;
   }
   FileFault Status(const std::string& name, FileStatus& status) override {
     return inner_.Status(name, status);
@@ -113,16 +141,18 @@ class ReadFaultsKept final : public FileServices {
   FileFault Unlock(FileHandle handle) override { return inner_.Unlock(handle); }
 
  private:
-  template <typename Value>
-  FileFault Kept(FileFault fault, Value& value) {
-    if (fault == FileFault::None) return fault;
+  void Keep(FileFault fault) {
     if (first_ == FileFault::None) first_ = fault;
-    value = 0;
-    return FileFault::None;
   }
 
+  // The handles of opens that failed count down from here: no system gives
+  // one, so they never reach the inner services.
+  static constexpr std::intptr_t kNoFile = std::numeric_limits<std::intptr_t>::min() / 2;
+
   FileServices& inner_;
+  std::int64_t length_;
   FileFault first_ = FileFault::None;
+  std::map<std::intptr_t, std::int64_t> positions_;  // bytes given through each open handle
 };
 
 // One web file written beside its place and renamed over it, for a refresh:
@@ -202,7 +232,8 @@ class QuietReplacement final : public ByteSink {
 // The bulletin that the web files show: the ANSI one, else the ASCII one,
 // else "" (a board without articles); `problem` tells of one that cannot
 // be read.
-std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::string& problem) {
+std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::int64_t& length,
+                          std::string& problem) {
   for (const Text* bulletin : {&names.ansi, &names.ascii}) {
     FileStatus status;
     FileFault fault = files.Status(bulletin->bytes(), status);
@@ -215,6 +246,7 @@ std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::
       problem = ShownFileName(bulletin->bytes()) + ": " + FileFaultMessage(fault);
       return "";
     }
+    length = status.length;
     return bulletin->bytes();
   }
   return "";
@@ -223,9 +255,10 @@ std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::
 // The two files made under the lock; the first problem met, or "".
 std::string WriteBoth(FileServices& files, const BulletinNames& names, const WebSetting& setting) {
   std::string problem;
-  const std::string bulletin = ShownBulletin(files, names, problem);
+  std::int64_t length = 0;
+  const std::string bulletin = ShownBulletin(files, names, length, problem);
   if (!problem.empty()) return problem;
-  ReadFaultsKept reading(files);
+  ReadFaultsKept reading(files, length);
   UseFileServices(&reading);
   QuietReplacement page(files, setting.directory + std::string(kPageFileName));
   WriteBoardPage(bulletin, {setting.title, std::string(kFeedFileName)}, page);
