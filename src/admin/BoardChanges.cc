@@ -10,6 +10,7 @@
 #include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
 #include "bulletin/CommitMarkers.h"
+#include "bulletin/WebFiles.h"
 #include "platform/Files.h"
 #include "textio/RunLog.h"
 #include "textio/TextFile.h"
@@ -401,7 +402,8 @@ std::vector<std::string> LeftoversOf(const BulletinNames& place) {
   std::vector<std::string> leftovers;
   for (const std::string& name : names) {
     for (const std::string& bulletin :
-         {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes()}) {
+         {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes(),
+          WebSettingName(place).bytes()}) {
       if (IsLeftoverOf(name, std::string_view(bulletin).substr(directory.size()))) {
         leftovers.push_back(ShownName(directory + name));
       }

@@ -181,9 +181,9 @@ int WebOn(const BulletinNames& names, const CommandWords& words, bool dryRun) {
   if (const auto title = OptionOf(words, "--title")) setting.title = CheckedTitle(*title);
   if (!on && !OptionOf(words, "--title")) setting.title = DefaultBoardTitle(names);
   if (const auto url = OptionOf(words, "--base-url")) {
-    const std::string problem = BaseUrlProblem(*url);
+    const std::string problem = url->empty() ? "" : BaseUrlProblem(*url);
     if (!problem.empty()) UsageError("--base-url: " + problem);
-    setting.baseUrl = DirectoryUrl(*url);
+    setting.baseUrl = url->empty() ? "" : DirectoryUrl(*url);  // empty: no address
   }
   if (setting.key.empty() || !on) setting.key = NewBoardKey();
   if (dryRun) {
