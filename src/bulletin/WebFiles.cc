@@ -82,8 +82,7 @@ class ReadFaultsKept final : public FileServices {
                          std::string& name) override {
     return inner_.CreateUnique(directory, stem, suffix, handle, name);
   }
-  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity,
-                 std::size_t& got) override {
+  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;
     std::int64_t& position = positions_[handle.value];
     if (first_ == FileFault::None) Keep(inner_.Read(handle, buffer, capacity, got));
