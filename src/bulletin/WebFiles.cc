@@ -72,7 +72,7 @@ class ReadFaultsKept final : public FileServices {
     if (mode != FileMode::Read) return fault;
     if (fault != FileFault::None) {
       Keep(fault);
-      handle = FileHandle{kNoFile - static_cast<std::intptr_t>(positions_.size())};
+      handle = FileHandle{kNoFile - invented_++};
     }
     positions_[handle.value] = 0;
     return FileFault::None;
@@ -152,6 +152,7 @@ class ReadFaultsKept final : public FileServices {
   std::int64_t length_;
   FileFault first_ = FileFault::None;
   std::map<std::intptr_t, std::int64_t> positions_;  // bytes given through each open handle
+  std::intptr_t invented_ = 0;                       // handles given for opens that failed
 };
 
 // One web file written beside its place and renamed over it, for a refresh:
