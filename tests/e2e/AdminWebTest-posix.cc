@@ -162,7 +162,7 @@ TEST(AdminWeb, TheFeedReadsInAFeedParserWithEveryArticleItsIdAuthorDateAndText) 
   const std::vector<std::string> same = ReadFeed(node, "again.atom");
   ASSERT_EQ(5u, same.size());
   for (std::size_t entry = 1; entry < 5; ++entry) {
-    if (entry == 2) continue;  // the undated one takes the feed's time
+    if (entry == 3) continue;  // the undated one takes the feed's time
     EXPECT_EQ(again[entry], same[entry]);
   }
 }
