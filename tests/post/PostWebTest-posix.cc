@@ -95,8 +95,7 @@ TEST(PostWeb, ARefreshThatFailsLeavesThePostDoneAndIsLogged) {
                                                 "); the bulletins are as they were committed"))
         << board.log;
     EXPECT_EQ(std::string::npos, board.screen.find("refreshed")) << board.screen;
-    EXPECT_EQ(std::string::npos, board.screen.find("saved and will be posted later"))
-        << board.screen;
+    EXPECT_NE(std::string::npos, board.screen.find("The article is posted")) << board.screen;
   }
 }
 
