@@ -39,8 +39,9 @@ PostedBoard PostWithWebFiles(const TempDir& start, Spoil spoil) {
   EXPECT_EQ(0, on.exitStatus) << on.standardOutput;
   spoil();
   const fs::path log = start.path() / "news.log";
-  CallerOnTerminal caller(kPost, {"--log", log.string(), "5", "/TXTFILES(TXT)"}, start.path(),
-                          {{"TMPDIR", temp.path().string()}});
+  CallerOnTerminal caller(kPost,
+                          {"--charset", "cp437", "--log", log.string(), "5", "/TXTFILES(TXT)"},
+                          start.path(), {{"TMPDIR", temp.path().string()}});
   EXPECT_TRUE(caller.WaitForText("Subject: ", 10)) << caller.output();
   caller.Type("Net meeting\rAt the library at 7.\r/S\r");
   PostedBoard board;
