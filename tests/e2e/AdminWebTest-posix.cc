@@ -198,14 +198,13 @@ TEST(AdminWeb, ThePageValidates) {
   if (!checked) GTEST_SKIP() << "neither tidy nor python3-html5lib is installed";
 }
 
-// remove and restore rewrite the files; with the web directory gone, the
+// remove, restore and edit rewrite the files; with the web directory gone, the
 // change is still made and the tool says what it could not write.
 TEST(AdminWeb, EveryCommitOfTheToolRefreshesTheFilesAndAFailureKeepsTheChange) {
   TempDir node;
   MakeBoard(node);
   ASSERT_EQ(0, RunAdminIn(node.path(), {"backups", "on"}).exitStatus);
-  EXPECT_EQ("web files off for " + fs::canonical(node.path()).string() +
-                "/NEWS (web on DIR keeps them)\n",
+  EXPECT_EQ("web files off for ./NEWS (web on WEBDIR keeps them)\n",
             RunAdminIn(node.path(), {"web"}).standardOutput);
   ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www"}).exitStatus);
   const std::string page = node.Read("www/index.html");
@@ -221,6 +220,10 @@ TEST(AdminWeb, EveryCommitOfTheToolRefreshesTheFilesAndAFailureKeepsTheChange) {
   ASSERT_FALSE(version.empty());
   ASSERT_EQ(0, RunAdminIn(node.path(), {"restore", version}).exitStatus);
   EXPECT_EQ(page, node.Read("www/index.html"));
+  node.Write("NEW.TXT", "Oldest, corrected\nfirst line, corrected\n");
+  ASSERT_EQ(0, RunAdminIn(node.path(), {"edit", "3", "--from", "NEW.TXT"}).exitStatus);
+  EXPECT_NE(std::string::npos, node.Read("www/index.html").find("first line, corrected"));
+  EXPECT_NE(std::string::npos, node.Read("www/feed.atom").find("Oldest, corrected"));
 
   fs::remove_all(node.path() / "www");
   const AdminResult removed = RunAdminIn(node.path(), {"remove", "1"});
@@ -237,36 +240,50 @@ TEST(AdminWeb, EveryCommitOfTheToolRefreshesTheFilesAndAFailureKeepsTheChange) {
   EXPECT_FALSE(fs::exists(node.path() / "NEWS.WEB"));
 }
 
-// What the sysop may get wrong is refused with a word, and nothing changes.
+// What the sysop may get wrong is refused with a word, and nothing changes:
+// a command line the tool does not take with status 2, a directory that is
+// not there or a board without the setting with 1; a dry run writes nothing.
 TEST(AdminWeb, RefusesWhatCannotBeASetting) {
   struct Case {
     std::vector<std::string> arguments;
-    const char* error;
+    int exitStatus;
+    const char* output;  // the start of standard error, or with status 0 of standard output
   };
   const Case cases[] = {
-      {{"web", "on", "missing"}, "missing: not a directory (nothing changed)"},
+      {{"web", "on", "missing"}, 1, "corvanto-admin: missing: not a directory (nothing changed)"},
       {{"web", "on", "www", "--base-url", "javascript:alert(1)"},
-       "--base-url: the address must start with http:// or https://"},
-      {{"web", "on", "www", "--base-url", "https://x/\"><script>"},
-       "--base-url: the address holds a blank, a control character or one of \" ' < > \\ `"},
+       2,
+       "corvanto-admin: --base-url: the address must start with http:// or https://"},
+      {{"web", "on", "www", "--base-url=https://x/\"><script>"},
+       2,
+       "corvanto-admin: --base-url: the address holds a blank, a control character or one of "
+       "\" ' < > \\ `"},
       {{"web", "on", "www", "--title", "a\x1B[2Jb"},
-       "--title: the title holds a control character"},
-      {{"web", "on", "www", "--title", "\xFF"}, "--title: the title is not UTF-8 text"},
-      {{"web", "on"}, "web on: which directory? (web on DIR)"},
-      {{"web", "refresh"}, "web files are off for @/NEWS (web on DIR keeps them)"},
+       2,
+       "corvanto-admin: --title: the title holds a control character"},
+      {{"web", "on", "www", "--title", "\xFF"},
+       2,
+       "corvanto-admin: --title: the title is not UTF-8 text"},
+      {{"web", "on"}, 2, "corvanto-admin: web on: which directory? (web on WEBDIR)"},
+      {{"web", "refresh"},
+       1,
+       "corvanto-admin: web files are off for ./NEWS (web on WEBDIR keeps them)"},
+      {{"--dry-run", "web", "on", "www"}, 0, "would keep the web files of ./NEWS in "},
+      {{"feed", "-o", "news.atom", "--dry-run"},
+       0,
+       "would write the feed to news.atom (dry run: nothing changed)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.error);
+    SCOPED_TRACE(c.output);
     TempDir node;
     fs::create_directory(node.path() / "www");
+    node.Write("NEWS.ANS", Golden("worked-example/after", "NEWS.ANS"));
     const AdminResult run = RunAdminIn(node.path(), c.arguments);
-    EXPECT_EQ(1, run.exitStatus);
-    std::string error = c.error;
-    if (const std::size_t at = error.find('@'); at != std::string::npos) {
-      error.replace(at, 1, fs::canonical(node.path()).string());
-    }
-    EXPECT_TRUE(run.standardError.starts_with("corvanto-admin: " + error)) << run.standardError;
-    EXPECT_EQ((std::vector<std::string>{"www"}), node.Listing());
+    EXPECT_EQ(c.exitStatus, run.exitStatus);
+    const std::string& told = c.exitStatus == 0 ? run.standardOutput : run.standardError;
+    EXPECT_TRUE(told.starts_with(c.output)) << told;
+    EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "www"}), node.Listing());
+    EXPECT_TRUE(fs::is_empty(node.path() / "www"));
   }
 }
 
