@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "admin/BulletinArticles.h"
+#include "bulletin/BulletinArticles.h"
 #include "bulletin/BulletinScan.h"
 #include "support/MemoryFileServices.h"
 #include "textio/TextFile.h"

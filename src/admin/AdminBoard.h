@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "admin/ArticleIndex.h"
-#include "admin/BulletinArticles.h"
+#include "bulletin/BulletinArticles.h"
 #include "bulletin/BulletinNames.h"
 #include "platform/Files.h"
 

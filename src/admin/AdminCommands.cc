@@ -11,10 +11,10 @@
 #include "admin/AdminBoard.h"
 #include "admin/ArticleListing.h"
 #include "admin/BoardChanges.h"
-#include "admin/CallerScreen.h"
 #include "admin/EditCommand.h"
-#include "admin/HtmlPage.h"
 #include "admin/WaitingCommand.h"
+#include "admin/WebCommands.h"
+#include "bulletin/CallerScreen.h"
 #include "input/BoardSettings.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
@@ -46,7 +46,15 @@ constexpr std::string_view kUsage =
     "  check                     tells whether both bulletins agree and are whole\n"
     "  clear-markers             deletes the marks of posted articles that check lists\n"
     "  preview [--ascii]         the bulletin as a caller's terminal shows it\n"
-    "  html [--ascii] [-o FILE]  the same as one standalone HTML page\n"
+    "  html [--ascii] [--title TEXT] [-o FILE]\n"
+    "                            the articles as one standalone HTML page\n"
+    "  feed [--title TEXT] [-o FILE]\n"
+    "                            an Atom feed of the newest articles\n"
+    "  web                       tells whether the page and feed are kept current\n"
+    "  web on WEBDIR [--title TEXT] [--base-url URL]\n"
+    "                            rewrites WEBDIR/index.html and WEBDIR/feed.atom\n"
+    "                            after every post and change\n"
+    "  web off | web refresh     stops keeping them, or writes them now\n"
     "  waiting                   the articles saved and not yet posted, oldest first\n"
     "  waiting post [ENTRY]      posts them now with the door beside the tool\n"
     "  waiting drop ENTRY        removes one without posting it\n"
@@ -256,31 +264,6 @@ int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
   return 0;
 }
 
-int HtmlCommand(const BulletinNames& place, Arguments& arguments) {
-  bool ascii = false;
-  std::string output;
-  while (!arguments.AtEnd()) {
-    const std::string word = arguments.Take();
-    if (word == "--ascii") {
-      ascii = true;
-    } else if (word == "-o" && !arguments.AtEnd()) {
-      output = arguments.Take();
-    } else {
-      UsageError("html: unexpected " + word);
-    }
-  }
-  CallerScreen screen;
-  const std::string name = ascii ? place.ascii.bytes() : place.ansi.bytes();
-  screen.Show(ShownBulletin(place, ascii));
-  const std::string page = HtmlPage(screen, name);
-  if (output.empty()) {
-    Print(page);
-    return 0;
-  }
-  WriteHtmlPage(output, page);
-  return 0;
-}
-
 // The board that the options name; nothing after --help or --version,
 // which are answered here.
 struct BoardOptions {
@@ -369,16 +352,12 @@ int RunCommand(const BulletinNames& place, const std::string& command,
     Reader run;
   };
   static constexpr Entry kReaders[] = {
-      {"list", &ListCommand},       {"show", &ShowCommand}, {"check", &CheckCommand},
-      {"preview", &PreviewCommand}, {"html", &HtmlCommand},
+      {"list", &ListCommand},
+      {"show", &ShowCommand},
+      {"check", &CheckCommand},
+      {"preview", &PreviewCommand},
   };
   Arguments arguments{words};
-  if (dryRun && command == "html" && std::find(words.begin(), words.end(), "-o") != words.end()) {
-    const auto output = std::find(words.begin(), words.end(), "-o") + 1;
-    Print("would write the page to " + (output == words.end() ? std::string("?") : *output) +
-          " (dry run: nothing changed)\n");
-    return 0;
-  }
   for (const Entry& entry : kReaders) {
     if (command == entry.name) return entry.run(place, arguments);
   }
@@ -388,6 +367,9 @@ int RunCommand(const BulletinNames& place, const std::string& command,
   }
   if (command == "edit") return RunEditCommand(place, words, dryRun);
   if (command == "waiting") return RunWaitingCommand(place, words, dryRun);
+  if (command == "html") return HtmlCommand(place, words, dryRun);
+  if (command == "feed") return FeedCommand(place, words, dryRun);
+  if (command == "web") return WebCommand(place, words, dryRun);
   if (command == "help") {
     Print(kUsage);
     return 0;

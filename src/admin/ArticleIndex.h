@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "admin/BulletinArticles.h"
+#include "bulletin/BulletinArticles.h"
 
 namespace corvanto {
 

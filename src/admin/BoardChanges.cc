@@ -5,10 +5,12 @@
 #include <optional>
 #include <set>
 
+#include "admin/WebCommands.h"
 #include "bulletin/BulletinBackups.h"
 #include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
 #include "bulletin/CommitMarkers.h"
+#include "bulletin/WebFiles.h"
 #include "platform/Files.h"
 #include "textio/RunLog.h"
 #include "textio/TextFile.h"
@@ -166,6 +168,7 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
   commit->Commit();
   Print(Printable(out));
   LogChange(Printable(out));
+  RefreshWebAfterChange(place);
   return 0;
 }
 
@@ -231,6 +234,7 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
   commit->Commit();
   Print(Printable(out));
   LogChange(Printable(out));
+  RefreshWebAfterChange(names);
   return 0;
 }
 
@@ -398,7 +402,8 @@ std::vector<std::string> LeftoversOf(const BulletinNames& place) {
   std::vector<std::string> leftovers;
   for (const std::string& name : names) {
     for (const std::string& bulletin :
-         {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes()}) {
+         {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes(),
+          WebSettingName(place).bytes()}) {
       if (IsLeftoverOf(name, std::string_view(bulletin).substr(directory.size()))) {
         leftovers.push_back(ShownName(directory + name));
       }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "admin/AdminBoard.h"
+#include "admin/WebCommands.h"
 #include "bulletin/BulletinBox.h"
 #include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinWriter.h"
@@ -407,6 +408,7 @@ int RunEditCommand(const BulletinNames& place, const std::vector<std::string>& w
   const std::string done = Printable(CommitEdit(place, id, text));
   Print(done);
   LogLine(done.substr(0, done.size() - 1));
+  RefreshWebAfterChange(place);
   return 0;
 }
 

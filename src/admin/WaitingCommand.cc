@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "admin/AdminBoard.h"
+#include "admin/WebCommands.h"
 #include "input/WaitingArticles.h"
 #include "input/WaitingPosts.h"
 #include "platform/WorkDirectory.h"
@@ -71,7 +72,8 @@ void ExpectEntry(const std::string& room, const std::string& name) {
   StopAdmin("no waiting article " + name + " in " + ShownName(room));
 }
 
-int PostWaiting(const std::string& room, const std::string& only, bool dryRun) {
+int PostWaiting(const BulletinNames& names, const std::string& room, const std::string& only,
+                bool dryRun) {
   if (!only.empty()) ExpectEntry(room, only);
   if (dryRun) {
     std::string out;
@@ -87,6 +89,7 @@ int PostWaiting(const std::string& room, const std::string& only, bool dryRun) {
   const std::string door = ProgramInDirectory(OwnProgramDirectory(), kDoorStem);
   std::fflush(stdout);
   const WaitingPostsResult result = PostWaitingArticles(room, door, nullptr, only);
+  if (result.posted > 0) RefreshWebAfterChange(names);
   Print("posted " + std::to_string(result.posted) +
         (result.leftWaiting > 0 ? ", " + std::to_string(result.leftWaiting) + " left waiting"
                                 : std::string()) +
@@ -121,7 +124,7 @@ int RunWaitingCommand(const BulletinNames& names, const std::vector<std::string>
   if (words.empty()) return ListWaiting(room);
   const std::string& action = words[0];
   if (action == "post" && words.size() <= 2) {
-    return PostWaiting(room, words.size() == 2 ? words[1] : "", dryRun);
+    return PostWaiting(names, room, words.size() == 2 ? words[1] : "", dryRun);
   }
   if (action == "drop" && words.size() == 2) return DropWaiting(room, words[1], dryRun);
   StopAdminUsage("waiting takes nothing, post [ENTRY] or drop ENTRY");

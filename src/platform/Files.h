@@ -127,7 +127,8 @@ class FileServices {
 FileServices& SystemFileServices();
 /// What every file operation of the door uses.
 FileServices& CurrentFileServices();
-/// Tests only: replaces the services; nullptr restores the system's.
+/// Replaces the services (tests; and the web refresh, which reads through
+/// services of its own for a while); nullptr restores the system's.
 void UseFileServices(FileServices* services);
 
 /// The DOS name `name` as the sysop finds the file (for messages and the

@@ -4,6 +4,7 @@
 
 #include "ProgramVersion.h"
 #include "bulletin/BulletinNames.h"
+#include "bulletin/WebFiles.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
 #include "input/BoardSettings.h"
@@ -255,11 +256,14 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
-  if (result.ownPosted) {
-    Send(kLineEnd + "The article is posted: the news bulletins show it now." + kLineEnd);
-    return 0;
-  }
-  Send(kLineEnd + "The article is saved and will be posted later." + kLineEnd);
+  Send(kLineEnd +
+       (result.ownPosted ? "The article is posted: the news bulletins show it now."
+                         : "The article is saved and will be posted later.") +
+       kLineEnd);
+  // The web files follow the bulletins; a failure there is only logged, as
+  // the articles stand posted whatever becomes of them.
+  if (result.posted > 0) (void)RefreshWebFiles(setup.board);
+  if (result.ownPosted) return 0;
   return result.failedStatus > 0 ? result.failedStatus : 1;
 }
 

@@ -5,7 +5,7 @@
 
 #include "admin/AdminSamples.h"
 #include "admin/ArticleIndex.h"
-#include "admin/BulletinArticles.h"
+#include "bulletin/BulletinArticles.h"
 #include "support/MemoryFileServices.h"
 
 namespace corvanto {

@@ -4,7 +4,7 @@
 
 #include "admin/AdminSamples.h"
 #include "admin/ArticleIndex.h"
-#include "admin/BulletinArticles.h"
+#include "bulletin/BulletinArticles.h"
 #include "bulletin/BulletinScan.h"
 #include "support/MemoryFileServices.h"
 #include "support/StopCapture.h"

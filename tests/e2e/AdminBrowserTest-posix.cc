@@ -21,8 +21,11 @@ namespace fs = std::filesystem;
 
 constexpr int kLeftEdge = 6;
 constexpr int kRightEdge = 74;
-constexpr int kFrameTopRow = 4;
-constexpr int kBottomRow = 9;
+// The page starts with the articles: the bulletin's banner, its prompts and
+// the host's waits are left out, so the tab's top is the first row.
+constexpr int kFrameTopRow = 2;
+constexpr int kBottomRow = 7;
+constexpr int kBodyRow = 4;
 
 const std::string kBrightYellow = "rgb(255, 255, 85)";
 const std::string kBlue = "rgb(0, 0, 170)";
@@ -56,7 +59,11 @@ while (walker.nextNode()) {
 }
 const out = document.createElement('pre');
 out.id = 'probe';
-out.textContent = '\n' + lines.join('\n') + '\n';
+const shown = document.body.innerText;
+out.textContent = 'title|' + document.title + '|heading|' +
+    document.querySelector('h1').innerText + '|prompts|' +
+    (shown.includes('Press') || shown.includes('Continue') ? 'shown' : 'none') + '\n' +
+    lines.join('\n') + '\n';
 document.body.appendChild(out);
 </script>
 )";
@@ -75,7 +82,7 @@ std::string Browser() {
   return "";
 }
 
-TEST(AdminBrowser, TheHtmlPageShowsTheBoxInItsColumnsAndColours) {
+TEST(AdminBrowser, TheHtmlPageShowsTheBoxInItsColumnsAndColoursWithoutThePrompts) {
   const std::string browser = Browser();
   if (browser.empty()) {
     std::cout << "SKIPPED: chromium is not installed, so the HTML page is not checked in a "
@@ -87,7 +94,8 @@ TEST(AdminBrowser, TheHtmlPageShowsTheBoxInItsColumnsAndColours) {
   for (const char* name : {"NEWS.ANS", "NEWS.ASC"}) {
     node.Write(name, ReplaceAll(node.Read(name), "@DATE@", "01-02-1993"));
   }
-  const AdminResult html = RunAdminIn(node.path(), {"html", "-o", "news.html"});
+  const AdminResult html =
+      RunAdminIn(node.path(), {"html", "--title", "Fresh & Co BBS", "-o", "news.html"});
   ASSERT_EQ(0, html.exitStatus) << html.standardError;
   const std::string page = node.Read("news.html");
   const std::size_t end = page.rfind("</body>");
@@ -107,7 +115,9 @@ TEST(AdminBrowser, TheHtmlPageShowsTheBoxInItsColumnsAndColours) {
       run.standardOutput.substr(begin, run.standardOutput.find("</pre>", begin) - begin));
   std::map<std::pair<int, int>, Cell> cells;
   std::string line;
-  std::getline(lines, line);  // the opening tag
+  std::getline(lines, line);  // the opening tag and what the page shows besides its grid
+  EXPECT_EQ("<pre id=\"probe\">title|Fresh &amp; Co BBS|heading|Fresh &amp; Co BBS|prompts|none",
+            line);
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::string row, column, code;
@@ -151,7 +161,7 @@ TEST(AdminBrowser, TheHtmlPageShowsTheBoxInItsColumnsAndColours) {
     EXPECT_EQ(static_cast<std::uint32_t>(U' '),
               static_cast<std::uint32_t>(cells[{row, kLeftEdge - 1}].character));
   }
-  // "Hello" in white from column 19 on row 4, "World" in cyan from column 8 on row 6.
+  // "Hello" in white from column 19 on the frame's top, "World" in cyan from column 8 below.
   const std::u32string hello = U"Hello", world = U"World";
   for (int index = 0; index < 5; ++index) {
     const Cell& subject = cells[{kFrameTopRow, 19 + index}];
@@ -159,7 +169,7 @@ TEST(AdminBrowser, TheHtmlPageShowsTheBoxInItsColumnsAndColours) {
               static_cast<std::uint32_t>(subject.character));
     EXPECT_EQ(kBrightWhite, subject.foreground);
     EXPECT_EQ(kBlue, subject.background);
-    const Cell& body = cells[{6, 8 + index}];
+    const Cell& body = cells[{kBodyRow, 8 + index}];
     EXPECT_EQ(static_cast<std::uint32_t>(world[index]), static_cast<std::uint32_t>(body.character));
     EXPECT_EQ(kBrightCyan, body.foreground);
     EXPECT_EQ(kBlue, body.background);

@@ -74,6 +74,9 @@ TEST(AdminDryRun, TellsWhatEachChangeWouldDoAndChangesNothing) {
       {{"--dry-run", "waiting", "drop", entry}, "would drop " + entry + "  "},
       {{"--dry-run", "waiting", "post"}, "would post " + entry + "  "},
       {{"--dry-run", "html", "-o", "page.html"}, "would write the page to page.html"},
+      {{"--dry-run", "feed", "-o", "news.atom"}, "would write the feed to news.atom"},
+      {{"--dry-run", "web", "on", "."}, "would keep the web files of "},
+      {{"--dry-run", "web", "off"}, "web files are off for "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));

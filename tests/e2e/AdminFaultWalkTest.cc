@@ -315,5 +315,76 @@ TEST(AdminFaultWalk, AKillAtAnyFileCallLeavesTheOldPageOrTheNewOne) {
   }
 }
 
+// The board's web files as a walk meets them: the page and the feed.
+Pair ReadWebFiles(const TempDir& node) {
+  return {node.Read("WWW/index.html"), node.Read("WWW/feed.atom")};
+}
+
+// The feed's time changes from run to run; the rest of it must not.
+Pair WithoutFeedTime(Pair files) {
+  static const std::regex time("<updated>[0-9T:Z-]+</updated>\n<author>");
+  files.ascii = std::regex_replace(files.ascii, time, "<updated>T</updated>\n<author>");
+  return files;
+}
+
+// A fault at any file call of a remove with the web files on either stops
+// the remove as a fault stops it without them, the web files as they were,
+// or leaves the remove done: then each web file is the old one or the new one
+// whole, no temporary file stays beside them, and a refresh that failed is
+// told, never turned into a failure of the remove.
+TEST(AdminFaultWalk, NoFileCallOfARefreshUndoesTheChangeOrLeavesAPartOfAWebFile) {
+  const Board board = MakeBoard();
+  // Every node's setting holds the same key, so that their feeds compare.
+  const auto prepare = [&](const TempDir& node) {
+    Prepare(node, board);
+    std::filesystem::create_directory(node.path() / "WWW");
+    node.Write("NEWS.WEB", "directory " + (node.path() / "WWW").string() +
+                               "\r\ntitle Board\r\nkey 0123456789abcdef0123456789abcdef\r\n");
+    ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "refresh"}).exitStatus);
+  };
+  const std::vector<std::string> command{"remove", "2"};
+  TempDir reference;
+  prepare(reference);
+  const Pair oldBulletins = ReadPair(reference);
+  const Pair oldWeb = WithoutFeedTime(ReadWebFiles(reference));
+  const AdminResult clean = RunFaulty(reference, 0, "DiskFull", command);
+  ASSERT_EQ(0, clean.exitStatus) << clean.standardError;
+  const std::size_t calls = FileCallsOf(clean.standardOutput);
+  const Pair freshBulletins = ReadPair(reference);
+  const Pair freshWeb = WithoutFeedTime(ReadWebFiles(reference));
+  ASSERT_NE(oldWeb.ansi, freshWeb.ansi);
+  ASSERT_NE(oldWeb.ascii, freshWeb.ascii);
+
+  std::size_t refreshFailures = 0;
+  for (const WalkedFault& fault : kWalkedFaults) {
+    for (std::size_t call = 1; call <= calls; ++call) {
+      SCOPED_TRACE(std::string(fault.name) + " at file call " + std::to_string(call));
+      TempDir node;
+      prepare(node);
+      const AdminResult run = RunFaulty(node, call, fault.name, command);
+      const Pair web = WithoutFeedTime(ReadWebFiles(node));
+      EXPECT_EQ((Names{"feed.atom", "index.html"}), TempDirListing(node.path() / "WWW"));
+      if (run.exitStatus != 0) {
+        // The remove stopped: before its renames, or at putting the
+        // directory on the disk after them, which it reports.
+        EXPECT_EQ(1, run.exitStatus);
+        const Pair now = ReadPair(node);
+        EXPECT_TRUE(now == oldBulletins || now == freshBulletins) << run.standardError;
+        EXPECT_EQ(oldWeb, web);
+        continue;
+      }
+      EXPECT_EQ(freshBulletins, ReadPair(node));
+      EXPECT_TRUE(web.ansi == oldWeb.ansi || web.ansi == freshWeb.ansi) << web.ansi;
+      EXPECT_TRUE(web.ascii == oldWeb.ascii || web.ascii == freshWeb.ascii) << web.ascii;
+      const bool told = run.standardError.find("were not refreshed") != std::string::npos;
+      refreshFailures += told;
+      if (!told) {
+        EXPECT_EQ(freshWeb, web) << run.standardError;
+      }
+    }
+  }
+  EXPECT_GT(refreshFailures, 10u);
+}
+
 }  // namespace
 }  // namespace corvanto

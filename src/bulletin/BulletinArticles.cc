@@ -1,4 +1,4 @@
-#include "admin/BulletinArticles.h"
+#include "bulletin/BulletinArticles.h"
 
 #include <array>
 #include <chrono>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "admin/ArticleBox.h"
+#include "bulletin/ArticleBox.h"
 #include "textio/TextFile.h"
 
 namespace corvanto {

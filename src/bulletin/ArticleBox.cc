@@ -1,4 +1,4 @@
-#include "admin/ArticleBox.h"
+#include "bulletin/ArticleBox.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "admin/CallerScreen.h"
+#include "bulletin/CallerScreen.h"
 
 #include <algorithm>
 
@@ -49,6 +49,13 @@ std::string CallerScreen::RowText(int row) const {
 }
 
 int CallerScreen::PageTop() const { return std::max(0, Rows() - kPageRows); }
+
+void CallerScreen::DropRows(int count) {
+  count = std::clamp(count, 0, SettledRows());
+  rows_.erase(rows_.begin(), rows_.begin() + count);
+  row_ = std::max(0, row_ - count);
+  savedRow_ = std::max(0, savedRow_ - count);
+}
 
 void CallerScreen::Clear() {
   rows_.clear();

@@ -49,6 +49,13 @@ class CallerScreen {
   int Waits() const { return waits_; }
   /// The 0-based row of the cursor.
   int CursorRow() const { return row_; }
+  /// How many rows from the first lie above the terminal's page: no later
+  /// byte but a clear (0Ch) can change them.
+  int SettledRows() const { return PageTop(); }
+  /// Forgets the first `count` settled rows, so that a long file takes the
+  /// memory of a page: the rows below, the cursor and its saved place move
+  /// up by `count`.
+  void DropRows(int count);
 
  private:
   enum class Parse { Text, Escape, Sequence };

@@ -1,0 +1,189 @@
+#include "bulletin/WebPage.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "bulletin/BulletinArticles.h"
+#include "platform/Files.h"
+#include "textio/Cp437.h"
+#include "textio/StopRun.h"
+
+namespace corvanto {
+namespace {
+
+// A block of the bulletin read at once, and the bytes the page gathers
+// before they go to the sink.
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+// The 16 colours of the PC screen, in the ANSI order; 8 to 15 are the bright ones.
+constexpr const char* kPalette[16] = {
+    "#000000", "#AA0000", "#00AA00", "#AA5500", "#0000AA", "#AA00AA", "#00AAAA", "#AAAAAA",
+    "#555555", "#FF5555", "#55FF55", "#FFFF55", "#5555FF", "#FF55FF", "#55FFFF", "#FFFFFF",
+};
+
+void AppendCp437Character(std::string& out, unsigned char character) {
+  switch (character) {
+    case '&':
+      out += "&amp;";
+      return;
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    default:
+      AppendUtf8(out, Cp437Glyph(character));
+  }
+}
+
+// The page's style: the heading, the grid, and a class for each colour.
+void AppendStyle(std::string& out) {
+  out +=
+      "<style>\n"
+      "body { background: #000000; color: #AAAAAA; margin: 1em; }\n"
+      "h1 { font: bold 20px \"DejaVu Sans Mono\", \"Liberation Mono\", \"Consolas\", monospace;\n"
+      "  color: #55FF55; margin: 0 0 1em 0; }\n"
+      "pre.screen { display: inline-block; margin: 0; width: 80ch; color: #AAAAAA;\n"
+      "  background: #000000; line-height: 1.15;\n"
+      "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", \"Consolas\", monospace;\n"
+      "  font-size: 16px; font-variant-ligatures: none; }\n";
+  for (int index = 0; index < 16; ++index) {
+    out += ".f" + std::to_string(index) + " { color: " + kPalette[index] + "; }\n";
+  }
+  for (int index = 0; index < 8; ++index) {
+    out += ".b" + std::to_string(index) + " { background: " + kPalette[index] + "; }\n";
+  }
+  out += "</style>\n";
+}
+
+// One row: a span for each run of cells in the same colours.
+void AppendRow(std::string& out, const CallerScreen& screen, int row) {
+  const int used = screen.UsedColumns(row);
+  CallerCell pen;
+  for (int column = 0; column < used; ++column) {
+    const CallerCell cell = screen.Cell(row, column);
+    CallerCell colours = cell;
+    colours.character = ' ';
+    if (column == 0 || colours != pen) {
+      if (column != 0) out += "</span>";
+      const int foreground = cell.foreground + (cell.bold ? 8 : 0);
+      out += "<span class=\"f" + std::to_string(foreground) + " b" +
+             std::to_string(cell.background) + "\">";
+      pen = colours;
+    }
+    AppendCp437Character(out, cell.character);
+  }
+  if (used > 0) out += "</span>";
+  out += '\n';
+}
+
+// The page as it is made: the rows of the screen go out once no later byte
+// can change them, so the screen holds a page of rows at most.
+class PageWriter {
+ public:
+  PageWriter(const PageOptions& options, ByteSink& sink) : sink_(sink) {
+    const std::string title = MarkupEscaped(options.title);
+    out_ = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    out_ += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    out_ += "<title>" + title + "</title>\n";
+    if (!options.feedLink.empty()) {
+      out_ += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + title +
+              "\" href=\"" + MarkupEscaped(options.feedLink) + "\">\n";
+    }
+    AppendStyle(out_);
+    out_ += "</head>\n<body>\n<h1>" + title + "</h1>\n";
+  }
+
+  void Show(std::string_view bytes) {
+    screen_.Show(bytes);
+    const int settled = screen_.SettledRows();
+    if (settled < CallerScreen::kPageRows) return;
+    for (int row = 0; row < settled; ++row) AppendRow(Grid(), screen_, row);
+    screen_.DropRows(settled);
+    if (out_.size() >= kBlockSize) Flush();
+  }
+
+  void Finish() {
+    for (int row = 0; row < ShownRows(screen_); ++row) AppendRow(Grid(), screen_, row);
+    out_ += gridOpen_ ? "</pre>\n" : "<p>No news yet.</p>\n";
+    out_ += "</body>\n</html>\n";
+    Flush();
+  }
+
+ private:
+  std::string& Grid() {
+    if (!gridOpen_) out_ += "<pre class=\"screen\">";
+    gridOpen_ = true;
+    return out_;
+  }
+  void Flush() {
+    sink_.Put(out_);
+    out_.clear();
+  }
+
+  ByteSink& sink_;
+  CallerScreen screen_;
+  std::string out_;
+  bool gridOpen_ = false;
+};
+
+}  // namespace
+
+std::string MarkupEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char byte : text) {
+    switch (byte) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += byte;
+    }
+  }
+  return out;
+}
+
+void WriteBoardPage(const std::string& bulletin, const PageOptions& options, ByteSink& sink) {
+  PageWriter page(options, sink);
+  if (bulletin.empty()) return page.Finish();
+  // The articles are the bytes from the header's end to the closing
+  // prompt, as the door's scan finds them.
+  const BulletinMap map = MapBulletin(bulletin, ArticleReader::Keep::Ends);
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  CheckFileCall(files.Open(bulletin, FileMode::Read, handle), StopPlace::OpenFile, bulletin);
+  std::vector<char> block(kBlockSize);
+  std::int64_t at = 0;
+  while (at < map.closingStart) {
+    std::size_t got = 0;
+    const FileFault fault = files.Read(handle, block.data(), block.size(), got);
+    if (fault != FileFault::None) (void)files.Close(handle);
+    CheckFileCall(fault, StopPlace::ReadFile, bulletin);
+    if (got == 0) break;
+    const std::int64_t end = at + static_cast<std::int64_t>(got);
+    const std::int64_t from = std::max(at, map.headerEnd);
+    const std::int64_t to = std::min(end, map.closingStart);
+    if (from < to) {
+      page.Show(std::string_view(block.data() + (from - at), static_cast<std::size_t>(to - from)));
+    }
+    at = end;
+  }
+  (void)files.Close(handle);
+  page.Finish();
+}
+
+}  // namespace corvanto

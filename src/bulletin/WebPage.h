@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bulletin/CallerScreen.h"
+
+namespace corvanto {
+
+/// Where a web file's bytes go, a large block at a time.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Put(std::string_view bytes) = 0;
+};
+
+/// What a board's page says besides its articles.
+struct PageOptions {
+  std::string title;     // the board's name, UTF-8: the page's title and heading
+  std::string feedLink;  // the feed's address from the page, for feed readers; "" for none
+};
+
+/// Text (UTF-8) with &, <, >, " and ' written as references, for HTML and
+/// XML text and attribute values alike.
+std::string MarkupEscaped(std::string_view text);
+
+/// Writes the page of the bulletin `bulletin` (a DOS name; it must be
+/// there; "" for a board without one) to `sink`: the title as a heading, then the articles as a
+/// caller's 80-column terminal shows them, a monospace grid in the 16 colours of the PC screen,
+/// bold shown bright, CP437 as Unicode. The bulletin's header (its banner and the Stop/Pause
+/// prompt) and its closing prompt are left out, and so are the host's waits, which a browser cannot
+/// answer. Reads the bulletin a block at a time and holds a page of rows, whatever its length. A
+/// read fault stops the run.
+void WriteBoardPage(const std::string& bulletin, const PageOptions& options, ByteSink& sink);
+
+}  // namespace corvanto
