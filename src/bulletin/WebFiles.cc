@@ -229,6 +229,21 @@ class QuietReplacement final : public ByteSink {
   std::string problem_;
 };
 
+// The bulletin is read through `reading` while this stands; then `files`
+// serve again, however the block is left.
+class ReadingThrough {
+ public:
+  ReadingThrough(FileServices& reading, FileServices& files) : files_(files) {
+    UseFileServices(&reading);
+  }
+  ~ReadingThrough() { UseFileServices(&files_); }
+  ReadingThrough(const ReadingThrough&) = delete;
+  ReadingThrough& operator=(const ReadingThrough&) = delete;
+
+ private:
+  FileServices& files_;
+};
+
 // The bulletin that the web files show: the ANSI one, else the ASCII one,
 // else "" (a board without articles); `problem` tells of one that cannot
 // be read.
@@ -259,14 +274,15 @@ std::string WriteBoth(FileServices& files, const BulletinNames& names, const Web
   const std::string bulletin = ShownBulletin(files, names, length, problem);
   if (!problem.empty()) return problem;
   ReadFaultsKept reading(files, length);
-  UseFileServices(&reading);
   QuietReplacement page(files, setting.directory + std::string(kPageFileName));
-  WriteBoardPage(bulletin, {setting.title, std::string(kFeedFileName)}, page);
-  const FeedOptions feed{setting.title, setting.baseUrl, std::string(kFeedFileName), setting.key,
-                         AtomTimeNow()};
   QuietReplacement atom(files, setting.directory + std::string(kFeedFileName));
-  WriteBoardFeed(bulletin, feed, atom);
-  UseFileServices(&files);
+  {
+    const ReadingThrough through(reading, files);
+    WriteBoardPage(bulletin, {setting.title, std::string(kFeedFileName)}, page);
+    const FeedOptions feed{setting.title, setting.baseUrl, std::string(kFeedFileName), setting.key,
+                           AtomTimeNow()};
+    WriteBoardFeed(bulletin, feed, atom);
+  }
   if (reading.first() != FileFault::None) {
     page.Abandon();
     atom.Abandon();
