@@ -257,7 +257,7 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
   Send(kLineEnd +
-       (result.ownPosted ? "The article is posted: the news bulletins show it now."
+       (result.ownPosted ? "Done. The article is posted: the news bulletins show it now."
                          : "The article is saved and will be posted later.") +
        kLineEnd);
   // The web files follow the bulletins; a failure there is only logged, as

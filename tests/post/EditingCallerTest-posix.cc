@@ -96,9 +96,10 @@ TEST_F(EditingCaller, FixesTypedLinesListsDeletesAndPosts) {
   line.Type("/S\r");
   ASSERT_EQ(0, line.ExitWithin(30)) << line.output();
 
-  EXPECT_TRUE(Holds(line.output(), "The article is posted: the news bulletins show it now.\r\n"))
+  EXPECT_TRUE(
+      Holds(line.output(), "Done. The article is posted: the news bulletins show it now.\r\n"))
       << line.output();
-  EXPECT_FALSE(Holds(line.output(), "Done"));
+  EXPECT_FALSE(Holds(line.output(), "Writing_Ansi"));
   const std::string bulletin = ReadBytes(Bulletin());
   // The body as edited, row for row, and nothing else before the poster.
   EXPECT_TRUE(Holds(

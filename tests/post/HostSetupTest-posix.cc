@@ -425,7 +425,7 @@ TEST(HostSetup, LinuxSocket) {
     // The caller reads what became of the article, and nothing of the
     // door's screen or of either program's log.
     EXPECT_NE(std::string::npos, whole.find("The article is posted")) << whole;
-    for (const char* sysops : {"Done", "Retain", "]: "}) {
+    for (const char* sysops : {"Writing_Ansi", "Retain", "]: "}) {
       EXPECT_EQ(std::string::npos, whole.find(sysops)) << sysops << "\n" << whole;
     }
     // Under inetd standard error is the caller's line: the log file has the lines.

@@ -234,9 +234,9 @@ TEST(Post, WithoutTextfilesSwitchTheBulletinsStandInTheStartDirectory) {
   // The caller reads one plain line; the door's status row is the sysop's.
   EXPECT_TRUE(Holds(posted.screen,
                     "Posting the article...\r\n\r\n"
-                    "The article is posted: the news bulletins show it now.\r\n"))
+                    "Done. The article is posted: the news bulletins show it now.\r\n"))
       << posted.screen;
-  EXPECT_FALSE(Holds(posted.screen, "Done"));
+  EXPECT_FALSE(Holds(posted.screen, "Writing_Ansi"));
   EXPECT_FALSE(Holds(posted.screen, "Retain"));
   EXPECT_TRUE(Holds(posted.log, ": Retain 3 Reading Writing_Ansi Writing_AscII Done\n"))
       << posted.log;
