@@ -8,8 +8,9 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'magicka'))
-from tclient import Client, render, colour_runs
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from tclient import Client, render
+from script import Script
 
 E = os.environ
 mode, out = E['MODE'], E['OUT']
@@ -18,37 +19,8 @@ c = Client('127.0.0.1', int(E['PORT']), log=os.path.join(out, 'session.raw'))
 MAIN = r'\(LOCAL: [^)\n]*\) \(Time: \d+m\) :> *$'
 CATEGORIES = r'^ \(Time: \d+m\) :> *$'
 DOORS = r'\(News\) \(Time: \d+m\) :> *$'
-
-
-def shot(name):
-    with open(os.path.join(out, name + '.txt'), 'w') as f:
-        f.write(render(c.screen) + '\n\n' + colour_runs(c.screen) + '\n')
-
-
-def near():
-    y = c.screen.cursor.y
-    return '\n'.join(c.screen.display[max(0, y - 1):y + 1])
-
-
-def prompt(pattern, timeout=20):
-    """Waits for pattern on the cursor's row (the host's prompt), else leaves stuck.txt."""
-    try:
-        c.wait(r'(?m)' + pattern, timeout)
-    except TimeoutError:
-        shot('stuck')
-        raise SystemExit('waited for %r (see stuck.txt):\n%s' % (pattern, render(c.screen)))
-    c.settle(0.5, 5)
-
-
-def answer(pattern, keys):
-    prompt(pattern)
-    c.send(keys)
-
-
-def saved(name, start):
-    with open(os.path.join(out, name), 'wb') as f:
-        f.write(bytes(c.data[start:]))
-
+S = Script(c, out)
+shot, prompt, answer, saved = S.shot, S.prompt, S.answer, S.saved
 
 # the screens of the log-on, each answered until the main menu
 LOGON = [(r'Press a key\.\.', '\r'), (r'Your Say: *$', '\r'), (r'^:> *$', 'Q\r')]
@@ -60,7 +32,7 @@ def to_main(limit=20):
         if re.search(MAIN, c.screen.display[c.screen.cursor.y]):
             return
         for rx, keys in LOGON:
-            if re.search(r'(?m)' + rx, near()):
+            if re.search(r'(?m)' + rx, c.near(1)):
                 c.send(keys)
                 break
         else:

@@ -12,14 +12,13 @@
 #   POSTER1/POSTER2=the poster lines expected.
 set -euo pipefail
 KIT=$(cd "$(dirname "$0")" && pwd)
-TOOLS=$KIT/../magicka                     # the telnet client, the screen check and the renderer
 SRC=$(cd "${SRC:-$PWD}" && pwd)
 WORK=${WORK:-${TMPDIR:-/tmp}/corvanto-envy-check}
 PORT=${PORT:-2441}
 MIRROR=${MIRROR:-/work/.mirror}
 PY=/usr/bin/python3                       # Debian's python3, with python3-pyte
 PAGE=$SRC/docs/hosts/magicka
-gitdir() { for d in "$MIRROR/$1/repo/.git" "$MIRROR/$1/repo" "$MIRROR/$1"; do [ -f "$d/HEAD" ] && { echo "$d"; return; }; done; echo "no snapshot $1 under $MIRROR" >&2; exit 2; }
+. "$KIT/../common/lib.sh"              # gitdir, listening
 EG=$(gitdir apamment+envy)
 keep=""; [ -n "${ENVY_PREBUILT:-}" ] && { keep=$WORK.prebuilt; rm -rf "$keep"; cp -r "$ENVY_PREBUILT" "$keep"; }
 rm -rf "$WORK"; mkdir -p "$WORK"/{door,envy-src,out}
@@ -65,8 +64,7 @@ cp "$BBS/data/doors.toml" "$BBS/doors/corvanto-news.sh" "$WORK/out/"
 ( cd "$BBS" && exec ./servo > "$WORK/out/servo.log" 2>&1 ) &
 echo $! > "$WORK/servo.pid"
 trap 'kill "$(cat "$WORK/servo.pid")" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
-up=0; for i in $(seq 30); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && { up=1; break; }; sleep 1; done
-[ $up = 1 ] || { echo "Servo did not start"; tail "$WORK/out/servo.log"; exit 1; }
+listening 30 || { echo "Servo did not start"; tail "$WORK/out/servo.log"; exit 1; }
 sleep 1
 S1="Door test tonight"; S2="Second article"
 CODES="Codes: |12red @SYSOP@ @PAUSE@@ %UN \$N"   # other hosts' display codes, typed by the caller
@@ -89,8 +87,8 @@ for f in news.ans news.asc; do
   [ "$(readlink "$BBS/gfiles/$f" 2>/dev/null)" = "$(echo "$f" | tr a-z A-Z)" ] || { echo "$f does not point at the door's bulletin"; rc=1; }
 done
 P1=${POSTER1:-John McDonald}; P2=${POSTER2:-Mary Jones}
-echo "post1:"; $PY "$TOOLS/check.py" "$WORK/out/post1/news-display.raw" cp437 "$P1" "$S1" || rc=1
-echo "post2:"; LITERAL="$CODES" $PY "$TOOLS/check.py" "$WORK/out/post2/news-display.raw" cp437 "$P2" "$S2" "$S1" || rc=1
+echo "post1:"; $PY "$KIT/../common/news-check.py" "$WORK/out/post1/news-display.raw" cp437 "$P1" "$S1" || rc=1
+echo "post2:"; LITERAL="$CODES" $PY "$KIT/../common/news-check.py" "$WORK/out/post2/news-display.raw" cp437 "$P2" "$S2" "$S1" || rc=1
 $PY - "$BBS/gfiles/NEWS.ASC" "$S2" "$S1" "Posted by $P2 on" "Posted by $P1 on" <<'PY' || rc=1
 import sys; t = open(sys.argv[1], 'rb').read().decode('cp437'); at = [t.find(s) for s in sys.argv[2:]]
 print('NEWS.ASC order (subject 2, subject 1, poster 2, poster 1):', at)
@@ -101,7 +99,7 @@ for s in post1 post2; do
   grep -q 'logged off' "$WORK/out/$s/caller.log" || { echo "$s: Envy did not hang up after the log-off"; rc=1; }
 done
 kill -0 "$(cat "$WORK/servo.pid")" 2>/dev/null || { echo "Servo died"; rc=1; }
-$PY "$TOOLS/render.py" "$BBS/gfiles/NEWS.ANS" > "$WORK/out/NEWS.ANS-80x25.txt"
+$PY "$KIT/../common/render.py" "$BBS/gfiles/NEWS.ANS" > "$WORK/out/NEWS.ANS-80x25.txt"
 cat "$WORK/out/NEWS.ANS-80x25.txt"
 for f in door32.sys dorinfo1.def; do head -13 "$WORK/out/post2/dropfiles/$f" 2>/dev/null | cat -A | sed "s/^/$f: /"; done
 cat "$WORK/host-version"; echo "result: $([ $rc = 0 ] && echo PASS || echo FAIL)  (evidence in $WORK/out)"

@@ -9,8 +9,9 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tclient import Client, render, colour_runs
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from tclient import Client, render
+from script import Script
 
 E = os.environ
 mode, out = E['MODE'], E['OUT']
@@ -18,32 +19,8 @@ charset = E.get('CHARSET', 'cp437')
 os.makedirs(out, exist_ok=True)
 c = Client('127.0.0.1', int(E['PORT']), log=os.path.join(out, 'session.raw'), encoding=charset)
 MAIN = r'\[Time Left \d+m\]-> *$'
-
-
-def shot(name):
-    with open(os.path.join(out, name + '.txt'), 'w') as f:
-        f.write(render(c.screen) + '\n\n' + colour_runs(c.screen) + '\n')
-
-
-def prompt(pattern, timeout=20):
-    """Waits for pattern on the cursor's row (the host's prompt), else leaves stuck.txt."""
-    try:
-        c.wait(r'(?m)' + pattern, timeout)
-    except TimeoutError:
-        shot('stuck')
-        raise SystemExit('waited for %r (see stuck.txt):\n%s' % (pattern, render(c.screen)))
-    c.settle(0.5, 5)
-
-
-def answer(pattern, keys):
-    prompt(pattern)
-    c.send(keys)
-
-
-def saved(name, start):
-    with open(os.path.join(out, name), 'wb') as f:
-        f.write(bytes(c.data[start:]))
-
+S = Script(c, out)
+shot, prompt, answer, saved = S.shot, S.prompt, S.answer, S.saved
 
 prompt(r'^Login:> *$')
 if mode == 'register':

@@ -17,7 +17,7 @@ PORT=${PORT:-2431}
 MIRROR=${MIRROR:-/work/.mirror}
 PY=/usr/bin/python3                       # Debian's python3, with python3-pyte
 PAGE=$SRC/docs/hosts/magicka
-gitdir() { for d in "$MIRROR/$1/repo/.git" "$MIRROR/$1/repo" "$MIRROR/$1"; do [ -f "$d/HEAD" ] && { echo "$d"; return; }; done; echo "no snapshot $1 under $MIRROR" >&2; exit 2; }
+. "$KIT/../common/lib.sh"              # gitdir, listening
 MG=$(gitdir bhyvex+MagickaBBS)
 keep=""; [ -n "${MAGICKA_PREBUILT:-}" ] && { keep=$WORK.prebuilt; rm -f "$keep"; cp "$MAGICKA_PREBUILT" "$keep"; }
 rm -rf "$WORK"; mkdir -p "$WORK"/{door,magicka-src,out}
@@ -58,8 +58,7 @@ cp "$BBS/config/doors.ini" "$BBS/doors/corvanto-news.sh" "$BBS/menus/main.mnu" "
 ( cd "$BBS" && exec ./magicka "$BBS/config/bbs.ini" > "$WORK/out/magicka.log" 2>&1 ) &
 echo $! > "$WORK/magicka.pid"
 trap 'kill "$(cat "$WORK/magicka.pid")" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
-up=0; for i in $(seq 30); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && { up=1; break; }; sleep 1; done
-[ $up = 1 ] || { echo "Magicka did not start"; tail "$WORK/out/magicka.log"; exit 1; }
+listening 30 || { echo "Magicka did not start"; tail "$WORK/out/magicka.log"; exit 1; }
 sleep 1
 S1="Door test tonight"; S2="Second article"
 CODES="Codes: |12red @SYSOP@ @PAUSE@@ %UN \$N"   # other hosts' display codes, typed by the caller
@@ -83,8 +82,8 @@ for f in news.ans news.asc; do   # the script's lower-case names, for Magicka's 
   [ "$(readlink "$BBS/ansis/$f" 2>/dev/null)" = "$(echo "$f" | tr a-z A-Z)" ] || { echo "$f does not point at the door's bulletin"; rc=1; }
 done
 P1=${POSTER1:-John McDonald}; P2=${POSTER2:-Mary Jones}
-echo "post1 (CP437 terminal):"; $PY "$KIT/check.py" "$WORK/out/post1/news-display.raw" cp437 "$P1" "$S1" || rc=1
-echo "post2 (UTF-8 terminal):"; LITERAL="$CODES" $PY "$KIT/check.py" "$WORK/out/post2/news-display.raw" utf-8 "$P2" "$S2" "$S1" || rc=1
+echo "post1 (CP437 terminal):"; $PY "$KIT/../common/news-check.py" "$WORK/out/post1/news-display.raw" cp437 "$P1" "$S1" || rc=1
+echo "post2 (UTF-8 terminal):"; LITERAL="$CODES" $PY "$KIT/../common/news-check.py" "$WORK/out/post2/news-display.raw" utf-8 "$P2" "$S2" "$S1" || rc=1
 $PY - "$BBS/ansis/NEWS.ASC" "$S2" "$S1" "Posted by $P2 on" "Posted by $P1 on" <<'PY' || rc=1
 import sys; t = open(sys.argv[1], 'rb').read().decode('cp437'); at = [t.find(s) for s in sys.argv[2:]]
 print('NEWS.ASC order (subject 2, subject 1, poster 2, poster 1):', at)
@@ -103,7 +102,7 @@ done
 kill -0 "$(cat "$WORK/magicka.pid")" 2>/dev/null || { echo "Magicka died"; rc=1; }
 grep -h 'launched door Corvanto News\|returned from door Corvanto News' "$BBS"/logs/* > "$WORK/out/magicka-door-log.txt" 2>/dev/null || true
 [ "$(grep -c returned "$WORK/out/magicka-door-log.txt")" -ge 2 ] || { echo "Magicka's log lacks two door runs"; rc=1; }
-$PY "$KIT/render.py" "$BBS/ansis/NEWS.ANS" > "$WORK/out/NEWS.ANS-80x25.txt"
+$PY "$KIT/../common/render.py" "$BBS/ansis/NEWS.ANS" > "$WORK/out/NEWS.ANS-80x25.txt"
 cat "$WORK/out/NEWS.ANS-80x25.txt"
 for f in door32.sys dorinfo1.def; do head -13 "$WORK/out/post2/dropfiles/$f" 2>/dev/null | cat -A | sed "s/^/$f: /"; done
 cat "$WORK/host-version"; echo "result: $([ $rc = 0 ] && echo PASS || echo FAIL)  (evidence in $WORK/out)"

@@ -5,8 +5,8 @@ lines), /S, then runs "Read News" (the page's display module) and keeps what it 
 MODE=read: keeps what ENTRY shows; MODE=cut: keeps what ENTRY answers (a refused post).
 Raw streams and 80x25 pyte screens go to OUT."""
 import sys, os, re
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tclient import Client, render, colour_runs
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from tclient import Client, render
 E = os.environ
 mode, out, handle, pw = E['MODE'], E['OUT'], E['HANDLE'], E['PW']
 os.makedirs(out, exist_ok=True)
@@ -14,10 +14,9 @@ c = Client('127.0.0.1', int(E.get('PORT', '2398')), log=os.path.join(out, 'sessi
 n = [0]
 def shot(name):
     n[0] += 1
-    open(os.path.join(out, '%02d-%s.txt' % (n[0], name)), 'w').write(render(c.screen) + '\n\n' + colour_runs(c.screen) + '\n')
+    c.snapshot(os.path.join(out, '%02d-%s.txt' % (n[0], name)))
 def near(k=3):
-    y = c.screen.cursor.y
-    return '\n'.join(c.screen.display[max(0, y - k):y + 1])
+    return c.near(k)
 def line():
     return c.screen.display[c.screen.cursor.y]
 MAIN = re.compile(r'(?i)(command|main)\b.*[:>] *$')

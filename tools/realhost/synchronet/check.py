@@ -5,29 +5,16 @@ bulletin's own 0Ch, as clear + home) on a tall pyte screen and assert: the box a
 colours (title 1;32, border 1;33 on 44, subject 1;37 on 44, body 1;36 on 44), the poster line naming
 POSTER, EARLIER_SUBJECT below the box, and VERBATIM shown as written inside it."""
 import sys, os
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tclient import TolerantScreen
-import pyte
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from screencheck import around_title, draw, Findings
 raw, poster, subject = sys.argv[1], sys.argv[2], sys.argv[3]
 earlier = sys.argv[4] if len(sys.argv) > 4 else None
 verbatim = sys.argv[5] if len(sys.argv) > 5 else None
-data = open(raw, 'rb').read()
-# the bulletin begins with 0Ch, which the host sends as its own clear (ESC[2J): from the last clear
-# before the bulletin's title to the next one after it (the host's menu again)
-data = data.replace(b'\x0c', b'\x1b[2J\x1b[H')
-t = data.find('Corvanto by Marbelthorn'.encode('cp437'))
-if t >= 0:
-    data = data[max(data.rfind(b'\x1b[2J', 0, t), 0):]
-    nxt = data.find(b'\x1b[2J', data.find('Corvanto by Marbelthorn'.encode('cp437')))
-    data = data if nxt < 0 else data[:nxt]
-scr = TolerantScreen(80, 400); pyte.Stream(scr).feed(data.decode('cp437'))
-rows = [r.rstrip() for r in scr.display]
-fail = []
+# the bulletin begins with 0Ch, which the host sends as its own clear (ESC[2J)
+f = Findings(draw(around_title(open(raw, 'rb').read()), 400))
+rows, fail, attr = f.rows, f.fail, f.attr
 def find(s, after=-1):
-    for y, r in enumerate(rows):
-        if y > after and s in r: return y
-    fail.append('not shown: %r' % s); return None
-def attr(y, x): c = scr.buffer[y][x]; return (c.fg, c.bg, c.bold)
+    p = f.find(s, after); return None if p is None else p[0]
 title = find('Corvanto by Marbelthorn')
 if title is not None and attr(title, rows[title].find('Corvanto')) != ('green', 'default', True):
     fail.append('title attr %r' % (attr(title, rows[title].find('Corvanto')),))
@@ -58,5 +45,4 @@ if tab is not None:
             if v is not None and not (tab < v < bottom): fail.append('%r outside the box' % verbatim)
     if earlier:
         find('  ' + earlier, after=bottom or tab)
-print('\n'.join(fail) if fail else 'CHECK OK')
-sys.exit(1 if fail else 0)
+f.done()

@@ -21,7 +21,7 @@ MIRROR=${MIRROR:-$(cd "$SRC/.." && pwd)/.mirror}
 CRYPTLIB_348=4cecae6   # cryptlib/cryptlib: 3.4.8 as first published, before its 3.4.9 updates
 PY=/usr/bin/python3
 CLEANPATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin   # no pyenv python2 for SpiderMonkey
-gitdir() { for d in "$MIRROR/$1/repo/.git" "$MIRROR/$1/repo"; do [ -f "$d/HEAD" ] && { echo "$d"; return; }; done; echo "no snapshot $1" >&2; exit 2; }
+. "$KIT/../common/lib.sh"              # gitdir, listening
 # checkout of a snapshot's tree without the blobs the snapshot lacks
 checkout() {
   local g=$1 into=$2 rev=$3 idx; idx=$WORK/index.$RANDOM; mkdir -p "$into"
@@ -190,8 +190,7 @@ unshare --mount --propagation private bash -c '
   cd /srv/bbs/ctrl && SBBSCTRL=/srv/bbs/ctrl exec /srv/bbs/exec/sbbs' _ "$WORK" < /dev/null > "$WORK/out/sbbs.log" 2>&1 &
 echo $! > "$WORK/sbbs.pid"
 trap 'kill "$(cat "$WORK/sbbs.pid")" 2>/dev/null || true; wait 2>/dev/null || true' EXIT INT TERM
-up=0; for i in $(seq 90); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && { up=1; break; }; sleep 1; done
-[ $up = 1 ] || { echo "sbbs did not start"; tail -20 "$WORK/out/sbbs.log"; exit 1; }
+listening 90 || { echo "sbbs did not start"; tail -20 "$WORK/out/sbbs.log"; exit 1; }
 sleep 2
 S1="Door test tonight"; S2="Second article"
 rc=0
@@ -251,7 +250,7 @@ print('0Ch after three lines:', 'paused first' if b'[Hit a key]' in between else
 sys.exit(0 if 0 <= a < t else 1)
 PY
 kill -0 "$(cat "$WORK/sbbs.pid")" 2>/dev/null || { echo "sbbs died"; rc=1; }
-$PY "$KIT/render.py" "$BBS/text/menu/NEWS.ANS" > "$WORK/out/NEWS.ANS-80x25.txt"
+$PY "$KIT/../common/render.py" "$BBS/text/menu/NEWS.ANS" > "$WORK/out/NEWS.ANS-80x25.txt"
 cat "$WORK/out/NEWS.ANS-80x25.txt"
 head -12 "$WORK/out/post2/dropfiles/DOOR32.SYS" 2>/dev/null | cat -A | sed 's/^/DOOR32.SYS: /'
 cat "$WORK/host-version"; echo "result: $([ $rc = 0 ] && echo PASS || echo FAIL)  (evidence in $WORK/out)"

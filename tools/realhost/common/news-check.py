@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""check.py RAW CHARSET POSTER SUBJECT [EARLIER_SUBJECT]: render what the caller saw of the news
+"""news-check.py RAW CHARSET POSTER SUBJECT [EARLIER_SUBJECT]: render what the caller saw of the news
 (from the bulletin's own 0Ch, taken as clear + home the way ANSI-BBS terminals do) on a tall pyte
 screen, decoded as the caller's terminal does (cp437 or utf-8), and assert: the title, the box
 around the new article (top corner, the tab with the subject at column 15, side bars, bottom
@@ -10,39 +10,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tclient import TolerantScreen
-import pyte
+from screencheck import from_last_ff, draw, Findings
 
 raw, charset, poster, subject = sys.argv[1:5]
 earlier = sys.argv[5] if len(sys.argv) > 5 else None
-data = open(raw, 'rb').read()
-data = data[data.rfind(b'\x0c'):] if b'\x0c' in data else data
-data = data.replace(b'\x0c', b'\x1b[2J\x1b[H')
-scr = TolerantScreen(80, 300)
-pyte.Stream(scr).feed(data.decode(charset, 'replace'))
-rows = [r.rstrip() for r in scr.display]
-fail = []
-
-
-def find(s, after=-1):
-    for y, r in enumerate(rows):
-        x = r.find(s)
-        if y > after and x >= 0:
-            return y, x
-    fail.append('not shown: %r' % s)
-    return None
-
-
-def attr(y, x):
-    ch = scr.buffer[y][x]
-    return (ch.fg, ch.bg, ch.bold)
-
-
-def expect(what, y, x, want):
-    if attr(y, x) != want:
-        fail.append('%s at row %d column %d: %r, not %r' % (what, y + 1, x + 1, attr(y, x), want))
-
-
+f = Findings(draw(from_last_ff(open(raw, 'rb').read()), 300, charset))
+rows, fail, find, attr, expect = f.rows, f.fail, f.find, f.attr, f.expect
 title = find('Corvanto by Marbelthorn')
 if title:
     expect('title', *title, ('green', 'default', True))
@@ -80,5 +53,4 @@ if os.environ.get('LITERAL'):   # a line of host codes as the caller typed it, s
 closing = find('Press [Enter] to Continue:')
 if closing and attr(*closing)[0] != 'magenta':
     fail.append('closing prompt colour %r' % (attr(*closing),))
-print('\n'.join(fail) if fail else 'CHECK OK')
-sys.exit(1 if fail else 0)
+f.done()
