@@ -30,3 +30,16 @@ class Script:
         """keeps what the host sent from start on"""
         with open(os.path.join(self.out, name), 'wb') as f:
             f.write(bytes(self.c.data[start:]))
+
+    def log_off(self, keys, seconds):
+        """sends the log-off keys one at a time and tells whether the host closed the call within
+        seconds"""
+        for i, key in enumerate(keys):
+            if i:
+                self.c.settle(1.5, 10)
+            self.c.send(key)
+        try:
+            self.c.pump(seconds)
+            print('connection still open after log-off')
+        except EOFError:
+            print('logged off: host closed the connection')

@@ -85,12 +85,5 @@ if mode == 'post':
     c.send('\r')
     prompt(MAIN)
     shot('08-main-after-news')
-c.send('G')
-c.settle(1.5, 10)
-c.send('Y')
-try:
-    c.pump(8)
-    print('connection still open after log-off')
-except EOFError:
-    print('logged off: host closed the connection')
+S.log_off('GY', 8)
 shot('09-logoff')
