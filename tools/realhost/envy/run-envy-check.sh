@@ -18,15 +18,12 @@ PORT=${PORT:-2441}
 MIRROR=${MIRROR:-/work/.mirror}
 PY=/usr/bin/python3                       # Debian's python3, with python3-pyte
 PAGE=$SRC/docs/hosts/magicka
-. "$KIT/../common/lib.sh"              # gitdir, listening
+. "$KIT/../common/lib.sh"              # gitdir, listening, build_door
 EG=$(gitdir apamment+envy)
 keep=""; [ -n "${ENVY_PREBUILT:-}" ] && { keep=$WORK.prebuilt; rm -rf "$keep"; cp -r "$ENVY_PREBUILT" "$keep"; }
 rm -rf "$WORK"; mkdir -p "$WORK"/{door,envy-src,out}
 # 1. the project: copy and build
-cp -a "$SRC"/. "$WORK/door/"; rm -rf "$WORK/door/build" "$WORK/door"/build-*
-cmake -S "$WORK/door" -B "$WORK/door/build" -DCMAKE_BUILD_TYPE=Release > "$WORK/out/door-build.log" 2>&1
-cmake --build "$WORK/door/build" -j"${JOBS:-6}" --target corvanto corvanto-post >> "$WORK/out/door-build.log" 2>&1
-POST=$(find "$WORK/door/build" -type f -name corvanto-post -perm -u+x | head -n 1)
+build_door
 [ -n "$POST" ] && [ -x "$(dirname "$POST")/corvanto" ] || { echo "corvanto-post/corvanto not built"; exit 1; }
 # 2. Envy and its telnet server Servo from the snapshot (their own CMake files)
 git --git-dir="$EG" log -1 --format='apamment/envy %H %cd' > "$WORK/host-version"

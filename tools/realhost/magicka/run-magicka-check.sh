@@ -17,15 +17,12 @@ PORT=${PORT:-2431}
 MIRROR=${MIRROR:-/work/.mirror}
 PY=/usr/bin/python3                       # Debian's python3, with python3-pyte
 PAGE=$SRC/docs/hosts/magicka
-. "$KIT/../common/lib.sh"              # gitdir, listening
+. "$KIT/../common/lib.sh"              # gitdir, listening, build_door
 MG=$(gitdir bhyvex+MagickaBBS)
 keep=""; [ -n "${MAGICKA_PREBUILT:-}" ] && { keep=$WORK.prebuilt; rm -f "$keep"; cp "$MAGICKA_PREBUILT" "$keep"; }
 rm -rf "$WORK"; mkdir -p "$WORK"/{door,magicka-src,out}
 # 1. the project: copy and build
-cp -a "$SRC"/. "$WORK/door/"; rm -rf "$WORK/door/build" "$WORK/door"/build-*
-cmake -S "$WORK/door" -B "$WORK/door/build" -DCMAKE_BUILD_TYPE=Release > "$WORK/out/door-build.log" 2>&1
-cmake --build "$WORK/door/build" -j"${JOBS:-6}" --target corvanto corvanto-post >> "$WORK/out/door-build.log" 2>&1
-POST=$(find "$WORK/door/build" -type f -name corvanto-post -perm -u+x | head -n 1)
+build_door
 [ -n "$POST" ] && [ -x "$(dirname "$POST")/corvanto" ] || { echo "corvanto-post/corvanto not built"; exit 1; }
 # 2. Magicka from its snapshot (its own Makefile; the bundled lua, jamlib, Xmodem and jsmn)
 git --git-dir="$MG" log -1 --format='bhyvex/MagickaBBS %H %cd' > "$WORK/host-version"

@@ -21,7 +21,7 @@ MIRROR=${MIRROR:-$(cd "$SRC/.." && pwd)/.mirror}
 CRYPTLIB_348=4cecae6   # cryptlib/cryptlib: 3.4.8 as first published, before its 3.4.9 updates
 PY=/usr/bin/python3
 CLEANPATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin   # no pyenv python2 for SpiderMonkey
-. "$KIT/../common/lib.sh"              # gitdir, listening
+. "$KIT/../common/lib.sh"              # gitdir, listening, build_door
 # checkout of a snapshot's tree without the blobs the snapshot lacks
 checkout() {
   local g=$1 into=$2 rev=$3 idx; idx=$WORK/index.$RANDOM; mkdir -p "$into"
@@ -36,10 +36,7 @@ checkout() {
 rm -rf "$WORK"; mkdir -p "$WORK"/{door,out,ns/up,ns/wk,srv/bbs}
 # 1. the project: copy and build
 if [ -n "${POST_PREBUILT:-}" ]; then POST=$POST_PREBUILT/corvanto-post; else
-  cp -a "$SRC"/. "$WORK/door/"; rm -rf "$WORK/door/build"
-  cmake -S "$WORK/door" -B "$WORK/door/build" -DCMAKE_BUILD_TYPE=Release > "$WORK/out/door-build.log" 2>&1
-  cmake --build "$WORK/door/build" -j6 >> "$WORK/out/door-build.log" 2>&1
-  POST=$(find "$WORK/door/build" -type f -name corvanto-post -perm -u+x | head -n 1)
+  build_door
 fi
 [ -n "$POST" ] && [ -x "$(dirname "$POST")/corvanto" ] || { echo "corvanto-post/corvanto not built"; exit 1; }
 cp "$POST" "$(dirname "$POST")/corvanto" "$WORK/ns/up/"     # what the package puts in /usr/bin
