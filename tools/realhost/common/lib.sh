@@ -20,10 +20,12 @@ listening() {
 }
 
 # build_door: copies $SRC into $WORK/door (without its build folders), builds corvanto and
-# corvanto-post there (Release, -j${JOBS:-6}, the log in $WORK/out/door-build.log) and sets POST
+# corvanto-post there (Release, -j${JOBS:-6}, the log in $WORK/out/door-build.log), sets POST and
+# stops the check when either is missing
 build_door() {
   cp -a "$SRC"/. "$WORK/door/"; rm -rf "$WORK/door/build" "$WORK/door"/build-*
   cmake -S "$WORK/door" -B "$WORK/door/build" -DCMAKE_BUILD_TYPE=Release > "$WORK/out/door-build.log" 2>&1
   cmake --build "$WORK/door/build" -j"${JOBS:-6}" --target corvanto corvanto-post >> "$WORK/out/door-build.log" 2>&1
   POST=$(find "$WORK/door/build" -type f -name corvanto-post -perm -u+x | head -n 1)
+  [ -n "$POST" ] && [ -x "$(dirname "$POST")/corvanto" ] || { echo "corvanto-post/corvanto not built"; exit 1; }
 }

@@ -24,7 +24,6 @@ keep=""; [ -n "${ENVY_PREBUILT:-}" ] && { keep=$WORK.prebuilt; rm -rf "$keep"; c
 rm -rf "$WORK"; mkdir -p "$WORK"/{door,envy-src,out}
 # 1. the project: copy and build
 build_door
-[ -n "$POST" ] && [ -x "$(dirname "$POST")/corvanto" ] || { echo "corvanto-post/corvanto not built"; exit 1; }
 # 2. Envy and its telnet server Servo from the snapshot (their own CMake files)
 git --git-dir="$EG" log -1 --format='apamment/envy %H %cd' > "$WORK/host-version"
 git --git-dir="$EG" archive HEAD | tar -x -C "$WORK/envy-src"

@@ -23,7 +23,6 @@ keep=""; [ -n "${MAGICKA_PREBUILT:-}" ] && { keep=$WORK.prebuilt; rm -f "$keep";
 rm -rf "$WORK"; mkdir -p "$WORK"/{door,magicka-src,out}
 # 1. the project: copy and build
 build_door
-[ -n "$POST" ] && [ -x "$(dirname "$POST")/corvanto" ] || { echo "corvanto-post/corvanto not built"; exit 1; }
 # 2. Magicka from its snapshot (its own Makefile; the bundled lua, jamlib, Xmodem and jsmn)
 git --git-dir="$MG" log -1 --format='bhyvex/MagickaBBS %H %cd' > "$WORK/host-version"
 git --git-dir="$MG" archive HEAD | tar -x -C "$WORK/magicka-src"
