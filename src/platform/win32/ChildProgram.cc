@@ -82,6 +82,17 @@ void CollectOutput(HANDLE reader, std::string* output) {
   ::CloseHandle(reader);
 }
 
+// Waits for the started program to end; its exit status, or -1 when the
+// system cannot tell it.
+int ExitStatusOf(const PROCESS_INFORMATION& process) {
+  ::CloseHandle(process.hThread);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  const BOOL known = ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  return known ? static_cast<int>(status) : -1;
+}
+
 }  // namespace
 
 int RunChildProgram(const std::string& program, const std::string& directory,
@@ -122,12 +133,7 @@ int RunChildProgram(const std::string& program, const std::string& directory,
       ::CloseHandle(handles.outputReader);
   }
   if (!started) return -1;
-  ::CloseHandle(process.hThread);
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  const BOOL known = ::GetExitCodeProcess(process.hProcess, &status);
-  ::CloseHandle(process.hProcess);
-  return known ? static_cast<int>(status) : -1;
+  return ExitStatusOf(process);
 }
 
 int RunChildProgramHolding(const std::string& program, const std::string& directory,
@@ -175,12 +181,7 @@ int RunUserProgram(const std::vector<std::string>& arguments) {
                         &startup, &process)) {
     return -1;
   }
-  ::CloseHandle(process.hThread);
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  const BOOL known = ::GetExitCodeProcess(process.hProcess, &status);
-  ::CloseHandle(process.hProcess);
-  return known ? static_cast<int>(status) : -1;
+  return ExitStatusOf(process);
 }
 
 }  // namespace corvanto
