@@ -6,28 +6,10 @@
 #include <vector>
 
 #include "post/ArticleEditor.h"
+#include "support/EditorTyping.h"
 
 namespace corvanto {
 namespace {
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string file;
-  for (const std::string& line : lines) file += line + "\r\n";
-  return file;
-}
-
-struct Typed {
-  EditorOutcome outcome;
-  std::string answerFile;
-  std::string screen;
-};
-
-Typed TypeInto(const std::string& keys) {
-  ArticleEditor editor;
-  std::string screen = editor.Start();
-  for (const char key : keys) screen += editor.Take(key);
-  return {editor.outcome(), editor.AnswerFile(), screen};
-}
 
 bool Holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -4,28 +4,10 @@
 #include <vector>
 
 #include "post/ArticleEditor.h"
+#include "support/EditorTyping.h"
 
 namespace corvanto {
 namespace {
-
-struct Typed {
-  EditorOutcome outcome;
-  std::string answerFile;
-  std::string screen;
-};
-
-Typed TypeInto(const std::string& keys) {
-  ArticleEditor editor;
-  std::string screen = editor.Start();
-  for (const char key : keys) screen += editor.Take(key);
-  return {editor.outcome(), editor.AnswerFile(), screen};
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string file;
-  for (const std::string& line : lines) file += line + "\r\n";
-  return file;
-}
 
 TEST(ArticleEditor, StoresWhatTheCallerMeantToType) {
   const std::string sixty(60, 'x');
