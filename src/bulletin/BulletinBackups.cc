@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <string_view>
 
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "textio/StopRun.h"
 #include "textio/TextFile.h"
@@ -56,12 +56,11 @@ bool Earlier(const std::string& first, const std::string& second) {
 }
 
 std::string NowVersion() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (const std::tm* converted = std::localtime(&now)) local = *converted;
+  const LocalTime now = LocalTimeNow();
   char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", now.date.year % 10000,
+                now.date.month % 100, now.date.day % 100, now.hour % 100, now.minute % 100,
+                now.second % 100);
   return text;
 }
 
