@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/DosNames.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"
 #include "textio/StopRun.h"
@@ -256,6 +257,15 @@ void UseAdminStop() { SetStopReport(&ReportStop); }
 void StopAdminUsage(const std::string& message) {
   const std::string line = message + " (corvanto-admin --help shows the commands)";
   StopRun(Text(line.substr(0, Text::kMaxLength)), StopPlace::UsageError);
+}
+
+void RefuseWildcards(const BulletinNames& place) {
+  const std::string& stem = place.stem.bytes();
+  const std::string prefix = stem.substr(DirectoryPart(stem).size());
+  if (HasDosWildcard(prefix)) {
+    StopAdmin("the prefix " + prefix +
+              " holds a wildcard (? or *) and could name other boards' files: nothing changed");
+  }
 }
 
 void ShowTextfilesAs(const std::string& held, const std::string& given) {

@@ -90,6 +90,9 @@ std::string ReadBulletinBytes(const std::string& name);
 /// The tool's stop for a command line it does not take: StopAdmin's report
 /// with a pointer to --help, and status 2.
 [[noreturn]] void StopAdminUsage(const std::string& message);
+/// Stops the tool before a change when the prefix of `place` holds ? or *:
+/// where names are matched it could stand for other boards' files.
+void RefuseWildcards(const BulletinNames& place);
 /// Makes every failure stop, the door's file operations' too, report as the
 /// tool does; the program's main calls it first.
 void UseAdminStop();

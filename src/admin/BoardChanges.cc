@@ -33,17 +33,6 @@ void LogChange(const std::string& printed) {
   LogLine(line);
 }
 
-// A prefix with ? or * may stand for other boards' files where names are
-// matched: nothing is written through it.
-void RefuseWildcards(const BulletinNames& place) {
-  const std::string& stem = place.stem.bytes();
-  const std::string prefix = stem.substr(DirectoryPart(stem).size());
-  if (HasDosWildcard(prefix)) {
-    StopAdmin("the prefix " + prefix +
-              " holds a wildcard (? or *) and could name other boards' files: nothing changed");
-  }
-}
-
 std::size_t NumberOf(const std::string& word) {
   if (word.empty() || word.size() > 9 ||
       !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {

@@ -148,17 +148,6 @@ void WriteOut(const std::optional<std::string>& output, const char* what, bool d
   replacement.Commit();
 }
 
-// A prefix with ? or * may stand for other boards' files: no setting is
-// written through it.
-void RefuseWildcards(const BulletinNames& names) {
-  const std::string& stem = names.stem.bytes();
-  const std::string prefix = stem.substr(DirectoryPart(stem).size());
-  if (HasDosWildcard(prefix)) {
-    StopAdmin("the prefix " + prefix +
-              " holds a wildcard (? or *) and could name other boards' files: nothing changed");
-  }
-}
-
 std::string WebPlaces(const WebSetting& setting) {
   return ShownFileName(setting.directory + std::string(kPageFileName)) + " and " +
          ShownFileName(setting.directory + std::string(kFeedFileName));
