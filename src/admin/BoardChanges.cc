@@ -320,17 +320,22 @@ int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& w
   return 0;
 }
 
-// The markers beside the bulletins of `place`, by their DOS names.
-std::vector<std::string> MarkersOf(const BulletinNames& place, bool postedOnly) {
-  const std::string stem = place.stem.bytes();
-  const std::string directory = DirectoryPart(stem);
+// The names of the files in `directory`; one that cannot be listed stops the tool.
+std::vector<std::string> NamesIn(const std::string& directory) {
   std::vector<std::string> names;
   const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
   if (fault != FileFault::None) {
     StopAdmin(ShownName(WhereOf(directory)) + ": " + FileFaultMessage(fault));
   }
+  return names;
+}
+
+// The markers beside the bulletins of `place`, by their DOS names.
+std::vector<std::string> MarkersOf(const BulletinNames& place, bool postedOnly) {
+  const std::string stem = place.stem.bytes();
+  const std::string directory = DirectoryPart(stem);
   std::vector<std::string> markers;
-  for (const std::string& name : names) {
+  for (const std::string& name : NamesIn(directory)) {
     CommitMarker marker;
     if (!ReadCommitMarker(name, std::string_view(stem).substr(directory.size()), marker)) continue;
     if (marker.posted || !postedOnly) markers.push_back(directory + name);
@@ -383,13 +388,8 @@ std::vector<std::string> MarkerFindings(const BulletinNames& place) {
 std::vector<std::string> LeftoversOf(const BulletinNames& place) {
   const std::string stem = place.stem.bytes();
   const std::string directory = DirectoryPart(stem);
-  std::vector<std::string> names;
-  const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
-  if (fault != FileFault::None) {
-    StopAdmin(ShownName(WhereOf(directory)) + ": " + FileFaultMessage(fault));
-  }
   std::vector<std::string> leftovers;
-  for (const std::string& name : names) {
+  for (const std::string& name : NamesIn(directory)) {
     for (const std::string& bulletin :
          {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes(),
           WebSettingName(place).bytes()}) {
