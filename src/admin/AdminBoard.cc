@@ -234,6 +234,8 @@ void ReadPicked(const BulletinFile& file, ArticleReader::Keep keep,
   }
 }
 
+void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
 std::string ReadBulletinBytes(const std::string& name) {
   std::string bytes;
   if (!ReadWhole(name, bytes)) StopAdmin(ShownName(name) + ": no such bulletin");

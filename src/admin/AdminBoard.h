@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "admin/ArticleIndex.h"
@@ -82,6 +83,9 @@ void ReadPicked(const BulletinFile& file, ArticleReader::Keep keep,
 
 /// Reads one bulletin whole; a missing one stops the tool.
 std::string ReadBulletinBytes(const std::string& name);
+
+/// Writes `text` on standard output as it is.
+void Print(std::string_view text);
 
 /// The tool's failure stop: abandons a commit in hand and lets the lock go,
 /// then, once UseAdminStop has been called, writes "corvanto-admin: " and

@@ -68,8 +68,6 @@ constexpr std::string_view kUsage =
     "error and appended to FILE (or $CORVANTO_LOG). Exit status: 0 done, 1 failed\n"
     "(check: a finding), 2 a command line it does not take.\n";
 
-void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 [[noreturn]] void UsageError(const std::string& message) { StopAdminUsage(message); }
 
 struct Arguments {

@@ -9,8 +9,6 @@
 namespace corvanto {
 namespace {
 
-void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 std::string Padded(const std::string& utf8, std::size_t characters) {
   std::size_t count = 0;
   for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;

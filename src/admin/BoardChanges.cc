@@ -18,8 +18,6 @@
 namespace corvanto {
 namespace {
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 // What a dry run adds to what it tells.
 const std::string kDryRunEnd = " (dry run: nothing changed)";
 

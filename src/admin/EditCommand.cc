@@ -28,8 +28,6 @@ constexpr char kEscape = '\x1B';
 const std::string kUnchanged = " (nothing changed)";
 constexpr std::size_t kTextLimit = 1 << 20;  // far more than an article can hold
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 /// An article's new subject and body, in CP437.
 struct EditedText {
   std::string subject;

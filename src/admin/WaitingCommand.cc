@@ -16,8 +16,6 @@ const char kDoorStem[] = "corvanto";
 
 std::string RoomOf(const BulletinNames& names) { return WaitingRoomOf(names.waiting.bytes()); }
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 // An entry read as it stands, without claiming it.
 EntryContent Peek(const std::string& room, const std::string& name, WaitingArticle& article) {
   const WaitingClaim unheld{room, name, FileHandle{}, false};

@@ -17,8 +17,6 @@
 namespace corvanto {
 namespace {
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 [[noreturn]] void UsageError(const std::string& message) { StopAdminUsage(message); }
 
 const std::string kDryRunEnd = " (dry run: nothing changed)";
