@@ -209,7 +209,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments) {
   return findings.empty() ? 0 : 1;
 }
 
-// The bulletin that preview and html show: the ANSI one unless --ascii.
+// The bulletin that preview shows: the ANSI one unless --ascii.
 std::string ShownBulletin(const BulletinNames& place, bool ascii) {
   return ReadBulletinBytes(ascii ? place.ascii.bytes() : place.ansi.bytes());
 }
