@@ -96,16 +96,23 @@ void LogFailureLine(std::string_view text) {
   WriteLogLine(text, !offStandardError && !failuresOffStandardError);
 }
 
+namespace {
+
+// One CP437 byte as the log shows it: a control byte as "?", any other as
+// its glyph in UTF-8.
+void AppendShownByte(std::string& shown, unsigned char code) {
+  if (code < 0x20 || code == 0x7F) {
+    shown += '?';
+  } else {
+    AppendUtf8(shown, Cp437Glyph(code));
+  }
+}
+
+}  // namespace
+
 std::string CallerTextForLog(std::string_view cp437) {
   std::string shown = "\"";
-  for (const char byte : cp437) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20 || code == 0x7F) {
-      shown += '?';
-    } else {
-      AppendUtf8(shown, Cp437Glyph(code));
-    }
-  }
+  for (const char byte : cp437) AppendShownByte(shown, static_cast<unsigned char>(byte));
   return shown + "\"";
 }
 
@@ -123,11 +130,7 @@ std::string ScreenLineForLog(std::string_view line) {
       }
       continue;
     }
-    if (code < 0x20 || code == 0x7F) {
-      shown += '?';
-    } else {
-      AppendUtf8(shown, Cp437Glyph(code));
-    }
+    AppendShownByte(shown, code);
   }
   const std::size_t first = shown.find_first_not_of(' ');
   if (first == std::string::npos) return "";
