@@ -40,6 +40,14 @@ struct StreamSources {
   int error = -1;
 };
 
+// The child's end after a failed exec: one byte through the report pipe,
+// so that the parent tells a failed start from the program's own status.
+[[noreturn]] void TellFailedStart(int reporter) {
+  const char failed = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(reporter, &failed, 1);
+  ::_exit(127);
+}
+
 // The child's side of the fork: the streams, the held lock and the
 // directory, then the program; a failed start is told through `report`.
 [[noreturn]] void StartInChild(const std::string& program, std::vector<char*>& argv,
@@ -57,9 +65,7 @@ struct StreamSources {
     if (from[stream] >= 0 && ::dup2(from[stream], targets[stream]) < 0) ::_exit(127);
   }
   if (::chdir(place.c_str()) == 0) ::execv(program.c_str(), argv.data());
-  const char failed = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failed, 1);
-  ::_exit(127);
+  TellFailedStart(report[1]);
 }
 
 // What the child writes, until it closes its side: the first
@@ -163,9 +169,7 @@ int RunUserProgram(const std::vector<std::string>& arguments) {
     ::signal(SIGPIPE, SIG_DFL);
     ::close(report[0]);
     ::execvp(argv[0], argv.data());
-    const char failed = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failed, 1);
-    ::_exit(127);
+    TellFailedStart(report[1]);
   }
   ::close(report[1]);
   if (child < 0) {
