@@ -22,6 +22,28 @@ int callerSocket = -1;  // the socket the host named, once it is the caller's li
 
 int InputDescriptor() { return callerSocket >= 0 ? callerSocket : STDIN_FILENO; }
 
+// The bytes read from the caller's socket and not yet taken. Standard
+// input is read a byte at a time instead: a program started later reads
+// on from where this one stopped.
+struct SocketBytes {
+  char bytes[512];
+  ssize_t next = 0;
+  ssize_t end = 0;
+};
+SocketBytes socketBytes;
+
+// One read of what input is there, into `byte`: 1 for a byte, 0 at the
+// end, below 0 for a failure told in errno.
+ssize_t ReadReady(char& byte) {
+  if (callerSocket < 0) return ::read(STDIN_FILENO, &byte, 1);
+  const ssize_t got = ::read(callerSocket, socketBytes.bytes, sizeof socketBytes.bytes);
+  if (got <= 0) return got;
+  byte = socketBytes.bytes[0];
+  socketBytes.next = 1;
+  socketBytes.end = got;
+  return 1;
+}
+
 long MillisecondsNow() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -105,11 +127,13 @@ CallerSocketUse UseCallerSocket(std::uint64_t handle, bool overStandardInput) {
   }
   output = CallerOutput{true, line, false};
   callerSocket = line;
+  socketBytes = SocketBytes{};
   return CallerSocketUse::Socket;
 }
 
 void DropCallerSocket() {
   callerSocket = -1;
+  socketBytes = SocketBytes{};
   Output() = StandardOutputLine();
 }
 
@@ -164,6 +188,10 @@ void CloseCallerInput() {
 }
 
 CallerRead ReadCallerByte(int milliseconds, char& byte) {
+  if (socketBytes.next < socketBytes.end) {
+    byte = socketBytes.bytes[socketBytes.next++];
+    return CallerRead::Byte;
+  }
   const long deadline = MillisecondsNow() + milliseconds;
   for (;;) {
     // Once the host asked to stop, the keys already typed are still taken
@@ -181,7 +209,7 @@ CallerRead ReadCallerByte(int milliseconds, char& byte) {
       if (stopping) return CallerRead::Closed;
       continue;
     }
-    const ssize_t got = ::read(InputDescriptor(), &byte, 1);
+    const ssize_t got = ReadReady(byte);
     if (got == 1) return CallerRead::Byte;
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return CallerRead::Closed;  // end of input, or a terminal that hung up (EIO)
