@@ -620,13 +620,7 @@ std::string NativeFileName(const std::string& name) {
 }
 
 std::string ShownFileName(const std::string& name) {
-  std::string path;
-  if (HostPath(name, path) != FileFault::None) {
-    path = name;
-    for (char& byte : path) {
-      if (byte == '\\') byte = '/';
-    }
-  }
+  std::string path = NativeFileName(name);
   if (path.empty() || path[0] != '/') {
     while (path.rfind("./", 0) == 0) path.erase(0, 2);
     if (path == ".") path.clear();

@@ -695,10 +695,7 @@ std::string NativeFileName(const std::string& name) {
 }
 
 std::string ShownFileName(const std::string& name) {
-  std::string wanted = name;
-  for (char& byte : wanted) {
-    if (byte == '/') byte = '\\';
-  }
+  const std::string wanted = NativeFileName(name);
   char full[MAX_PATH * 4];
   const DWORD length = ::GetFullPathNameA(wanted.c_str(), sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) return wanted;
