@@ -77,15 +77,32 @@ const std::string& LogFileName() { return logFile; }
 
 namespace {
 
-void WriteLogLine(std::string_view text, bool toStandardError) {
+// What each line of the log starts with: the time, the program and its
+// process.
+std::string LineHead() {
+  return Stamp() + " " + program + "[" + std::to_string(ProcessId()) + "]: ";
+}
+
+// `text` as a line of the log after `head`, or into the capture.
+void AddLogLine(std::string& lines, const std::string& head, std::string_view text) {
   if (capture) {
     capture->append(Shown(text) + "\n");
     return;
   }
-  const std::string line = Stamp() + " " + program + "[" + std::to_string(ProcessId()) +
-                           "]: " + Shown(text) + std::string(NativeLineEnd());
-  if (toStandardError) WriteStandardError(line);
-  if (!logFile.empty()) AppendToLogFile(line);
+  lines += head + Shown(text) + std::string(NativeLineEnd());
+}
+
+// Whole lines, in one write to each place.
+void WriteLogLines(const std::string& lines, bool toStandardError) {
+  if (lines.empty()) return;
+  if (toStandardError) WriteStandardError(lines);
+  if (!logFile.empty()) AppendToLogFile(lines);
+}
+
+void WriteLogLine(std::string_view text, bool toStandardError) {
+  std::string line;
+  AddLogLine(line, capture ? std::string() : LineHead(), text);
+  WriteLogLines(line, toStandardError);
 }
 
 }  // namespace
@@ -140,14 +157,18 @@ std::string ScreenLineForLog(std::string_view line) {
 }  // namespace
 
 void LogProgramOutput(std::string_view lead, std::string_view output) {
+  // Every line goes out in one write, as a single line does.
+  const std::string head = capture ? std::string() : LineHead();
+  std::string lines;
   std::size_t start = 0;
   while (start < output.size()) {
     std::size_t end = output.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = output.size();
     const std::string line = ScreenLineForLog(output.substr(start, end - start));
-    if (!line.empty()) LogLine(std::string(lead) + ": " + line);
+    if (!line.empty()) AddLogLine(lines, head, std::string(lead) + ": " + line);
     start = end + 1;
   }
+  WriteLogLines(lines, !offStandardError);
 }
 
 void UseLogCapture(std::string* collector) { capture = collector; }
