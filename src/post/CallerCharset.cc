@@ -1,5 +1,6 @@
 #include "post/CallerCharset.h"
 
+#include "platform/DosNames.h"
 #include "textio/Cp437.h"
 
 namespace corvanto {
@@ -9,8 +10,6 @@ constexpr char kEscape = '\x1B';
 // The probe's character: é, whose bytes C3h A9h are no C1 control on a
 // terminal that reads 8-bit controls, and which every font has.
 const char kProbeCharacter[] = "\xC3\xA9";
-
-char LowerAscii(char byte) { return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte; }
 
 // The bytes after a lead byte that a well-formed character of that length
 // needs, 0 for a byte that starts none (a continuation byte, C0h, C1h, F5h
@@ -55,7 +54,7 @@ char32_t CodePointOf(const std::string& bytes) {
 
 std::optional<CharsetChoice> CharsetChoiceOf(std::string_view value) {
   std::string word;
-  for (const char byte : value) word += LowerAscii(byte);
+  for (const char byte : value) word += AsciiLower(byte);
   if (word == "auto") return CharsetChoice::Auto;
   if (word == "utf8" || word == "utf-8") return CharsetChoice::Utf8;
   if (word == "cp437" || word == "us-ascii" || word == "cbm-ascii") return CharsetChoice::Cp437;
