@@ -5,7 +5,6 @@
 namespace corvanto {
 namespace {
 
-const std::string kTextfilesSwitch = "/TXTFILES(";
 const std::string kKeepCaseSwitch = "/KEEPCASE";
 
 // As the door raises its tail; a tail may be longer than a text holds.
@@ -23,6 +22,14 @@ std::string WithOpenValueClosed(std::string tail) {
 }
 
 }  // namespace
+
+std::string TextfilesSwitch(const std::string& directory) {
+  return std::string(kTextfilesSwitch) + directory + ")";
+}
+
+bool HasTextfilesSwitch(const std::string& tail) {
+  return UpperCased(tail).find(kTextfilesSwitch) != std::string::npos;
+}
 
 std::string JoinDoorArguments(const std::vector<std::string>& arguments) {
   std::string tail;
@@ -55,7 +62,7 @@ std::string TailInWaitingEntry(const std::string& tail, const std::string& textf
     if (!result.empty()) result += ' ';
     result += piece;
   };
-  if (found == std::string::npos) add(kTextfilesSwitch + textfilesFromEntry + ")");
+  if (found == std::string::npos) add(TextfilesSwitch(textfilesFromEntry));
   add("/DATED(" + postedDate + ")");
   return result;
 }

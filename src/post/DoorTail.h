@@ -1,9 +1,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvanto {
+
+/// The door's switch that names its textfiles directory, up to its value.
+inline constexpr std::string_view kTextfilesSwitch = "/TXTFILES(";
+
+/// The switch that names `directory`: /TXTFILES(`directory`).
+std::string TextfilesSwitch(const std::string& directory);
+
+/// True when `tail` holds a /TXTFILES( in any case.
+bool HasTextfilesSwitch(const std::string& tail);
 
 /// The door's command tail from the arguments after corvanto-post's own
 /// options: joined with one blank each, as the door joins its arguments.

@@ -395,16 +395,14 @@ const OptionRule kOptionRules[] = {
 // a /TXTFILES( among the door's arguments), under --textfiles' rules.
 PostOptions WithConfiguredTextfiles(const PostOptions& given) {
   PostOptions options = given;
-  std::string tail = JoinDoorArguments(options.doorArguments);
-  for (char& byte : tail) byte = AsciiUpper(byte);
-  if (tail.find("/TXTFILES(") != std::string::npos) return options;
+  if (HasTextfilesSwitch(JoinDoorArguments(options.doorArguments))) return options;
   std::string problem;
   const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
   if (!problem.empty()) RefusePost(problem);
   if (!configured) return options;
   std::string value = configured->value;
   if (!SetTextfiles(options, value, problem)) RefusePost(configured->origin + ": " + problem);
-  options.doorArguments.push_back("/TXTFILES(" + *options.textfiles + ")");
+  options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));
   return options;
 }
 
@@ -458,7 +456,7 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
   }
   options.doorArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                arguments.end());
-  if (options.textfiles) options.doorArguments.push_back("/TXTFILES(" + *options.textfiles + ")");
+  if (options.textfiles) options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));
   return options;
 }
 

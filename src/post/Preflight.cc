@@ -6,13 +6,12 @@
 #include "platform/ChildProgram.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
+#include "post/DoorTail.h"
 #include "post/PostStop.h"
 #include "textio/RunLog.h"
 
 namespace corvanto {
 namespace {
-
-const char kTextfilesSwitch[] = "/TXTFILES(";
 
 std::string startedCommandLine;
 
