@@ -138,14 +138,19 @@ CallerRead ReadKeyBeforeIdleLimit(ArticleEditor& editor, int idleSeconds, bool& 
   return callerSession.ReadKey(warnedBefore * 1000, key);
 }
 
+// The caller's line, open with its character set settled (once, at the
+// first call); false when the caller is gone.
+bool OpenLine(const PostOptions& options) {
+  if (!callerSession.Open()) return false;
+  callerSession.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
+  return !callerSession.gone();
+}
+
 // Asks the caller for the article (or, with AskName::Only, the name alone);
 // false when nothing is to be posted, after telling the caller why.
 bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
   const int idleSeconds = options.idleSeconds;
-  bool open = callerSession.Open();
-  if (open)
-    callerSession.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
-  open = open && Send(editor.Start());
+  bool open = OpenLine(options) && Send(editor.Start());
   std::string ending;
   while (editor.outcome() == EditorOutcome::Editing) {
     char key = 0;
@@ -487,14 +492,6 @@ int PostArticle(const PostSetup& setup, const PostOptions& options, const std::s
 std::string EndingOf(CallerRead read) {
   if (read == CallerRead::TimedOut) return "No key for " + IdleText(callerSession.idleSeconds());
   return HostStopRequested() ? "Stopped by the host" : "The line was closed";
-}
-
-// The caller's line, open with its character set settled (once, at the
-// first call); false when the caller is gone.
-bool OpenLine(const PostOptions& options) {
-  if (!callerSession.Open()) return false;
-  callerSession.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
-  return !callerSession.gone();
 }
 
 // Shows the news; false when the caller is gone or idle, after telling why.
