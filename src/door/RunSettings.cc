@@ -73,21 +73,31 @@ void ApplySimpleSwitches(const Text& tail, RunSettings& settings) {
   if (Holds(tail, "/KEEPCASE")) settings.keepNameCase = true;
 }
 
+// The textfiles directory and the file prefix that `tail` gives `settings`.
+void ApplyBoardPlace(const Text& tail, RunSettings& settings) {
+  settings.filePrefix = FilePrefix(FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix));
+  settings.textfilesDir =
+      TextfilesDirectory(FindSwitchValue(tail, "/TXTFILES(", settings.textfilesDir));
+}
+
 }  // namespace
+
+std::string BoardDirectoryOf(const Text& tail) {
+  RunSettings settings;
+  ApplyBoardPlace(tail, settings);
+  return WhereOf(DirectoryPart(NamesOf(settings.textfilesDir, settings.filePrefix).stem.view()));
+}
 
 RunSettings BuildRunSettings(const Text& tail) {
   RunSettings settings;
   ApplySimpleSwitches(WithoutTextfilesValues(tail), settings);
 
-  settings.filePrefix = FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix);
-  settings.textfilesDir =
-      TextfilesDirectory(FindSwitchValue(tail, "/TXTFILES(", settings.textfilesDir));
+  ApplyBoardPlace(tail, settings);
   settings.subjectColor = FindSwitchValue(tail, "/SUBJECT(", settings.subjectColor);
   settings.foregroundColor = FindSwitchValue(tail, "/FOREGROUND(", settings.foregroundColor);
   settings.backgroundColor = FindSwitchValue(tail, "/BACKGROUND(", settings.backgroundColor);
   settings.borderColor = FindSwitchValue(tail, "/BORDER(", settings.borderColor);
 
-  settings.filePrefix = FilePrefix(settings.filePrefix);
   settings.postedDate = PostedDateOf(tail);
 
   settings.borderColor = MakeColourCode(settings.borderColor, 30);
