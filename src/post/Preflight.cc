@@ -1,5 +1,7 @@
 #include "post/Preflight.h"
 
+#include <algorithm>
+
 #include "bulletin/BulletinNames.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
@@ -165,8 +167,14 @@ void CheckLock(const std::string& lock) {
 // made as root shuts every other user out).
 void CheckWaitingRoom(const std::string& waiting) {
   FileServices& files = CurrentFileServices();
-  FileStatus status;
-  if (files.Status(waiting, status) != FileFault::None || status.kind != EntryKind::Directory) {
+  // Looked for in the listing of its directory: a run that finds no room
+  // names it in no file call before it saves the article.
+  const std::string directory = DirectoryPart(waiting);
+  std::vector<std::string> names;
+  if (files.List(WhereOf(directory), names) != FileFault::None ||
+      std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+        return SameDosName(name, std::string_view(waiting).substr(directory.size()));
+      })) {
     return;  // a missing room is made beside the bulletins, as shown above
   }
   const std::string room = WaitingRoomOf(waiting);
