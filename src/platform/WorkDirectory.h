@@ -21,8 +21,9 @@ std::string AbsoluteName(const std::string& name);
 std::string ProgramInDirectory(const std::string& directory, const std::string& stem);
 
 /// Makes a new directory that only this user may enter, under the system's
-/// directory for temporary files ($TMPDIR or /tmp; GetTempPath). Gives its
-/// path, or empty when none could be made.
+/// directory for temporary files ($TMPDIR, or /tmp where that is unset or
+/// this user may not write it; GetTempPath). Gives its path, or empty when
+/// none could be made.
 std::string MakePrivateDirectory();
 
 /// The settings file of the system's own place: /etc/corvanto.conf on

@@ -42,11 +42,14 @@ std::string ProgramInDirectory(const std::string& directory, const std::string& 
 
 std::string MakePrivateDirectory() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = base && *base ? base : "/tmp";
-  if (pattern.back() != '/') pattern += '/';
-  pattern += "corvanto-post.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return "";  // made with mode 0700
-  return pattern;
+  // A $TMPDIR that this user may not write (root's private one, kept by a
+  // run that now works as the board's user) leaves /tmp.
+  for (std::string pattern : {std::string(base && *base ? base : "/tmp"), std::string("/tmp")}) {
+    if (pattern.back() != '/') pattern += '/';
+    pattern += "corvanto-post.XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) return pattern;  // made with mode 0700
+  }
+  return "";
 }
 
 std::string SystemSettingsFile() { return "/etc/corvanto.conf"; }
