@@ -94,8 +94,9 @@ namespace {
 
 // A file this run has just created in `path`'s directory takes the
 // directory's owner and group when the run is root's and the directory is
-// another user's, so that one run as root never leaves the board's user a
-// file (a lock, a bulletin, a setting, a log) that it cannot change.
+// another user's. On another user's board root works as that user
+// (BoardUser.h), so this is for a board of root's own whose log or web
+// directory belongs to another user: that user can still change the file.
 void AdoptDirectoryOwner(int descriptor, const std::string& path) {
   if (::geteuid() != 0) return;
   struct stat directory {};
@@ -117,11 +118,11 @@ int OpenCreating(const std::string& path, int flags, mode_t mode, bool& created)
   return ::open(path.c_str(), flags, mode);
 }
 
-// A new lock opens for every user who may post: the directory's owner (it
-// takes the owner) and, where the directory is group-writable, its group,
+// A new lock opens for every user who may post: the directory's owner
+// (root works on another user's board as that user, so the run that made it
+// is the owner's) and, where the directory is group-writable, its group,
 // whatever the umask of the run that made it.
 void OpenLockToPosters(int descriptor, const std::string& path) {
-  AdoptDirectoryOwner(descriptor, path);
   struct stat directory {};
   struct stat lock {};
   if (::stat(DirectoryOf(path).c_str(), &directory) != 0 || ::fstat(descriptor, &lock) != 0) {
