@@ -277,7 +277,7 @@ TEST_F(Board, EveryProgramAndWritingCommandAsRootLeavesTheBoardToItsUser) {
   fs::permissions(edited, fs::perms(0644));
   struct Case {
     const char* what;
-    std::function<void()> prepare;  // as the board's user, after its first post
+    std::function<void()> prepare;                      // as the board's user, after its first post
     std::function<std::vector<std::string>()> command;  // root's tool command; empty: see `root`
     std::function<int()> root;  // root's run of another program, where `command` is not given
   };
@@ -296,12 +296,29 @@ TEST_F(Board, EveryProgramAndWritingCommandAsRootLeavesTheBoardToItsUser) {
          return RunAs(nullptr, Door(), node_.path(), {"5"});
        }},
       {"corvanto-post", none, nullptr, [&] { return PostAs(nullptr, "Posted by root"); }},
-      {"remove", none, [] { return std::vector<std::string>{"remove", "1"}; }, nullptr},
+      {"remove", none,
+       [] {
+         return std::vector<std::string>{"remove", "1"};
+       },
+       nullptr},
       {"edit", none,
-       [&] { return std::vector<std::string>{"edit", "1", "--from", edited.string()}; }, nullptr},
-      {"backups on", none, [] { return std::vector<std::string>{"backups", "on"}; }, nullptr},
-      {"backups off", [&] { asUser({"backups", "on"}); },
-       [] { return std::vector<std::string>{"backups", "off"}; }, nullptr},
+       [&] {
+         return std::vector<std::string>{"edit", "1", "--from", edited.string()};
+       },
+       nullptr},
+      {"backups on", none,
+       [] {
+         return std::vector<std::string>{"backups", "on"};
+       },
+       nullptr},
+      {"backups off",
+       [&] {
+         asUser({"backups", "on"});
+       },
+       [] {
+         return std::vector<std::string>{"backups", "off"};
+       },
+       nullptr},
       {"restore",
        [&] {
          asUser({"backups", "on"});
@@ -320,22 +337,47 @@ TEST_F(Board, EveryProgramAndWritingCommandAsRootLeavesTheBoardToItsUser) {
        },
        nullptr},
       {"clear-markers", none, [] { return std::vector<std::string>{"clear-markers"}; }, nullptr},
-      {"web on", none, [&] { return std::vector<std::string>{"web", "on", web.string()}; },
+      {"web on", none,
+       [&] {
+         return std::vector<std::string>{"web", "on", web.string()};
+       },
        nullptr},
-      {"web refresh", [&] { asUser({"web", "on", web.string()}); },
-       [] { return std::vector<std::string>{"web", "refresh"}; }, nullptr},
-      {"web off", [&] { asUser({"web", "on", web.string()}); },
-       [] { return std::vector<std::string>{"web", "off"}; }, nullptr},
+      {"web refresh",
+       [&] {
+         asUser({"web", "on", web.string()});
+       },
+       [] {
+         return std::vector<std::string>{"web", "refresh"};
+       },
+       nullptr},
+      {"web off",
+       [&] {
+         asUser({"web", "on", web.string()});
+       },
+       [] {
+         return std::vector<std::string>{"web", "off"};
+       },
+       nullptr},
       {"html -o", none,
-       [&] { return std::vector<std::string>{"html", "-o", (node_.path() / "page.html").string()}; },
+       [&] {
+         return std::vector<std::string>{"html", "-o", (node_.path() / "page.html").string()};
+       },
        nullptr},
       {"feed -o", none,
-       [&] { return std::vector<std::string>{"feed", "-o", (node_.path() / "feed.xml").string()}; },
+       [&] {
+         return std::vector<std::string>{"feed", "-o", (node_.path() / "feed.xml").string()};
+       },
        nullptr},
-      {"waiting post", leaveWaiting, [] { return std::vector<std::string>{"waiting", "post"}; },
+      {"waiting post", leaveWaiting,
+       [] {
+         return std::vector<std::string>{"waiting", "post"};
+       },
        nullptr},
       {"waiting drop", leaveWaiting,
-       [&] { return std::vector<std::string>{"waiting", "drop", WaitingEntry()}; }, nullptr},
+       [&] {
+         return std::vector<std::string>{"waiting", "drop", WaitingEntry()};
+       },
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -446,11 +488,13 @@ TEST_F(Board, CheckAndTheCallersStartTellOfWhatTheBoardsUserDoesNotOwn) {
   const std::string shown = room.string();
   const Case cases[] = {
       {"a waiting room of root's", true,
-       "./NEWS.WAIT: it or what it holds is root's, not the board's user nobody's: chown -R nobody: " +
+       "./NEWS.WAIT: it or what it holds is root's, not the board's user nobody's: chown -R "
+       "nobody: " +
            shown + " mends it",
        "refused: the waiting room " + shown + " cannot take a new article: Path/File access error"},
       {"an entry of root's", false,
-       "./NEWS.WAIT: it or what it holds is root's, not the board's user nobody's: chown -R nobody: " +
+       "./NEWS.WAIT: it or what it holds is root's, not the board's user nobody's: chown -R "
+       "nobody: " +
            shown + " mends it",
        "refused: the waiting article " + entry.string() +
            "/ cannot be posted by this user: Path/File access error"},
@@ -467,13 +511,14 @@ TEST_F(Board, CheckAndTheCallersStartTellOfWhatTheBoardsUserDoesNotOwn) {
     EXPECT_EQ(1, RunAs(nullptr, Admin(), node_.path(), {"check"}, {}, &check));
     EXPECT_NE(std::string::npos, check.find(c.checkLine + "\n")) << check;
     std::string refused;
-    EXPECT_EQ(1, RunAs(&user_, PostProgram(), node_.path(),
-                       {"--textfiles", node_.path().string(), "5"}, {{"TMPDIR", place_.string()}},
-                       &refused));
+    EXPECT_EQ(
+        1, RunAs(&user_, PostProgram(), node_.path(), {"--textfiles", node_.path().string(), "5"},
+                 {{"TMPDIR", place_.string()}}, &refused));
     EXPECT_NE(std::string::npos, refused.find(c.refusal)) << refused;
 
     const std::string mend = c.checkLine.substr(c.checkLine.find("chown"));
-    ASSERT_EQ(0, std::system(mend.substr(0, mend.size() - std::string(" mends it").size()).c_str()));
+    ASSERT_EQ(0,
+              std::system(mend.substr(0, mend.size() - std::string(" mends it").size()).c_str()));
     EXPECT_EQ(std::vector<std::string>{}, NotTheUsers());
     if (fs::exists(kSetpriv)) {
       EXPECT_EQ(0, PostAs(&user_, "Posted once mended"));

@@ -776,8 +776,8 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
       } else {
         fs::permissions(txt, fs::perms::all);
       }
-      arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                           "--", (programs->path() / "corvanto-post").string()});
+      arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                           (programs->path() / "corvanto-post").string()});
       program = "/usr/bin/setpriv";
       if (!fs::exists(program)) {
         std::printf("skipped as root without setpriv: %s\n", c.name);

@@ -46,8 +46,8 @@ TempDir::~TempDir() {
 
 fs::path PlaceEveryUserReaches() {
   std::error_code ignored;
-  for (const fs::path& place : {fs::temp_directory_path(ignored), fs::path("/tmp"),
-                                fs::path("/var/tmp")}) {
+  for (const fs::path& place :
+       {fs::temp_directory_path(ignored), fs::path("/tmp"), fs::path("/var/tmp")}) {
     if (place.empty() || !place.is_absolute()) continue;
     bool reached = fs::is_directory(place, ignored);
     for (fs::path at = place; reached; at = at.parent_path()) {
