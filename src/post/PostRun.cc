@@ -578,15 +578,15 @@ void TakeBoardUser(const PostOptions& configured, const std::string& door) {
   if (user.step == BoardUserStep::Refused) RefusePost(user.problem);
   ReleaseLogFile(true);
   if (user.step != BoardUserStep::Switched) return;
-  const std::string works = "corvanto-post works as the board's user " + user.name + ", and ";
+  const std::string works = ", as whom corvanto-post works on this board: ";
   if (!user.currentDirectoryProblem.empty()) {
-    RefusePost(works + user.currentDirectoryProblem + ": start it in a directory that " +
-               user.name + " may read");
+    RefusePost(user.currentDirectoryProblem + works + "start it in a directory that " + user.name +
+               " may read");
   }
   FileStatus status;
   if (!door.empty() && CurrentFileServices().Status(door, status) == FileFault::AccessError) {
-    RefusePost(works + "may not reach the door program " + door +
-               ": install the programs where that user may run them");
+    RefusePost("the board's user " + user.name + " may not reach the door program " + door + works +
+               "install the programs where that user may run them");
   }
 }
 

@@ -528,5 +528,54 @@ TEST_F(Board, CheckAndTheCallersStartTellOfWhatTheBoardsUserDoesNotOwn) {
   }
 }
 
+// Root started somewhere the board's user may not reach: the run says so
+// and changes nothing, where it would otherwise fail on a file it cannot
+// name.
+TEST_F(Board, RootStartedWhereTheBoardsUserCannotReachIsToldSo) {
+  TempDir privateDir(place_);  // root's, mode 0700, as root's home is
+  fs::permissions(privateDir.path(), fs::perms(0700));
+  privateDir.Write("CORVANTO.ASW", "Never posted\r\nBody\r\n");
+  for (const char* program : {CORVANTO_BINARY, CORVANTO_POST_BINARY}) {
+    fs::copy_file(program, privateDir.path() / fs::path(program).filename());
+  }
+  const std::string board = node_.path().string();
+  const Environment temporary{{"TMPDIR", place_.string()}};
+  struct Case {
+    const char* what;
+    fs::path program;
+    fs::path start;
+    std::vector<std::string> arguments;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"the door in root's directory",
+       Door(),
+       privateDir.path(),
+       {"5", "/TXTFILES(" + board + "/)"},
+       "the board's user nobody may not read the current directory " + privateDir.path().string() +
+           ", which holds the answer and drop files"},
+      {"corvanto-post in root's directory",
+       PostProgram(),
+       privateDir.path(),
+       {"--textfiles", board, "5"},
+       "refused: the board's user nobody may not read the current directory " +
+           privateDir.path().string() + ", as whom corvanto-post works on this board"},
+      {"corvanto-post beside a door in root's directory",
+       privateDir.path() / "corvanto-post",
+       node_.path(),
+       {"--textfiles", board, "5"},
+       "refused: the board's user nobody may not reach the door program " +
+           (privateDir.path() / "corvanto").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string output;
+    EXPECT_EQ(1, RunAs(nullptr, c.program, c.start, c.arguments, temporary, &output));
+    EXPECT_NE(std::string::npos, output.find(c.told)) << output;
+    EXPECT_EQ((std::vector<std::string>{"DORINFO1.DEF"}), node_.Listing());
+    EXPECT_TRUE(privateDir.Has("CORVANTO.ASW"));
+  }
+}
+
 }  // namespace
 }  // namespace corvanto
