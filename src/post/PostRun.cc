@@ -405,6 +405,7 @@ PostOptions WithConfiguredTextfiles(const PostOptions& given) {
   const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
   if (!problem.empty()) RefusePost(problem);
   if (!configured) return options;
+  for (const std::string& overridden : configured->overridden) LogLine(overridden);
   std::string value = configured->value;
   if (!SetTextfiles(options, value, problem)) RefusePost(configured->origin + ": " + problem);
   options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));
