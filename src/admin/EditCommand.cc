@@ -120,11 +120,11 @@ std::string ReadEditedFile(const std::string& directory, const std::string& file
   std::string finalName;
   FileFault fault = files.Status(file, status);
   if (fault == FileFault::None) fault = files.FinalName(file, finalName);
-  const char* refusal = fault != FileFault::None                  ? nullptr
-                        : status.kind == EntryKind::Missing       ? "no file"
-                        : finalName != file                       ? "a link, not a file,"
-                        : status.kind != EntryKind::File          ? "something other than a file"
-                                                                  : "";
+  const char* refusal = fault != FileFault::None            ? nullptr
+                        : status.kind == EntryKind::Missing ? "no file"
+                        : finalName != file                 ? "a link, not a file,"
+                        : status.kind != EntryKind::File    ? "something other than a file"
+                                                            : "";
   if (refusal == nullptr || *refusal != '\0') {
     RemoveEditDirectory(directory);
     StopAdmin(refusal == nullptr

@@ -19,8 +19,8 @@ enum class Utf8Start {
 /// A character read from the start of a text, or why none was.
 struct Utf8Read {
   Utf8Start start = Utf8Start::Broken;
-  char32_t code = 0;        // the character, for Utf8Start::Character
-  std::size_t length = 0;   // the bytes it takes
+  char32_t code = 0;       // the character, for Utf8Start::Character
+  std::size_t length = 0;  // the bytes it takes
 };
 
 /// Reads the character at the start of `bytes` by Unicode's rules of

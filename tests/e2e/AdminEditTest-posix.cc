@@ -142,9 +142,9 @@ TEST_F(AdminEditorTest, ChangesNothingWhenTheEditorFailsOrCannotStart) {
 // has not ended by then (a run that hangs shows as kKilledStatus).
 AdminResult RunAdminWithin(const fs::path& directory, const std::vector<std::string>& arguments,
                            int seconds = 10) {
-  RunningProgram run = StartProgram(CORVANTO_ADMIN_BINARY, directory, arguments,
-                                    StandardInput::NullDevice, StandardOutput::Collected,
-                                    StandardError::Collected);
+  RunningProgram run =
+      StartProgram(CORVANTO_ADMIN_BINARY, directory, arguments, StandardInput::NullDevice,
+                   StandardOutput::Collected, StandardError::Collected);
   for (int step = 0; step < seconds * 20 && run.StatusIfEnded() < 0; ++step) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -157,10 +157,11 @@ AdminResult RunAdminWithin(const fs::path& directory, const std::vector<std::str
 // (a shell command, with the file as "$last") and ends with 0.
 fs::path ScriptedEditor(const TempDir& tools, const fs::path& notes, const std::string& step) {
   const fs::path script = tools.path() / "scripted-editor";
-  WriteBytes(script, "#!/bin/sh\n"
-                     "for last in \"$@\"; do :; done\n"
-                     "printf '%s\\n' \"$last\" > '" +
-                         notes.string() + "'\n" + step + "\nexit 0\n");
+  WriteBytes(script,
+             "#!/bin/sh\n"
+             "for last in \"$@\"; do :; done\n"
+             "printf '%s\\n' \"$last\" > '" +
+                 notes.string() + "'\n" + step + "\nexit 0\n");
   fs::permissions(script, fs::perms::owner_all);
   return script;
 }
@@ -243,11 +244,11 @@ TEST_F(AdminEditorTest, TheNextEditRemovesTheDirectoryOfAnEditThatWasKilled) {
   const fs::path pidFile = tools_.path() / "editor.pid";
   {
     const EnvironmentValue visual(
-        "VISUAL", ScriptedEditor(tools_, notes_, "echo $$ > '" + pidFile.string() + "'\nsleep 30")
-                      .string());
-    RunningProgram edit = StartProgram(CORVANTO_ADMIN_BINARY, node_.path(), {"edit", "2"},
-                                       StandardInput::NullDevice, StandardOutput::Collected,
-                                       StandardError::Collected);
+        "VISUAL",
+        ScriptedEditor(tools_, notes_, "echo $$ > '" + pidFile.string() + "'\nsleep 30").string());
+    RunningProgram edit =
+        StartProgram(CORVANTO_ADMIN_BINARY, node_.path(), {"edit", "2"}, StandardInput::NullDevice,
+                     StandardOutput::Collected, StandardError::Collected);
     for (int step = 0; step < 200 && !fs::exists(pidFile); ++step) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -270,9 +271,10 @@ TEST_F(AdminEditorTest, TheNextEditRemovesTheDirectoryOfAnEditThatWasKilled) {
   const fs::path kept = tools_.path() / "kept";
   fs::create_directory(kept);
   WriteBytes(kept / "article.txt", "mine");
-  const std::string deadId = killed.filename().string().substr(std::string("corvanto-edit.").size());
-  const fs::path link = temporary.path() / ("corvanto-edit." + deadId.substr(0, deadId.find('.')) +
-                                            ".planted");
+  const std::string deadId =
+      killed.filename().string().substr(std::string("corvanto-edit.").size());
+  const fs::path link =
+      temporary.path() / ("corvanto-edit." + deadId.substr(0, deadId.find('.')) + ".planted");
   fs::create_directory_symlink(kept, link);
 
   const EnvironmentValue visual("VISUAL", Editor(0).string());
@@ -283,7 +285,7 @@ TEST_F(AdminEditorTest, TheNextEditRemovesTheDirectoryOfAnEditThatWasKilled) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ("mine", ReadBytes(kept / "article.txt"));
   EXPECT_NE(std::string::npos, edit.standardError.find("removed " + killed.string() +
-                                                        ", which an edit that was killed left"))
+                                                       ", which an edit that was killed left"))
       << edit.standardError;
 }
 

@@ -40,8 +40,9 @@ TEST(CallerKeys, StoresTypedUtf8AsCp437) {
       {"a surrogate is no character", "\xED\xA0\x80", "\xED\xA0\x80"},
       {"past U+10FFFF is no character", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
       {"an overlong A is no character", "\xE0\x81\x81", "\xE0\x81\x81"},
-      {"a letter and a combining acute are one", "Caf"
-                                                 "e\xCC\x81!",
+      {"a letter and a combining acute are one",
+       "Caf"
+       "e\xCC\x81!",
        "Caf\x82!"},
       {"a capital and a combining diaeresis", "\x55\xCC\x88", "\x9A"},
       {"a mark CP437 has no letter for", "x\xCC\x81", "x?"},

@@ -206,8 +206,8 @@ TEST(ToolCommandLine, ASettingGivenTwiceIsToldInTheLogAndByCheck) {
   EXPECT_EQ(0, list.exitStatus) << list.standardError;
   EXPECT_TRUE(Holds(list.standardOutput, "The later line")) << list.standardOutput;
   EXPECT_TRUE(Holds(list.standardError, told)) << list.standardError;
-  const ProgramResult check = RunProgram(kAdmin, board.path(), {"check"},
-                                         StandardInput::NullDevice, StandardError::Collected);
+  const ProgramResult check = RunProgram(kAdmin, board.path(), {"check"}, StandardInput::NullDevice,
+                                         StandardError::Collected);
   EXPECT_EQ(1, check.exitStatus) << check.standardOutput << check.standardError;
   EXPECT_TRUE(Holds(check.standardOutput, told)) << check.standardOutput;
 }

@@ -1,10 +1,9 @@
-#include "textio/Utf8.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "textio/Cp437.h"
+#include "textio/Utf8.h"
 
 namespace corvanto {
 namespace {
@@ -47,11 +46,13 @@ TEST(ReadUtf8, TakesWellFormedCharactersAndNothingElse) {
       // Stray and cut sequences: the bytes that began one, up to the byte
       // that could not go on.
       {"lone continuation", "\x80", Utf8Start::Broken, 0, 1},
-      {"two-byte cut by ASCII", "\xC3"
-                                "A",
+      {"two-byte cut by ASCII",
+       "\xC3"
+       "A",
        Utf8Start::Broken, 0, 1},
-      {"three-byte cut after two", "\xE2\x94"
-                                   "A",
+      {"three-byte cut after two",
+       "\xE2\x94"
+       "A",
        Utf8Start::Broken, 0, 2},
       {"four-byte cut after three", "\xF0\x9F\x98\xC3\xA9", Utf8Start::Broken, 0, 3},
       // Truncated at the end of the bytes given: more may come.
@@ -81,8 +82,9 @@ TEST(Cp437FromUtf8, StoresCharactersAndRefusesWhatIsNotWellFormed) {
   };
   const Case cases[] = {
       {"ASCII and a box line", "ab\xE2\x94\x80", true, "ab\xC4", 5},
-      {"a letter and its combining acute", "Caf"
-                                           "e\xCC\x81!",
+      {"a letter and its combining acute",
+       "Caf"
+       "e\xCC\x81!",
        true, "Caf\x82!", 7},
       {"capital A and a ring", "A\xCC\x8A", true, "\x8F", 3},
       {"n and a tilde", "n\xCC\x83", true, "\xA4", 3},

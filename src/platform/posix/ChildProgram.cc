@@ -179,7 +179,8 @@ int RunUserProgram(const std::vector<std::string>& arguments) {
   // The terminal's interrupt and quit keys are the program's while it runs
   // (an editor takes Ctrl-C as a key of its own); they neither end this
   // process nor count as a host's stop.
-  struct sigaction ignore {}, interrupt {}, quit {};
+  struct sigaction ignore {
+  }, interrupt{}, quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &interrupt);

@@ -71,8 +71,7 @@ pid_t ProcessIdIn(const std::string& name, const std::string& lead) {
 }  // namespace
 
 std::string MakePrivateDirectory(const std::string& stem) {
-  std::string pattern =
-      TemporaryDirectory() + stem + "." + std::to_string(::getpid()) + ".XXXXXX";
+  std::string pattern = TemporaryDirectory() + stem + "." + std::to_string(::getpid()) + ".XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return "";  // made with mode 0700
   return pattern;
 }
