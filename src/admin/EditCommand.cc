@@ -93,22 +93,26 @@ std::vector<std::string> EditorCommand() {
   return words;
 }
 
-// Removes the editor's directory and whatever the editor left in it.
-void RemoveEditDirectory(const std::string& directory) {
+// Removes the editor's directory and whatever files the editor left in
+// it; false when the directory stays.
+bool RemoveEditDirectory(const std::string& directory) {
   FileServices& files = CurrentFileServices();
   std::vector<std::string> names;
   if (files.List(directory + "/", names) == FileFault::None) {
     for (const std::string& name : names) (void)files.Remove(directory + "/" + name);
   }
-  (void)files.RemoveEmptyDirectory(directory);
+  return files.RemoveEmptyDirectory(directory) == FileFault::None;
 }
 
 // Removes the editors' directories that earlier edits, killed before they
 // could, left behind: only those whose process is gone.
 void RemoveAbandonedEditDirectories() {
   for (const std::string& directory : AbandonedPrivateDirectories(kEditDirectoryStem)) {
-    RemoveEditDirectory(directory);
-    LogLine("removed " + directory + ", which an edit that was killed left");
+    if (RemoveEditDirectory(directory)) {
+      LogLine("removed " + directory + ", which an edit that was killed left");
+    } else {
+      LogLine("could not remove " + directory + ", which an edit that was killed left");
+    }
   }
 }
 
@@ -445,6 +449,9 @@ int RunEditCommand(const BulletinNames& place, const std::vector<std::string>& w
                     "its new text:\n\n" + TextToEdit(text)));
     return 0;
   }
+  // A stop asked for while the editor ran, or since, ends the tool before
+  // the commit, which would hold it up to the lock's wait.
+  if (HostStopRequested()) StopAdmin("stopped before the edit was taken" + kUnchanged);
   const std::string done = Printable(CommitEdit(place, id, text));
   Print(done);
   LogLine(done.substr(0, done.size() - 1));

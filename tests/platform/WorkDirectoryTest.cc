@@ -1,5 +1,3 @@
-#include "platform/WorkDirectory.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "platform/WorkDirectory.h"
 #include "support/TempDir.h"
 #include "support/TextLines.h"
 
@@ -75,9 +74,9 @@ TEST(AbandonedPrivateDirectories, AreThoseOfProcessesThatAreGone) {
   std::vector<std::string> found = AbandonedPrivateDirectories("corvanto-edit");
   for (std::string& name : found) name = fs::path(name).filename().string();
   std::sort(found.begin(), found.end());
-  EXPECT_EQ((std::vector<std::string>{"corvanto-edit.999999998.gone",
-                                      "corvanto-edit.999999999.gone"}),
-            found);
+  EXPECT_EQ(
+      (std::vector<std::string>{"corvanto-edit.999999998.gone", "corvanto-edit.999999999.gone"}),
+      found);
 }
 
 }  // namespace
