@@ -210,6 +210,10 @@ TEST(ToolCommandLine, ASettingGivenTwiceIsToldInTheLogAndByCheck) {
                                          StandardError::Collected);
   EXPECT_EQ(1, check.exitStatus) << check.standardOutput << check.standardError;
   EXPECT_TRUE(Holds(check.standardOutput, told)) << check.standardOutput;
+  const ProgramResult post = RunProgram(kPost, board.path(), {"--ask-name", "5"},
+                                        StandardInput::NullDevice, StandardError::Collected);
+  EXPECT_TRUE(Holds(post.standardError, "corvanto-post[")) << post.standardError;
+  EXPECT_TRUE(Holds(post.standardError, told)) << post.standardError;
 }
 
 TEST(ToolCommandLine, PostTakesTheDirectoryOfTheEnvironmentByItsOwnRules) {
