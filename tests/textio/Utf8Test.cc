@@ -72,6 +72,39 @@ TEST(ReadUtf8, TakesWellFormedCharactersAndNothingElse) {
   }
 }
 
+// Against the encoder: every scalar value is read back from its encoding,
+// a surrogate's encoding is refused, and of all two- and three-byte
+// sequences exactly the encodings of scalar values are characters.
+TEST(ReadUtf8, TakesExactlyTheEncodingsOfScalarValues) {
+  for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+    std::string bytes;
+    AppendUtf8(bytes, code);
+    const Utf8Read read = ReadUtf8(bytes);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    const auto shown = static_cast<unsigned>(code);
+    ASSERT_EQ(surrogate ? Utf8Start::Broken : Utf8Start::Character, read.start) << shown;
+    if (!surrogate) {
+      ASSERT_EQ(code, read.code) << shown;
+      ASSERT_EQ(bytes.size(), read.length) << shown;
+    }
+  }
+  // Two-byte leads C0h-DFh with any second byte, three-byte leads E0h-EFh
+  // with any two more.
+  for (unsigned value = 0xC000; value < 0xF00000; ++value) {
+    if (value == 0xE000) value = 0xE00000;
+    const bool three = value >= 0x10000;
+    std::string bytes;
+    if (three) bytes += static_cast<char>(value >> 16);
+    bytes += static_cast<char>((value >> 8) & 0xFF);
+    bytes += static_cast<char>(value & 0xFF);
+    const Utf8Read read = ReadUtf8(bytes);
+    std::string encoded;
+    if (read.start == Utf8Start::Character) AppendUtf8(encoded, read.code);
+    const bool whole = read.start == Utf8Start::Character && read.length == bytes.size();
+    ASSERT_EQ(whole, encoded == bytes) << value;
+  }
+}
+
 TEST(Cp437FromUtf8, StoresCharactersAndRefusesWhatIsNotWellFormed) {
   struct Case {
     const char* name;
