@@ -12,6 +12,7 @@
 #include "bulletin/NewsFeed.h"
 #include "bulletin/WebPage.h"
 #include "textio/RunLog.h"
+#include "textio/Utf8.h"
 
 namespace corvanto {
 namespace {
@@ -19,24 +20,6 @@ namespace {
 constexpr std::string_view kSettingSuffix = ".WEB";
 constexpr std::size_t kSettingLimit = 64 * 1024;  // a setting longer than this is not one
 constexpr std::size_t kTitleLimit = 200;
-
-// The length of the UTF-8 character that starts at `at`, 0 where none does.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-  const unsigned char first = byte(at);
-  if (first < 0x80) return 1;
-  const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
-  if (length == 0 || first > 0xF4 || at + length > text.size()) return 0;
-  for (std::size_t next = 1; next < length; ++next) {
-    if ((byte(at + next) & 0xC0) != 0x80) return 0;
-  }
-  const unsigned char second = byte(at + 1);
-  if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second >= 0xA0) ||
-      (first == 0xF0 && second < 0x90) || (first == 0xF4 && second >= 0x90)) {
-    return 0;  // an overlong form, a surrogate, or past U+10FFFF
-  }
-  return length;
-}
 
 // Reads the whole small file `name` into `bytes`.
 FileFault ReadSmallFile(FileServices& files, const std::string& name, std::string& bytes) {
@@ -363,12 +346,11 @@ std::string WebTitleProblem(std::string_view title) {
   if (title.empty()) return "the title is empty";
   if (title.size() > kTitleLimit) return "the title is longer than 200 bytes";
   for (std::size_t at = 0; at < title.size();) {
-    const std::size_t length = Utf8Length(title, at);
-    if (length == 0) return "the title is not UTF-8 text";
-    const unsigned char first = static_cast<unsigned char>(title[at]);
-    const bool c1 = first == 0xC2 && static_cast<unsigned char>(title[at + 1]) < 0xA0;
-    if (first < 0x20 || first == 0x7F || c1) return "the title holds a control character";
-    at += length;
+    const Utf8Read read = ReadUtf8(title.substr(at));
+    if (read.start != Utf8Start::Character) return "the title is not UTF-8 text";
+    const char32_t code = read.code;
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return "the title holds a control character";
+    at += read.length;
   }
   return "";
 }
