@@ -37,7 +37,7 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii]\r\n"
-    "                     [--log FILE] [--] [door arguments...]\r\n"
+    "                     [--log FILE] [--node N] [--] [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
     "--read shows the caller the news instead, --menu lets the caller post and\r\n"

@@ -4,7 +4,7 @@ MODE=register: the display mode DISPLAY (1 Latin-1 + colour, 3 IBM + colour), NE
 sign-up (REAL, HANDLE, PW, its questionnaire answered "x"), then hangs up at the next log-in.
 MODE=post: log in by HANDLE, past the message scan, the door command POSTNEWS, SUBJECT and the
 BODY lines (one a line), /S, back at the main menu the command NEWS (DayDream shows the bulletin),
-then G to log off.  A CP437 terminal.  Raw streams and screens go to OUT."""
+with BULLETIN=n bulletin n of the B menu, then G to log off.  A CP437 terminal.  Raw streams and screens go to OUT."""
 import os
 import re
 import sys
@@ -94,6 +94,17 @@ saved('news-display.raw', start)
 c.send(' ')
 to_main()
 shot('08-main-after-news')
+if E.get('BULLETIN'):
+    # recorded, not the page's way: the same file as a bulletin of DayDream's B menu
+    start = len(c.data)
+    c.send('B\r')
+    answer(r'Select bulletin: .*: *$', E['BULLETIN'] + '\r')
+    prompt(ANYKEY)
+    shot('10-bulletin-menu')
+    saved('bulletin-display.raw', start)
+    c.send(' ')
+    answer(r'Select bulletin: .*: *$', 'Q\r')
+    to_main()
 c.send('G\r')
 c.settle(2, 10)
 shot('09-logoff')

@@ -82,7 +82,8 @@ run reg2 MODE=register REAL="Mary Jones" HANDLE=sparky PW=marypassword
 run post1 MODE=post HANDLE=newshound PW=johnpassword SUBJECT="$S1" \
     BODY="The news door now runs inside DayDream."$'\n'"Posted over telnet by a scripted caller."
 keepdrop post1; cp "$BBS/news/NEWS.ANS" "$WORK/out/post1/NEWS.ANS" 2>/dev/null || true
-run post2 MODE=post HANDLE=sparky PW=marypassword SUBJECT="$S2" \
+ln -s ../news/NEWS.ANS "$BBS/bulletins/bulletin.9.gfx"   # recorded only: the page shows the news otherwise
+run post2 MODE=post BULLETIN=9 HANDLE=sparky PW=marypassword SUBJECT="$S2" \
     BODY="The first article must follow below."$'\n'"$CODES"
 keepdrop post2; cp "$BBS/news/NEWS.ASC" "$WORK/out/post2/NEWS.ASC" 2>/dev/null || true
 # the IBM display mode: DayDream's outgoing table turns the door's box lines into letters
@@ -103,6 +104,12 @@ $PY - "$WORK/out/post2/NEWS.ASC" "$S2" "$S1" "Posted by $P2 on" "Posted by $P1 o
 import sys; t = open(sys.argv[1], 'rb').read().decode('cp437'); at = [t.find(s) for s in sys.argv[2:]]
 print('NEWS.ASC order (subject 2, subject 1, poster 2, poster 1):', at)
 sys.exit(0 if -1 not in at and at[0] < at[1] and at[2] < at[3] else 1)
+PY
+$PY - "$WORK/out/post2/bulletin-display.raw" <<'PY' || true
+import sys   # recorded, not required: the B menu's display runs DayDream's ~# codes in the caller's text
+raw = open(sys.argv[1], 'rb').read()
+print('B menu bulletin: ~#TF typed the file in: %s, ~#RN shown as typed: %s' % (
+    'yes' if b'NOT FOR CALLERS' in raw else 'no', 'yes' if b'~#RN' in raw else 'no'))
 PY
 $PY - "$WORK/out/ibm/door.raw" "$WORK/out/post1/door.raw" <<'PY' || true
 import sys   # recorded, not required: what the IBM display's table does to the door's screen
