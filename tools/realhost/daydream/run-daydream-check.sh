@@ -117,7 +117,7 @@ ibm, latin = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
 print('door screen, Latin-1 mode: %d box lines (C4h), IBM mode: %d C4h, %d 8Eh' % (latin.count(b'\xc4'), ibm.count(b'\xc4'), ibm.count(b'\x8e')))
 PY
 # the log gets the posts; the caller's line gets none of it (DayDream joins standard error to it)
-[ "$(grep -c 'posted' "$BBS/logfiles/corvanto.log" 2>/dev/null)" -ge 3 ] || { echo "corvanto.log lacks the three posts"; rc=1; }
+[ "$(grep -c 'corvanto-post\[[0-9]*\]: posted ' "$BBS/logfiles/corvanto.log" 2>/dev/null)" = 3 ] || { echo "corvanto.log lacks the three posts"; rc=1; }
 if grep -qa 'corvanto-post\[' "$WORK"/out/{post1,post2,ibm}/door.raw; then echo "log lines reached the caller's line"; rc=1; fi
 for s in post1 post2 ibm; do
   [ -f "$WORK/out/$s/08-main-after-news.txt" ] || { echo "$s: main menu not reached after the news"; rc=1; }
