@@ -170,6 +170,11 @@ class QuietReplacement final : public ByteSink {
     // The file is replaced under its own name, never where a link there
     // points: the web directory is no place for the sysop's links, and
     // following one would write the page over whatever it names.
+    std::string linked;
+    if (files_.FinalName(name, linked) == FileFault::None && linked != name) {
+      linkNote_ = ShownFileName(name) + " was a link to " + ShownFileName(linked) +
+                  "; it is replaced by the file itself, and what it named is left alone";
+    }
     const std::string directory = DirectoryPart(name_);
     const std::string fileName = name_.substr(directory.size());
     std::vector<std::string> entries;
@@ -202,6 +207,7 @@ class QuietReplacement final : public ByteSink {
       return problem_;
     }
     (void)Failed(files_.FlushDirectory(WhereOf(DirectoryPart(name_))));
+    if (!linkNote_.empty()) LogLine(linkNote_);
     return problem_;
   }
 
@@ -224,6 +230,7 @@ class QuietReplacement final : public ByteSink {
  private:
   FileServices& files_;
   std::string name_;
+  std::string linkNote_;  // what a link in the file's place named, told once it is replaced
   std::string temporary_;
   FileHandle handle_;
   bool open_ = false;
@@ -278,8 +285,10 @@ std::string WebDirectoryProblem(FileServices& files, const std::string& director
                      (directory[2] == '/' || directory[2] == '\\'));
   if (!full) return directory + ": not a full name of a directory";
   // A directory that is gone is told as the page that cannot be made.
+  std::string named = directory;
+  while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
   FileStatus status;
-  if (files.Status(directory, status) != FileFault::None) return "";
+  if (files.Status(named, status) != FileFault::None) return "";
   if (status.kind == EntryKind::File || status.kind == EntryKind::Other) {
     return ShownFileName(directory) + ": not a directory";
   }
