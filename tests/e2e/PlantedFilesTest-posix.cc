@@ -4,8 +4,10 @@
 // planted thing meets root's commands, a caller's post and the door.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,7 @@ namespace fs = std::filesystem;
 const std::string kDoor = CORVANTO_BINARY;
 const std::string kAdmin = CORVANTO_ADMIN_BINARY;
 const std::string kPost = CORVANTO_POST_BINARY;
+const std::string kSetsid = "/usr/bin/setsid";
 constexpr double kRunLimit = 10;  // seconds: a run still going then is hung
 
 bool Holds(const std::string& text, const std::string& part) {
@@ -65,18 +68,20 @@ struct RunEnd {
   bool typed = false;  // a caller's post: the caller got to type the article
 };
 
-// Runs `program` in `directory` and kills it when it has not ended within
-// the limit.
+// Runs `program` in `directory`, in a process group of its own (setsid),
+// and kills the group, the doors it started included, when it has not ended
+// within the limit.
 RunEnd RunWithin(const std::string& what, const std::string& program, const fs::path& directory,
-                 const std::vector<std::string>& arguments) {
-  RunningProgram running = StartProgram(program, directory, arguments, StandardInput::NullDevice,
+                 std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), program);
+  RunningProgram running = StartProgram(kSetsid, directory, arguments, StandardInput::NullDevice,
                                         StandardOutput::Collected, StandardError::Collected);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRunLimit);
   while (running.StatusIfEnded() < 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const bool hung = running.StatusIfEnded() < 0;
-  if (hung) running.Kill();
+  if (hung) ::kill(-static_cast<pid_t>(running.process()), SIGKILL);
   const ProgramResult result = running.Finish();
   return RunEnd{what, hung ? -1 : result.exitStatus, result.standardOutput + result.standardError};
 }
@@ -105,6 +110,7 @@ RunEnd CallerPosts(const fs::path& start, const std::string& realName, const std
     (void)caller.Type("\r");  // a refusal before the first prompt waits for a key
   }
   run.status = caller.ExitWithin(kRunLimit);
+  if (run.status < 0) caller.SendSignal(SIGKILL, true);  // the door it started goes too
   run.output = caller.output() + caller.errorOutput();
   return run;
 }
