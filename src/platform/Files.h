@@ -100,8 +100,9 @@ class FileServices {
   virtual FileFault FinalName(const std::string& name, std::string& finalName) = 0;
   /// Replaces `to` with `from` in one step (rename(2), MoveFileEx). The new
   /// file keeps the old one's permission bits (POSIX) or its attributes and
-  /// access entries (Windows); a link at `to` is replaced itself. Windows: while another program's
-  /// open file holds the rename off, it is tried again for some seconds.
+  /// access entries (Windows); a link at `to` is replaced itself. Windows:
+  /// while another program's open file holds the rename off, it is tried
+  /// again for some seconds.
   virtual FileFault Rename(const std::string& from, const std::string& to) = 0;
   /// Makes `to`, which must not exist, a second name of `from` (a hard link)
   /// or, where links are not supported, a full copy of it.
