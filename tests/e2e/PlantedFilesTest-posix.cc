@@ -267,5 +267,21 @@ TEST(PlantedFiles, NoneMakesARunHangWriteOutsideTheBoardOrPostTwice) {
   }
 }
 
+// The sysop at a terminal, where the tool's own messages stand in for the
+// log's lines, is still told of a log that cannot be used.
+TEST(PlantedFiles, ALogThatIsNoFileIsToldToTheSysopAtATerminal) {
+  TempDir start;
+  fs::create_directories(start.path() / "TXT");
+  ASSERT_EQ(0, DoorPosts(start.path() / "TXT", "Honest first").status);
+  ASSERT_EQ(0, ::mkfifo((start.path() / "board.log").c_str(), 0666));
+  const std::string command = kAdmin + " --textfiles TXT --log board.log remove 1";
+  const RunEnd run = RunWithin("corvanto-admin remove on a terminal", "/usr/bin/script",
+                               start.path(), {"-qec", command, "/dev/null"});
+  EXPECT_EQ(0, run.status) << run.output;
+  EXPECT_TRUE(Holds(run.output, "removed article 1")) << run.output;
+  EXPECT_TRUE(Holds(run.output, "board.log cannot be written: Path/File access error"))
+      << run.output;
+}
+
 }  // namespace
 }  // namespace corvanto
