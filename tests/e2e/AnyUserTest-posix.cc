@@ -577,5 +577,56 @@ TEST_F(Board, RootStartedWhereTheBoardsUserCannotReachIsToldSo) {
   }
 }
 
+// The rest of what check names when the board's user does not own it: the
+// backup setting and a kept pair, a marker, the web files; each line's
+// command mends it.
+TEST_F(Board, CheckNamesEachFileOfTheBoardThatIsNotTheUsers) {
+  const fs::path web = node_.path() / "web";
+  fs::create_directory(web);
+  ChownToUser(web);
+  Answer("First by the user");
+  ASSERT_EQ(0, RunAs(&user_, Door(), node_.path(), {"5"}));
+  ASSERT_EQ(0, RunAs(&user_, Admin(), node_.path(), {"backups", "on"}));
+  ASSERT_EQ(0, RunAs(&user_, Admin(), node_.path(), {"web", "on", web.string()}));
+  Answer("Second by the user");
+  ASSERT_EQ(0, RunAs(&user_, Door(), node_.path(), {"5"}));
+  std::string kept;
+  for (const auto& entry : fs::directory_iterator(node_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("NEWS.BAK.") && name.ends_with(".ANS")) kept = name;
+  }
+  ASSERT_FALSE(kept.empty());
+  node_.Write("NEWS.0123456789ABCDEF.PST", "");
+  // As an older run as root left them.
+  struct Row {
+    std::string shown;  // as check names it
+    fs::path path;
+  };
+  const Row rows[] = {
+      {"./NEWS.BAK", node_.path() / "NEWS.BAK"},
+      {"./" + kept, node_.path() / kept},
+      {"./NEWS.0123456789ABCDEF.PST", node_.path() / "NEWS.0123456789ABCDEF.PST"},
+      {(web / "index.html").string(), web / "index.html"},
+      {(web / "feed.atom").string(), web / "feed.atom"},
+  };
+  for (const Row& row : rows) ASSERT_EQ(0, ::chown(row.path.c_str(), 0, 0)) << row.path;
+
+  std::string check;
+  EXPECT_EQ(1, RunAs(nullptr, Admin(), node_.path(), {"check"}, {}, &check));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shown);
+    const std::string mend = "chown nobody: " + row.path.string();
+    EXPECT_NE(
+        std::string::npos,
+        check.find(row.shown + ": root's, not the board's user nobody's: " + mend + " mends it\n"))
+        << check;
+    EXPECT_EQ(0, std::system(mend.c_str()));
+  }
+  EXPECT_EQ(std::vector<std::string>{}, NotTheUsers());
+  check.clear();
+  (void)RunAs(nullptr, Admin(), node_.path(), {"check"}, {}, &check);
+  EXPECT_EQ(std::string::npos, check.find("not the board's user")) << check;
+}
+
 }  // namespace
 }  // namespace corvanto
