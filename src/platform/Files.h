@@ -45,7 +45,8 @@ struct FileHandle {
   std::intptr_t value = -1;
 };
 
-enum class EntryKind { Missing, File, Directory, Other };
+/// What stands at a name. Link only ever comes from LinkStatus.
+enum class EntryKind { Missing, File, Directory, Other, Link };
 
 struct FileStatus {
   EntryKind kind = EntryKind::Missing;
@@ -88,6 +89,16 @@ class FileServices {
   /// file in an existing directory is EntryKind::Missing; a missing
   /// directory is PathNotFound.
   virtual FileFault Status(const std::string& name, FileStatus& status) = 0;
+  /// What stands at `name` as Status tells it, except that a symbolic link
+  /// at its last part is not followed: it is EntryKind::Link, whatever it
+  /// names (Windows: any reparse point there, a junction too).
+  virtual FileFault LinkStatus(const std::string& name, FileStatus& status) = 0;
+  /// Opens the existing file `name` for reading only where it is a regular
+  /// file with no link at its last part. A link there, a directory, a FIFO,
+  /// a device or a socket gives AccessError, and the open never waits on one
+  /// (POSIX: it is looked at first, then opened O_NOFOLLOW | O_NONBLOCK and
+  /// looked at again through the descriptor).
+  virtual FileFault OpenRegularNoLink(const std::string& name, FileHandle& handle) = 0;
   /// Deletes every file whose name matches `pattern`, which may hold the DOS
   /// wildcards ? and * in its last part; FileNotFound when none matches.
   virtual FileFault Remove(const std::string& pattern) = 0;

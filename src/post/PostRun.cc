@@ -7,6 +7,7 @@
 #include "bulletin/WebFiles.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
+#include "door/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
@@ -249,7 +250,9 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
     const auto [first, last] = SplitName(callerName);
     article.poster = DoorPosterOf(first, last).bytes();
   }
-  article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry, DateText().bytes());
+  // Dated the day it was saved, as the waiting room's check will read it.
+  article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry,
+                                        DateTextOf(article.savedAt.date).bytes());
   return article;
 }
 
@@ -565,6 +568,8 @@ int RunMenu(const PostSetup& setup, const PostOptions& options) {
 }  // namespace
 
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
+  // Waiting entries are checked by the door's own reading of their tails.
+  UseDoorTailReader(&ReadTailAsDoor);
   std::string usageError;
   const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
   if (!parsed) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "door/WaitingTail.h"
 #include "input/WaitingArticles.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDir.h"
@@ -13,10 +14,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The door's own reading of the tails, as the programs that post use it.
+struct DoorTails {
+  DoorTails() { UseDoorTailReader(&ReadTailAsDoor); }
+  ~DoorTails() { UseDoorTailReader(nullptr); }
+};
+
+// A drop file as corvanto-post writes one, naming FIRST LAST.
+std::string DorInfoNaming(const std::string& first, const std::string& last) {
+  return "CORVANTO-POST\r\nSYSOP\r\n\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last +
+         "\r\n\r\n1\r\n0\r\n60\r\n";
+}
+
 WaitingArticle SampleArticle() {
   WaitingArticle article;
   article.answer = "Subject\r\nBody\r\n";
-  article.dorInfo = "CORVANTO-POST\r\nSYSOP\r\n";
+  article.dorInfo = DorInfoNaming("ANN", "LEE");
   article.poster = "Ann Lee";
   article.doorTail = "5 /TXTFILES(..\\..\\) /DATED(12-24-2026)";
   article.savedAt = LocalTime{{2026, 12, 24}, 9, 5, 7};
@@ -26,6 +39,7 @@ WaitingArticle SampleArticle() {
 std::string RoomIn(const TempDir& board) { return (board.path() / "NEWS.WAIT").string() + "\\"; }
 
 TEST(WaitingArticles, AnEntryIsSavedWholeAndReadBackAsSaved) {
+  const DoorTails tails;
   TempDir board;
   const std::string room = RoomIn(board);
   WaitingClaim first, second;
@@ -63,6 +77,7 @@ TEST(WaitingArticles, AnEntryIsSavedWholeAndReadBackAsSaved) {
 }
 
 TEST(WaitingArticles, AFaultAtAnyCallOfTheSaveLeavesNoEntry) {
+  const DoorTails tails;
   std::size_t calls = 0;
   {
     TempDir board;

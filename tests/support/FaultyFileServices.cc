@@ -118,6 +118,18 @@ FileFault FaultyFileServices::Status(const std::string& name, FileStatus& status
   return system_.Status(name, status);
 }
 
+FileFault FaultyFileServices::LinkStatus(const std::string& name, FileStatus& status) {
+  if (Fails("LinkStatus " + name)) return fault_;
+  return system_.LinkStatus(name, status);
+}
+
+FileFault FaultyFileServices::OpenRegularNoLink(const std::string& name, FileHandle& handle) {
+  if (Fails("OpenRegularNoLink " + name)) return fault_;
+  const FileFault fault = system_.OpenRegularNoLink(name, handle);
+  if (fault == FileFault::None) names_[handle.value] = name;
+  return fault;
+}
+
 FileFault FaultyFileServices::Remove(const std::string& pattern) {
   if (Fails("Remove " + pattern)) return fault_;
   return system_.Remove(pattern);

@@ -336,6 +336,19 @@ FileFault MemoryFileServices::Status(const std::string& name, FileStatus& status
   return FileFault::None;
 }
 
+// The memory holds no links: a name stands for what it holds.
+FileFault MemoryFileServices::LinkStatus(const std::string& name, FileStatus& status) {
+  return Status(name, status);
+}
+
+FileFault MemoryFileServices::OpenRegularNoLink(const std::string& name, FileHandle& handle) {
+  const Place place = Locate(name);
+  if (place.fault == FileFault::None && place.kind == EntryKind::Directory) {
+    return FileFault::AccessError;
+  }
+  return Open(name, FileMode::Read, handle);
+}
+
 FileFault MemoryFileServices::Remove(const std::string& pattern) {
   const Place place = Locate(pattern);
   if (place.fault != FileFault::None) return place.fault;
