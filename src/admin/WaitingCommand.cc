@@ -147,7 +147,9 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
   const std::vector<std::string> strangers = EntryStrangers(claim);
   if (!RemoveWaitingEntry(claim)) {
     std::string left;
-    for (const std::string& stranger : strangers) left += (left.empty() ? "" : ", ") + stranger;
+    for (const std::string& stranger : strangers) {
+      left += (left.empty() ? "" : ", ") + ShownText(stranger);
+    }
     StopAdmin(name + " could not be removed whole" +
               (left.empty() ? std::string()
                             : ": it holds " + left + ", which is left for you to look at"));

@@ -564,6 +564,7 @@ std::vector<std::string> EntryStrangers(const WaitingClaim& claim) {
       strangers.push_back(name + " (" + KindWords(status.kind) + ")");
     }
   }
+  std::sort(strangers.begin(), strangers.end());
   return strangers;
 }
 
@@ -577,11 +578,12 @@ bool RemoveWaitingEntry(WaitingClaim& claim) {
   const bool whole = RemoveEntryFiles(claim);
   if (!whole) {
     std::string left;
-    for (const std::string& name : EntryStrangers(claim)) left += (left.empty() ? "" : ", ") + name;
+    for (const std::string& name : EntryStrangers(claim)) {
+      left += (left.empty() ? "" : ", ") + CallerTextForLog(name);
+    }
     LogLine("left the waiting entry " + claim.name + " in place: " +
             (left.empty() ? std::string("its files could not all be removed")
-                          : "it holds " + CallerTextForLog(left) +
-                                ", none of an entry's own files, which is left as it is"));
+                          : "it holds what is left as it stands: " + left));
   }
   ReleaseWaitingEntry(claim);
   if (!whole) return false;
