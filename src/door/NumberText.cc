@@ -155,11 +155,8 @@ double ReadDecimal(NumberCursor& cursor) {
   double value = 0.0;
   if (!digits.empty()) {
     const std::string written = digits + "e" + std::to_string(exponent);
-    value = std::strtod(written.c_str(), nullptr);  // underflow gives 0 or a tiny value
-    if (std::isinf(value)) {
-      cursor.Fail(NumberFault::Overflow);
-      return 0.0;
-    }
+    value = std::strtod(written.c_str(), nullptr);              // underflow gives 0 or a tiny value
+    if (std::isinf(value)) cursor.Fail(NumberFault::Overflow);  // it holds over a type mark's
   }
   if (negative && value != 0.0) value = -value;
   CheckTypeMark(cursor, cursor.Next(), !point && !exponentGiven, value);
