@@ -227,7 +227,7 @@ EntryContent ReadEntryState(const std::string& directory, WaitingArticle& articl
   if (looked != FileFault::None) {
     article.problem =
         std::string(kWaitingStateName) + " cannot be looked at: " + FileFaultMessage(looked);
-    return EntryContent::Unreadable;
+    return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
   }
   if (status.kind == EntryKind::Missing) return EntryContent::Waiting;
   std::string bytes;
@@ -458,7 +458,7 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
   }
   if (looked != FileFault::None) {
     article.problem = std::string("it cannot be looked at: ") + FileFaultMessage(looked);
-    return EntryContent::Unreadable;
+    return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
   }
   if (entry.kind != EntryKind::Directory) {
     return Refuse(article, "it is " + KindWords(entry.kind) + ", not an entry's directory");
@@ -476,7 +476,7 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
     if (const FileFault fault = Files().LinkStatus(directory + name, *status);
         fault != FileFault::None) {
       article.problem = name + " cannot be looked at: " + FileFaultMessage(fault);
-      return EntryContent::Unreadable;
+      return IsPassingFault(fault) ? EntryContent::Unreadable : EntryContent::Refused;
     }
   }
   if (info.kind == EntryKind::Missing) return EntryContent::Unfinished;
