@@ -48,7 +48,7 @@ bool AnswerStillThere(const WaitingClaim& claim) {
          status.kind != EntryKind::Missing;
 }
 
-enum class PostOutcome { Posted, Failed, Skipped };
+enum class PostOutcome { Posted, Failed, Skipped, SetAside };
 
 // Takes a bad entry out of the order for good, so that the later ones are
 // posted; one whose state cannot be written is passed over all the same.
@@ -83,11 +83,11 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
     case EntryContent::Refused:
       SetAside(claim, article.problem);
       ++result.setAside;
-      return PostOutcome::Skipped;
+      return PostOutcome::SetAside;
     case EntryContent::SetAside:
       LogLine("passed over " + claim.name + ", set aside: " + article.problem);
       ++result.setAside;
-      return PostOutcome::Skipped;
+      return PostOutcome::SetAside;
     case EntryContent::Waiting:
       break;
   }
@@ -144,6 +144,7 @@ WaitingPostsResult PostWaitingArticles(const std::string& room, const std::strin
     const PostOutcome outcome = PostClaimed(claim, door, doorStreams, result);
     ReleaseWaitingEntry(claim);
     if (outcome == PostOutcome::Posted && isOwn) result.ownPosted = true;
+    if (outcome == PostOutcome::SetAside && isOwn) result.ownSetAside = true;
     if (outcome == PostOutcome::Failed) {
       failed = true;
       ++result.leftWaiting;

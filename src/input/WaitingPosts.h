@@ -14,6 +14,8 @@ struct WaitingPostsResult {
   int setAside = 0;        // entries it passed over as set aside, or set aside now
   bool ownPosted = false;  // the entry of `own` was posted
   int failedStatus = 0;    // the status of the door that failed (-1: it did not start)
+  // The entry of `own` was set aside: no later run posts it.
+  bool ownSetAside = false;
 };
 
 /// Posts the waiting entries of `room`, oldest first, each by running the

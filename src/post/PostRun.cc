@@ -265,8 +265,9 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
   Send(kLineEnd +
-       (result.ownPosted ? "Done. The article is posted: the news bulletins show it now."
-                         : "The article is saved and will be posted later.") +
+       (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
+        : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
+                             : "The article is saved and will be posted later.") +
        kLineEnd);
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.

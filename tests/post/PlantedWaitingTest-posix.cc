@@ -312,6 +312,28 @@ TEST(PlantedWaiting, ACallersPostGoesOnPastThePlantedEntry) {
   }
 }
 
+TEST(PlantedWaiting, ACallerWhoseArticleIsSetAsideIsToldSo) {
+  // A prefix that climbs out of the textfiles directory and back: from
+  // inside an entry the door's way back no longer leads to this board.
+  TempDir base;
+  fs::create_directories(base.path() / "TXT");
+  fs::create_directories(base.path() / "node1");
+  WriteBytes(base.path() / "node1" / "DOOR32.SYS", Door32Sys("Cy Dee", "CY"));
+  const fs::path log = base.path() / "news.log";
+  CallerOnTerminal caller(kPost,
+                          {"--dropfile", "node1/DOOR32.SYS", "--log", log.string(), "5",
+                           "/TXTFILES(TXT)", "/ALTERNATE(..\\TXT\\NEWS)"},
+                          base.path());
+  ASSERT_TRUE(caller.WaitForText("Subject: ", kRunLimitSeconds)) << caller.output();
+  caller.Type("From the caller\rHello.\r/S\r");
+  EXPECT_EQ(1, caller.ExitWithin(kRunLimitSeconds)) << caller.output();
+  EXPECT_TRUE(Holds(caller.output(), "could not be posted: it is kept for the sysop"))
+      << caller.output();
+  EXPECT_FALSE(Holds(caller.output(), "will be posted later"));
+  EXPECT_TRUE(Holds(ReadBytes(log), "names the bulletins")) << ReadBytes(log);
+  EXPECT_EQ(1u, TempDirListing(base.path() / "TXT" / "NEWS.WAIT").size());
+}
+
 TEST(PlantedWaiting, WaitingShowsThePosterTheDoorWillPost) {
   struct Case {
     const char* tail;
