@@ -100,9 +100,6 @@ class ReadFaultsKept final : public FileServices {
   FileFault LinkStatus(const std::string& name, FileStatus& status) override {
     return inner_.LinkStatus(name, status);
   }
-  FileFault OpenRegularNoLink(const std::string& name, FileHandle& handle) override {
-    return inner_.OpenRegularNoLink(name, handle);
-  }
   FileFault Remove(const std::string& pattern) override { return inner_.Remove(pattern); }
   FileFault FinalName(const std::string& name, std::string& finalName) override {
     return inner_.FinalName(name, finalName);

@@ -44,7 +44,8 @@ FileFault WriteWholeFile(const std::string& name, const std::string& bytes) {
 // Reads an entry's file whole, through no link and only as a regular file.
 FileFault ReadWholeFile(const std::string& name, std::string& bytes) {
   FileHandle handle;
-  if (FileFault fault = Files().OpenRegularNoLink(name, handle); fault != FileFault::None) {
+  if (FileFault fault = Files().Open(name, FileMode::ReadNoLink, handle);
+      fault != FileFault::None) {
     return fault;
   }
   bytes.clear();

@@ -97,12 +97,6 @@ class FileServices {
   /// at its last part is not followed: it is EntryKind::Link, whatever it
   /// names (Windows: any reparse point there, a junction too).
   virtual FileFault LinkStatus(const std::string& name, FileStatus& status) = 0;
-  /// Opens the existing file `name` for reading only where it is a regular
-  /// file with no link at its last part. A link there, a directory, a FIFO,
-  /// a device or a socket gives AccessError, and the open never waits on one
-  /// (POSIX: it is looked at first, then opened O_NOFOLLOW | O_NONBLOCK and
-  /// looked at again through the descriptor).
-  virtual FileFault OpenRegularNoLink(const std::string& name, FileHandle& handle) = 0;
   /// Deletes every file whose name matches `pattern`, which may hold the DOS
   /// wildcards ? and * in its last part; FileNotFound when none matches.
   virtual FileFault Remove(const std::string& pattern) = 0;

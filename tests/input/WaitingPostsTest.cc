@@ -44,7 +44,7 @@ std::size_t CallReadingFirstInfo(const std::string& room, const std::string& fir
   (void)PostWaitingArticles(room, kNoDoor, nullptr);
   const std::vector<std::string>& calls = counting.callNames();
   for (std::size_t call = 0; call < calls.size(); ++call) {
-    if (calls[call].find("OpenRegularNoLink") == 0 &&
+    if (calls[call].find("Open ") == 0 &&
         calls[call].find(first + "\\WAITING.INF") != std::string::npos) {
       return call + 1;
     }

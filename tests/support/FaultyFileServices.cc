@@ -123,13 +123,6 @@ FileFault FaultyFileServices::LinkStatus(const std::string& name, FileStatus& st
   return system_.LinkStatus(name, status);
 }
 
-FileFault FaultyFileServices::OpenRegularNoLink(const std::string& name, FileHandle& handle) {
-  if (Fails("OpenRegularNoLink " + name)) return fault_;
-  const FileFault fault = system_.OpenRegularNoLink(name, handle);
-  if (fault == FileFault::None) names_[handle.value] = name;
-  return fault;
-}
-
 FileFault FaultyFileServices::Remove(const std::string& pattern) {
   if (Fails("Remove " + pattern)) return fault_;
   return system_.Remove(pattern);

@@ -343,14 +343,6 @@ FileFault MemoryFileServices::LinkStatus(const std::string& name, FileStatus& st
   return Status(name, status);
 }
 
-FileFault MemoryFileServices::OpenRegularNoLink(const std::string& name, FileHandle& handle) {
-  const Place place = Locate(name);
-  if (place.fault == FileFault::None && place.kind == EntryKind::Directory) {
-    return FileFault::AccessError;
-  }
-  return Open(name, FileMode::Read, handle);
-}
-
 FileFault MemoryFileServices::Remove(const std::string& pattern) {
   const Place place = Locate(pattern);
   if (place.fault != FileFault::None) return place.fault;

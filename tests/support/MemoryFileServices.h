@@ -68,7 +68,6 @@ class MemoryFileServices final : public FileServices {
   FileFault Close(FileHandle handle) override;
   FileFault Status(const std::string& name, FileStatus& status) override;
   FileFault LinkStatus(const std::string& name, FileStatus& status) override;
-  FileFault OpenRegularNoLink(const std::string& name, FileHandle& handle) override;
   FileFault Remove(const std::string& pattern) override;
   /// There are no links here: every name stands for itself.
   FileFault FinalName(const std::string& name, std::string& finalName) override;

@@ -316,26 +316,6 @@ class PosixFileServices final : public FileServices {
     return Status(name, result);
   }
 
-  FileFault OpenRegularNoLink(const std::string& name, FileHandle& handle) override {
-    std::string path;
-    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
-    // Looked at before the open, so that no device is ever opened (opening
-    // one may act on it); then again through the descriptor, for what was
-    // put in its place meanwhile.
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return FaultFromErrno(errno, path);
-    if (!S_ISREG(status.st_mode)) return FileFault::AccessError;
-    const int descriptor =
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return FaultFromErrno(errno, path);
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-      ::close(descriptor);
-      return FileFault::AccessError;
-    }
-    handle.value = descriptor;
-    return FileFault::None;
-  }
-
   FileFault Remove(const std::string& pattern) override {
     std::string path;
     if (FileFault fault = HostPath(pattern, path); fault != FileFault::None) return fault;

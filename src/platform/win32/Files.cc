@@ -395,27 +395,6 @@ class Win32FileServices final : public FileServices {
     return Status(name, result);
   }
 
-  FileFault OpenRegularNoLink(const std::string& name, FileHandle& handle) override {
-    if (InterruptRequested()) return FileFault::Interrupted;
-    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, never what it
-    // names; what was opened is then looked at through the handle.
-    const HANDLE file =
-        ::CreateFileW(SystemPath(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LastFault();
-    BY_HANDLE_FILE_INFORMATION information{};
-    const DWORD refused =
-        FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
-    if (::GetFileType(file) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & refused) != 0) {
-      ::CloseHandle(file);
-      return FileFault::AccessError;
-    }
-    handle = Wrap(file);
-    return FileFault::None;
-  }
-
   FileFault Remove(const std::string& pattern) override {
     const std::string path = NativeName(pattern);
     const std::string directory = DirectoryPart(path);
