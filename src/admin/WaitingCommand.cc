@@ -41,6 +41,8 @@ std::string EntryLine(const std::string& room, const std::string& name) {
       return name + "  (being saved, or left by a save that was stopped)\n";
     case EntryContent::Posted:
       return name + "  (posted; the entry goes at the next post)\n";
+    case EntryContent::Ended:
+      return name + "  (ended; the entry goes at the next post)\n";
     case EntryContent::Unreadable:
       return name + "  (its files cannot be read)\n";
     case EntryContent::Gone:
@@ -104,11 +106,14 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
   WaitingClaim claim;
   if (!ClaimWaitingEntry(room, name, claim)) StopAdmin(name + " is being posted now: not dropped");
   WaitingArticle article;
-  if (ReadWaitingEntry(claim, article) == EntryContent::Gone) {
+  const EntryContent content = ReadWaitingEntry(claim, article);
+  if (content == EntryContent::Gone || content == EntryContent::Posted) {
     StopAdmin(name + " was posted meanwhile: not dropped");
   }
   const std::string entry = EntryForLog(name, article);
-  if (!RemoveWaitingEntry(claim)) StopAdmin(name + " could not be removed whole");
+  if (!RemoveWaitingEntry(claim, EntryOutcome::Dropped)) {
+    StopAdmin(name + " could not be removed whole");
+  }
   LogLine("dropped " + entry + " from " + ShownName(room));
   Print("dropped " + name + "\n");
   return 0;

@@ -13,6 +13,18 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kSequenceLimit = 10000;
 const char kInfoTemporaryName[] = "WAITING.TMP";
+const char kOutcomeTemporaryName[] = "OUTCOME.TMP";
+
+struct OutcomeWord {
+  EntryOutcome outcome;
+  const char* word;
+};
+constexpr OutcomeWord kOutcomeWords[] = {
+    {EntryOutcome::Posted, "posted"},
+    {EntryOutcome::Dropped, "dropped"},
+    {EntryOutcome::Held, "held"},
+    {EntryOutcome::SetAside, "set-aside"},
+};
 
 FileServices& Files() { return CurrentFileServices(); }
 
@@ -90,6 +102,25 @@ bool ReadInfo(const std::string& bytes, WaitingArticle& article) {
     }
   }
   return saved && tail;
+}
+
+// Reads back what RecordEntryOutcome wrote; a record of another form says
+// nothing.
+void ReadOutcome(const std::string& bytes, WaitingArticle& article) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+    const std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    const std::size_t blank = line.find(' ');
+    const std::string key = line.substr(0, blank);
+    const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (key == "why") article.outcomeWhy = value;
+    if (key != "outcome") continue;
+    for (const OutcomeWord& known : kOutcomeWords) {
+      if (value == known.word) article.outcome = known.outcome;
+    }
+  }
 }
 
 std::string EntryStem(const LocalTime& time) {
@@ -219,6 +250,14 @@ bool ClaimWaitingEntry(const std::string& room, const std::string& name, Waiting
     return false;
   }
   claim.held = true;
+  // The process that held it may have removed the entry, and its lock file
+  // with it, while this one waited: the lock then guards nothing.
+  const FileFault looked = Files().Status(room + name, status);
+  if (looked == FileFault::PathNotFound ||
+      (looked == FileFault::None && status.kind != EntryKind::Directory)) {
+    ReleaseWaitingEntry(claim);
+    return false;
+  }
   return true;
 }
 
@@ -233,13 +272,24 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
   }
   // Only a file that is not there tells: a failed read says nothing of the
   // entry, which then waits as it is.
-  FileStatus info, answer, dorInfo;
+  FileStatus info, answer, dorInfo, outcome;
   if (Files().Status(directory + kWaitingInfoName, info) != FileFault::None ||
       Files().Status(directory + kAnswerFileName.bytes(), answer) != FileFault::None ||
-      Files().Status(directory + kDropFileName.bytes(), dorInfo) != FileFault::None) {
+      Files().Status(directory + kDropFileName.bytes(), dorInfo) != FileFault::None ||
+      Files().Status(directory + kWaitingOutcomeName, outcome) != FileFault::None) {
     return EntryContent::Unreadable;
   }
-  if (info.kind == EntryKind::Missing) return EntryContent::Unfinished;
+  std::string outcomeBytes;
+  if (outcome.kind == EntryKind::File &&
+      ReadWholeFile(directory + kWaitingOutcomeName, outcomeBytes) == FileFault::None) {
+    ReadOutcome(outcomeBytes, article);
+  }
+  // A run that ended the entry records it before it removes the rest.
+  if (article.outcome == EntryOutcome::Posted) return EntryContent::Posted;
+  if (article.outcome == EntryOutcome::Dropped) return EntryContent::Ended;
+  if (info.kind == EntryKind::Missing) {
+    return answer.kind == EntryKind::Missing ? EntryContent::Ended : EntryContent::Unfinished;
+  }
   std::string infoBytes;
   if (info.kind != EntryKind::File ||
       ReadWholeFile(directory + kWaitingInfoName, infoBytes) != FileFault::None ||
@@ -253,7 +303,8 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
        ReadWholeFile(directory + kDropFileName.bytes(), article.dorInfo) != FileFault::None)) {
     return EntryContent::Unreadable;
   }
-  return EntryContent::Waiting;
+  return article.outcome == EntryOutcome::SetAside ? EntryContent::Unreadable
+                                                   : EntryContent::Waiting;
 }
 
 void ReleaseWaitingEntry(WaitingClaim& claim) {
@@ -261,26 +312,71 @@ void ReleaseWaitingEntry(WaitingClaim& claim) {
   claim.held = false;
 }
 
-bool RemoveWaitingEntry(WaitingClaim& claim) {
+FileFault RecordEntryOutcome(const WaitingClaim& claim, EntryOutcome outcome,
+                             const std::string& why) {
+  std::string text;
+  for (const OutcomeWord& known : kOutcomeWords) {
+    if (known.outcome == outcome) text = std::string("outcome ") + known.word + "\n";
+  }
+  text += "by " + std::to_string(ProcessId()) + "\n";
+  if (!why.empty()) text += "why " + OneLine(why) + "\n";
+  const std::string directory = claim.Directory();
+  // No flush: the answer file's deletion, which comes first when the entry
+  // ends, already tells any later run that nothing of it is to be posted.
+  FileHandle handle;
+  FileFault fault = Files().Open(directory + kOutcomeTemporaryName, FileMode::Write, handle);
+  if (fault != FileFault::None) return fault;
+  fault = Files().Write(handle, text.data(), text.size());
+  const FileFault closed = Files().Close(handle);
+  if (fault == FileFault::None) fault = closed;
+  if (fault == FileFault::None) {
+    fault = Files().Rename(directory + kOutcomeTemporaryName, directory + kWaitingOutcomeName);
+  }
+  if (fault != FileFault::None) (void)Files().Remove(directory + kOutcomeTemporaryName);
+  return fault;
+}
+
+bool RemoveWaitingEntry(WaitingClaim& claim, EntryOutcome outcome) {
   const std::string directory = claim.Directory();
   std::vector<std::string> names;
   (void)Files().List(directory, names);
-  // The answer goes first, so whatever a kill leaves is never posted again.
-  std::stable_partition(names.begin(), names.end(), [](const std::string& name) {
-    return SameDosName(name, kAnswerFileName.bytes());
-  });
   bool whole = true;
-  for (const std::string& name : names) {
-    if (SameDosName(name, kWaitingLockName)) continue;
+  const auto remove = [&](const std::string& name) {
     const FileFault fault = Files().Remove(directory + name);
     whole = whole && (fault == FileFault::None || fault == FileFault::FileNotFound);
+  };
+  // The answer goes first, so whatever a kill leaves is never posted again;
+  // then the record of what became of the entry, then the rest, WAITING.INF
+  // last of them, and the record after it: a process that comes to the
+  // entry at any point of this (after a kill, too) finds it ended.
+  for (const std::string& name : names) {
+    if (SameDosName(name, kAnswerFileName.bytes())) remove(name);
   }
-  ReleaseWaitingEntry(claim);
-  if (!whole) return false;
-  // Another process that locks the entry meanwhile finds it used up and
-  // removes it in turn.
+  if (outcome != EntryOutcome::None) (void)RecordEntryOutcome(claim, outcome);
+  for (const bool info : {false, true}) {
+    for (const std::string& name : names) {
+      if (SameDosName(name, kAnswerFileName.bytes()) || SameDosName(name, kWaitingLockName) ||
+          SameDosName(name, kWaitingOutcomeName) || SameDosName(name, kWaitingInfoName) != info) {
+        continue;
+      }
+      remove(name);
+    }
+  }
+  if (!whole) {
+    ReleaseWaitingEntry(claim);
+    return false;
+  }
+  remove(kWaitingOutcomeName);
+  // The lock file goes while it is still held (every open of it shares its
+  // deletion), and the directory with it: a process that waited for the
+  // lock then finds the entry gone.
   (void)Files().Remove(directory + kWaitingLockName);
-  const FileFault removed = Files().RemoveEmptyDirectory(claim.room + claim.name);
+  const std::string entry = claim.room + claim.name;
+  FileFault removed = Files().RemoveEmptyDirectory(entry);
+  ReleaseWaitingEntry(claim);
+  // Where a file deleted while open keeps its name until it is closed
+  // (Windows), the directory can only go now.
+  if (removed == FileFault::AccessError) removed = Files().RemoveEmptyDirectory(entry);
   (void)Files().FlushDirectory(claim.room);
   return removed == FileFault::None || removed == FileFault::FileNotFound ||
          removed == FileFault::PathNotFound;

@@ -42,7 +42,19 @@ bool AnswerStillThere(const WaitingClaim& claim) {
          status.kind != EntryKind::Missing;
 }
 
-enum class PostOutcome { Posted, Failed, Skipped };
+enum class PostOutcome {
+  Posted,       // by this run, now
+  TakenBefore,  // its article stood already: another run posted it
+  Failed,       // left waiting
+  Skipped,      // nothing of it waited
+};
+
+// Leaves the claimed entry waiting, recorded as held for `why`.
+PostOutcome Hold(const WaitingClaim& claim, const std::string& entry, const std::string& why) {
+  LogLine("left waiting " + entry + ": " + why);
+  (void)RecordEntryOutcome(claim, EntryOutcome::Held, why);
+  return PostOutcome::Failed;
+}
 
 // Runs the door over the claimed entry and removes the entry once the door
 // has used its answer up.
@@ -55,7 +67,11 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
       (void)RemoveWaitingEntry(claim);
       return PostOutcome::Skipped;
     case EntryContent::Posted:
-      // A door that used the answer up before its entry could go.
+      // A door that used the answer up before its entry could go, or a run
+      // that recorded it posted and was stopped while it removed it.
+      (void)RemoveWaitingEntry(claim, EntryOutcome::Posted);
+      return PostOutcome::TakenBefore;
+    case EntryContent::Ended:
       (void)RemoveWaitingEntry(claim);
       return PostOutcome::Skipped;
     case EntryContent::Gone:
@@ -67,26 +83,22 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
       break;
   }
   const std::string entry = EntryForLog(claim.name, article);
-  if (HostStopRequested()) {
-    LogLine("left waiting " + entry + ": the host asked to stop");
-    return PostOutcome::Failed;
-  }
+  if (HostStopRequested()) return Hold(claim, entry, "the host asked to stop");
   std::string output;
   const int status = RunChildProgramHolding(door, claim.Directory(), article.doorTail, claim.lock,
                                             streams, &output);
   LogProgramOutput("the door's output for " + claim.name, output);
   if (status == 0 && (article.doorKeepsAnswer || !AnswerStillThere(claim))) {
     LogLine("posted " + entry);
-    (void)RemoveWaitingEntry(claim);
+    (void)RemoveWaitingEntry(claim, EntryOutcome::Posted);
     ++result.posted;
     return PostOutcome::Posted;
   }
   result.failedStatus = status;
-  LogLine("left waiting " + entry + ": " +
-          (status < 0    ? "the door " + door + " could not be started"
-           : status == 0 ? std::string("the door kept the answer file")
-                         : "the door ended with status " + std::to_string(status)));
-  return PostOutcome::Failed;
+  return Hold(claim, entry,
+              status < 0    ? "the door " + door + " could not be started"
+              : status == 0 ? std::string("the door kept the answer file")
+                            : "the door ended with status " + std::to_string(status));
 }
 
 }  // namespace
@@ -96,9 +108,17 @@ std::string EntryForLog(const std::string& name, const WaitingArticle& article) 
          CallerTextForLog(SubjectOf(article.answer));
 }
 
-WaitingPostsResult PostWaitingArticles(const std::string& room, const std::string& door,
-                                       WaitingClaim* own, const std::string& only,
-                                       ChildStreams doorStreams) {
+namespace {
+
+// How a run meets an entry that another process holds.
+enum class HeldEntry {
+  WaitedFor,      // its turn is waited for
+  LeftToHolder,   // it and every later entry are left to the process that holds it
+};
+
+WaitingPostsResult PostInOrder(const std::string& room, const std::string& door, WaitingClaim* own,
+                               const std::string& only, ChildStreams doorStreams,
+                               HeldEntry held) {
   WaitingPostsResult result;
   const std::vector<std::string> names = WaitingEntryNames(room);
   bool failed = false;
@@ -107,25 +127,52 @@ WaitingPostsResult PostWaitingArticles(const std::string& room, const std::strin
     const bool isOwn = own && own->held && name == own->name;
     if (failed) {
       ++result.leftWaiting;
-      continue;
+      if (!isOwn) continue;
+      // The caller's own entry says why it was not posted.
+      (void)RecordEntryOutcome(*own, EntryOutcome::Held, "an older article could not be posted");
+      break;
     }
     WaitingClaim claim;
     if (isOwn) {
       claim = *own;
       own->held = false;
+    } else if (held == HeldEntry::LeftToHolder) {
+      if (!ClaimWaitingEntry(room, name, claim)) {
+        FileStatus status;
+        if (CurrentFileServices().Status(room + name, status) == FileFault::None &&
+            status.kind == EntryKind::Directory) {
+          break;  // its holder goes on from there
+        }
+        continue;  // gone meanwhile
+      }
     } else if (!ClaimInTurn(room, name, claim)) {
       continue;  // another node posted it, or posts it still
     }
     const PostOutcome outcome = PostClaimed(claim, door, doorStreams, result);
     ReleaseWaitingEntry(claim);
-    if (outcome == PostOutcome::Posted && isOwn) result.ownPosted = true;
+    if (isOwn) result.ownPosted = outcome == PostOutcome::Posted || outcome == PostOutcome::TakenBefore;
     if (outcome == PostOutcome::Failed) {
       failed = true;
       ++result.leftWaiting;
     }
+    // Nothing after the caller's own entry: the caller is told first.
+    if (isOwn) break;
   }
   if (own) ReleaseWaitingEntry(*own);
   return result;
+}
+
+}  // namespace
+
+WaitingPostsResult PostWaitingArticles(const std::string& room, const std::string& door,
+                                       WaitingClaim* own, const std::string& only,
+                                       ChildStreams doorStreams) {
+  return PostInOrder(room, door, own, only, doorStreams, HeldEntry::WaitedFor);
+}
+
+WaitingPostsResult PostWaitingBacklog(const std::string& room, const std::string& door,
+                                      ChildStreams doorStreams) {
+  return PostInOrder(room, door, nullptr, "", doorStreams, HeldEntry::LeftToHolder);
 }
 
 }  // namespace corvanto

@@ -253,8 +253,9 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   return article;
 }
 
-// Posts the waiting room, this caller's article in its turn, and tells the
-// caller what became of it.
+// Posts the waiting room up to this caller's article, tells the caller what
+// became of it, and only then posts what waits after it (as far as no
+// other node's run holds the next entry: that run goes on from there).
 int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   Send(kLineEnd + "Posting the article..." + kLineEnd);
   // The doors' own screens (banner, status row) are the sysop's: they go
@@ -265,9 +266,13 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
        (result.ownPosted ? "Done. The article is posted: the news bulletins show it now."
                          : "The article is saved and will be posted later.") +
        kLineEnd);
+  int posted = result.posted;
+  if (result.ownPosted && !HostStopRequested()) {
+    posted += PostWaitingBacklog(setup.room, setup.door, ChildStreams::OutputCaptured).posted;
+  }
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.
-  if (result.posted > 0) (void)RefreshWebFiles(setup.board);
+  if (posted > 0) (void)RefreshWebFiles(setup.board);
   if (result.ownPosted) return 0;
   return result.failedStatus > 0 ? result.failedStatus : 1;
 }
