@@ -271,13 +271,18 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
     return EntryContent::Gone;
   }
   // Only a file that is not there tells: a failed read says nothing of the
-  // entry, which then waits as it is.
+  // entry, which then waits as it is. An entry whose directory goes
+  // meanwhile was emptied already: the process that removes it took its
+  // lock file's name anew after the lock this one holds was deleted.
   FileStatus info, answer, dorInfo, outcome;
-  if (Files().Status(directory + kWaitingInfoName, info) != FileFault::None ||
-      Files().Status(directory + kAnswerFileName.bytes(), answer) != FileFault::None ||
-      Files().Status(directory + kDropFileName.bytes(), dorInfo) != FileFault::None ||
-      Files().Status(directory + kWaitingOutcomeName, outcome) != FileFault::None) {
-    return EntryContent::Unreadable;
+  for (const auto& [name, status] :
+       {std::pair<std::string, FileStatus*>{kWaitingInfoName, &info},
+        {kAnswerFileName.bytes(), &answer},
+        {kDropFileName.bytes(), &dorInfo},
+        {kWaitingOutcomeName, &outcome}}) {
+    const FileFault fault = Files().Status(directory + name, *status);
+    if (fault == FileFault::PathNotFound) return EntryContent::Gone;
+    if (fault != FileFault::None) return EntryContent::Unreadable;
   }
   std::string outcomeBytes;
   if (outcome.kind == EntryKind::File &&
