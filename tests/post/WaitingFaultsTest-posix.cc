@@ -130,8 +130,8 @@ TEST(WaitingFaults, AnEntrysFilesAreOnTheDiskBeforeItsDoorStarts) {
       if (IsFlush(calls[index])) flush = index;
     }
     ASSERT_LT(lastWrite, calls.size()) << traced;
-    EXPECT_LT(lastWrite, flush) << file << " is not flushed before WAITING.INF is named\n"
-                                << traced;
+    EXPECT_LT(flush, named) << file << " is not flushed before WAITING.INF is named\n" << traced;
+    EXPECT_LT(lastWrite, flush) << "bytes written to " << file << " after its flush\n" << traced;
   }
   for (const std::string& directory : {entry, std::string("NEWS.WAIT")}) {
     SCOPED_TRACE(directory);
