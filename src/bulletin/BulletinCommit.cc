@@ -38,8 +38,8 @@ bool AnswerGone(const std::string& answer) {
 // is named from the bulletins' directory `directory`, any other by its
 // absolute name.
 std::string FromMarkers(const std::string& answer, const std::string& directory) {
-  const bool absolute = answer[0] == '/' || answer[0] == '\\' ||
-                        (answer.size() > 1 && answer[1] == ':');
+  const bool absolute =
+      answer[0] == '/' || answer[0] == '\\' || (answer.size() > 1 && answer[1] == ':');
   return absolute ? answer : directory + answer;
 }
 

@@ -14,9 +14,9 @@ inline const Text kAnswerFileName = "CORVANTO.ASW";
 
 /// The new article's lines as the answer file gives them.
 struct EntryLines {
-  std::vector<Text> lines;  // [0] the subject, then the body; empty lines at the end too
-  int count = 0;            // how many of them belong to the article
-  std::uint64_t key = 0;    // the answer's key (AnswerKey)
+  std::vector<Text> lines;      // [0] the subject, then the body; empty lines at the end too
+  int count = 0;                // how many of them belong to the article
+  std::uint64_t key = 0;        // the answer's key (AnswerKey)
   std::uint64_t formerKey = 0;  // the key earlier versions gave it (their markers count); or key
   std::string entryName;        // the waiting entry the file is read in, or empty
 };

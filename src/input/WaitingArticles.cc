@@ -275,11 +275,10 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
   // meanwhile was emptied already: the process that removes it took its
   // lock file's name anew after the lock this one holds was deleted.
   FileStatus info, answer, dorInfo, outcome;
-  for (const auto& [name, status] :
-       {std::pair<std::string, FileStatus*>{kWaitingInfoName, &info},
-        {kAnswerFileName.bytes(), &answer},
-        {kDropFileName.bytes(), &dorInfo},
-        {kWaitingOutcomeName, &outcome}}) {
+  for (const auto& [name, status] : {std::pair<std::string, FileStatus*>{kWaitingInfoName, &info},
+                                     {kAnswerFileName.bytes(), &answer},
+                                     {kDropFileName.bytes(), &dorInfo},
+                                     {kWaitingOutcomeName, &outcome}}) {
     const FileFault fault = Files().Status(directory + name, *status);
     if (fault == FileFault::PathNotFound) return EntryContent::Gone;
     if (fault != FileFault::None) return EntryContent::Unreadable;

@@ -112,13 +112,12 @@ namespace {
 
 // How a run meets an entry that another process holds.
 enum class HeldEntry {
-  WaitedFor,      // its turn is waited for
-  LeftToHolder,   // it and every later entry are left to the process that holds it
+  WaitedFor,     // its turn is waited for
+  LeftToHolder,  // it and every later entry are left to the process that holds it
 };
 
 WaitingPostsResult PostInOrder(const std::string& room, const std::string& door, WaitingClaim* own,
-                               const std::string& only, ChildStreams doorStreams,
-                               HeldEntry held) {
+                               const std::string& only, ChildStreams doorStreams, HeldEntry held) {
   WaitingPostsResult result;
   const std::vector<std::string> names = WaitingEntryNames(room);
   bool failed = false;
@@ -150,7 +149,8 @@ WaitingPostsResult PostInOrder(const std::string& room, const std::string& door,
     }
     const PostOutcome outcome = PostClaimed(claim, door, doorStreams, result);
     ReleaseWaitingEntry(claim);
-    if (isOwn) result.ownPosted = outcome == PostOutcome::Posted || outcome == PostOutcome::TakenBefore;
+    if (isOwn)
+      result.ownPosted = outcome == PostOutcome::Posted || outcome == PostOutcome::TakenBefore;
     if (outcome == PostOutcome::Failed) {
       failed = true;
       ++result.leftWaiting;

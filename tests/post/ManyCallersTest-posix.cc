@@ -61,15 +61,15 @@ struct CallerEnd {
 // moment as the others, and reads what they are told. A caller chosen for
 // a kill has its run (and, half of the time, its door too) killed at a
 // random moment after the /S.
-void Call(const fs::path& board, int caller, int killAfterMs, bool killGroup,
-          std::barrier<>& ready, CallerEnd& end) {
+void Call(const fs::path& board, int caller, int killAfterMs, bool killGroup, std::barrier<>& ready,
+          CallerEnd& end) {
   const fs::path node = board / ("node" + std::to_string(caller));
   fs::create_directories(node);
   WriteBytes(node / "DOOR32.SYS", Door32Sys("Caller Number" + std::to_string(caller), "C"));
-  CallerOnTerminal line(kPost,
-                        {"--dropfile", (node / "DOOR32.SYS").string(), "--charset", "cp437",
-                         "999", "/TXTFILES(TXT)"},
-                        board);
+  CallerOnTerminal line(
+      kPost,
+      {"--dropfile", (node / "DOOR32.SYS").string(), "--charset", "cp437", "999", "/TXTFILES(TXT)"},
+      board);
   const bool prompted = line.WaitForText("Subject: ", 120);
   ready.arrive_and_wait();
   if (!prompted) {
@@ -90,8 +90,8 @@ void Call(const fs::path& board, int caller, int killAfterMs, bool killGroup,
   end.screen = line.output();
   end.log = line.errorOutput();
   end.toldPosted = end.screen.find("Done. The article is posted") != std::string::npos;
-  end.toldLater = end.screen.find("The article is saved and will be posted later.") !=
-                  std::string::npos;
+  end.toldLater =
+      end.screen.find("The article is saved and will be posted later.") != std::string::npos;
 }
 
 double Median(std::vector<double> values) {
@@ -108,8 +108,8 @@ void CallAtOnce(int callers, int kills, unsigned seed) {
   std::vector<int> killAfter(static_cast<std::size_t>(callers), -1);
   std::vector<bool> killGroup(static_cast<std::size_t>(callers), false);
   for (int kill = 0; kill < kills; ++kill) {
-    const auto at = static_cast<std::size_t>(
-        std::uniform_int_distribution<int>(0, callers - 1)(random));
+    const auto at =
+        static_cast<std::size_t>(std::uniform_int_distribution<int>(0, callers - 1)(random));
     killAfter[at] = std::uniform_int_distribution<int>(0, 1500)(random);
     killGroup[at] = std::uniform_int_distribution<int>(0, 1)(random) == 1;
   }
@@ -118,8 +118,8 @@ void CallAtOnce(int callers, int kills, unsigned seed) {
   std::vector<std::thread> threads;
   for (int caller = 0; caller < callers; ++caller) {
     const auto at = static_cast<std::size_t>(caller);
-    threads.emplace_back(Call, board.path(), caller, killAfter[at], killGroup[at],
-                         std::ref(ready), std::ref(ends[at]));
+    threads.emplace_back(Call, board.path(), caller, killAfter[at], killGroup[at], std::ref(ready),
+                         std::ref(ends[at]));
   }
   for (std::thread& thread : threads) thread.join();
 

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -87,8 +87,8 @@ class Node {
     // The walks start many calls: each caller's terminal is named, so no
     // run waits for a cursor report.
     options.insert(options.end(), {"--charset", "cp437", "5", "/TXTFILES(TXT)"});
-    auto caller = std::make_unique<CallerOnTerminal>(
-        program, options, first_.empty() ? start() : first_, more);
+    auto caller = std::make_unique<CallerOnTerminal>(program, options,
+                                                     first_.empty() ? start() : first_, more);
     if (!caller->WaitForText("Subject: ", 10)) throw std::runtime_error(caller->output());
     caller->Type(kFirstKeys);
     // The keys went in one piece: once /S shows, its line end has arrived

@@ -52,7 +52,8 @@ class Board {
   void ForgetDoorRuns() const { fs::remove(captured_.path() / "CWD"); }
   // The board as `other` stands (its waiting room too).
   void CopyFrom(const Board& other) const {
-    fs::copy(other.start(), start(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(other.start(), start(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
   Environment DoorEnvironment(Environment more = {}) const {
@@ -196,12 +197,11 @@ TEST(WaitingFaults, ADropKilledAtAnyFileCallLeavesNoAnswerWithoutItsEntry) {
 std::size_t LookAfterTheDoor() {
   Board board;
   const fs::path calls = board.start() / ".." / (board.start().filename().string() + ".calls");
-  const auto caller =
-      board.Caller("Kept news",
-                   {{"CORVANTO_CAPTURE_KEEP", "1"},
-                    {"CORVANTO_FAULTY_POST", "0 Kill"},
-                    {"CORVANTO_FAULTY_POST_CALLS", calls.string()}},
-                   kFaultyPost);
+  const auto caller = board.Caller("Kept news",
+                                   {{"CORVANTO_CAPTURE_KEEP", "1"},
+                                    {"CORVANTO_FAULTY_POST", "0 Kill"},
+                                    {"CORVANTO_FAULTY_POST_CALLS", calls.string()}},
+                                   kFaultyPost);
   EXPECT_EQ(1, caller->ExitWithin(30)) << caller->output();
   const std::vector<std::string> lines = SplitLines(ReplaceAll(ReadBytes(calls), "\n", "\r\n"));
   fs::remove(calls);
@@ -225,11 +225,11 @@ TEST(WaitingFaults, AFailedLookAtTheAnswerAfterTheDoorLeavesTheArticleWaiting) {
     SCOPED_TRACE(fault.name);
     Board board;
     // The door ends with 0 and keeps the answer: a tail of its own says so.
-    const auto caller = board.Caller(
-        "Kept news",
-        {{"CORVANTO_CAPTURE_KEEP", "1"},
-         {"CORVANTO_FAULTY_POST", std::to_string(look) + " " + fault.name}},
-        kFaultyPost);
+    const auto caller =
+        board.Caller("Kept news",
+                     {{"CORVANTO_CAPTURE_KEEP", "1"},
+                      {"CORVANTO_FAULTY_POST", std::to_string(look) + " " + fault.name}},
+                     kFaultyPost);
     EXPECT_EQ(1, caller->ExitWithin(30));
     EXPECT_TRUE(Holds(caller->output(), "The article is saved and will be posted later."))
         << caller->output();
@@ -250,7 +250,7 @@ TEST(WaitingFaults, AfterAFailedEntryTheLaterOnesWaitAndTheCallerIsToldSo) {
     std::size_t waiting;
   };
   const Case cases[] = {
-      {"Second news", "First news\n", 3},        // an older entry fails
+      {"Second news", "First news\n", 3},                        // an older entry fails
       {"Own news", "First news\nSecond news\nThird news\n", 1},  // the caller's own fails
   };
   for (const Case& c : cases) {

@@ -1,11 +1,11 @@
-#include "support/SystemCalls.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
+
+#include "support/SystemCalls.h"
 
 namespace corvanto {
 
