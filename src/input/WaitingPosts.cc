@@ -149,8 +149,9 @@ WaitingPostsResult PostInOrder(const std::string& room, const std::string& door,
     }
     const PostOutcome outcome = PostClaimed(claim, door, doorStreams, result);
     ReleaseWaitingEntry(claim);
-    if (isOwn)
+    if (isOwn) {
       result.ownPosted = outcome == PostOutcome::Posted || outcome == PostOutcome::TakenBefore;
+    }
     if (outcome == PostOutcome::Failed) {
       failed = true;
       ++result.leftWaiting;
