@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kSequenceLimit = 10000;
 const char kInfoTemporaryName[] = "WAITING.TMP";
-const char kOutcomeTemporaryName[] = "OUTCOME.TMP";
 
 struct OutcomeWord {
   EntryOutcome outcome;
@@ -115,8 +114,8 @@ void ReadOutcome(const std::string& bytes, WaitingArticle& article) {
     const std::size_t blank = line.find(' ');
     const std::string key = line.substr(0, blank);
     const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
-    if (key == "why") article.outcomeWhy = value;
-    if (key != "outcome") continue;
+    if (key == "reason") article.outcomeWhy = value;
+    if (key != "state") continue;
     for (const OutcomeWord& known : kOutcomeWords) {
       if (value == known.word) article.outcome = known.outcome;
     }
@@ -278,14 +277,14 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
   for (const auto& [name, status] : {std::pair<std::string, FileStatus*>{kWaitingInfoName, &info},
                                      {kAnswerFileName.bytes(), &answer},
                                      {kDropFileName.bytes(), &dorInfo},
-                                     {kWaitingOutcomeName, &outcome}}) {
+                                     {kWaitingStateName, &outcome}}) {
     const FileFault fault = Files().Status(directory + name, *status);
     if (fault == FileFault::PathNotFound) return EntryContent::Gone;
     if (fault != FileFault::None) return EntryContent::Unreadable;
   }
   std::string outcomeBytes;
   if (outcome.kind == EntryKind::File &&
-      ReadWholeFile(directory + kWaitingOutcomeName, outcomeBytes) == FileFault::None) {
+      ReadWholeFile(directory + kWaitingStateName, outcomeBytes) == FileFault::None) {
     ReadOutcome(outcomeBytes, article);
   }
   // A run that ended the entry records it before it removes the rest.
@@ -320,23 +319,25 @@ FileFault RecordEntryOutcome(const WaitingClaim& claim, EntryOutcome outcome,
                              const std::string& why) {
   std::string text;
   for (const OutcomeWord& known : kOutcomeWords) {
-    if (known.outcome == outcome) text = std::string("outcome ") + known.word + "\n";
+    if (known.outcome == outcome) text = std::string("state ") + known.word + "\n";
   }
+  if (!why.empty()) text += "reason " + OneLine(why) + "\n";
   text += "by " + std::to_string(ProcessId()) + "\n";
-  if (!why.empty()) text += "why " + OneLine(why) + "\n";
   const std::string directory = claim.Directory();
-  // No flush: the answer file's deletion, which comes first when the entry
-  // ends, already tells any later run that nothing of it is to be posted.
+  // A name of its own, made new, so that nothing planted under a fixed name
+  // is written through. No flush: the answer file's deletion, which comes
+  // first when the entry ends, already tells any later run that nothing of
+  // it is to be posted.
   FileHandle handle;
-  FileFault fault = Files().Open(directory + kOutcomeTemporaryName, FileMode::Write, handle);
+  std::string temporary;
+  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".", ".TMP",
+                                         handle, temporary);
   if (fault != FileFault::None) return fault;
   fault = Files().Write(handle, text.data(), text.size());
   const FileFault closed = Files().Close(handle);
   if (fault == FileFault::None) fault = closed;
-  if (fault == FileFault::None) {
-    fault = Files().Rename(directory + kOutcomeTemporaryName, directory + kWaitingOutcomeName);
-  }
-  if (fault != FileFault::None) (void)Files().Remove(directory + kOutcomeTemporaryName);
+  if (fault == FileFault::None) fault = Files().Rename(temporary, directory + kWaitingStateName);
+  if (fault != FileFault::None) (void)Files().Remove(temporary);
   return fault;
 }
 
@@ -360,7 +361,7 @@ bool RemoveWaitingEntry(WaitingClaim& claim, EntryOutcome outcome) {
   for (const bool info : {false, true}) {
     for (const std::string& name : names) {
       if (SameDosName(name, kAnswerFileName.bytes()) || SameDosName(name, kWaitingLockName) ||
-          SameDosName(name, kWaitingOutcomeName) || SameDosName(name, kWaitingInfoName) != info) {
+          SameDosName(name, kWaitingStateName) || SameDosName(name, kWaitingInfoName) != info) {
         continue;
       }
       remove(name);
@@ -370,7 +371,7 @@ bool RemoveWaitingEntry(WaitingClaim& claim, EntryOutcome outcome) {
     ReleaseWaitingEntry(claim);
     return false;
   }
-  remove(kWaitingOutcomeName);
+  remove(kWaitingStateName);
   // The lock file goes while it is still held (every open of it shares its
   // deletion), and the directory with it: a process that waited for the
   // lock then finds the entry gone.

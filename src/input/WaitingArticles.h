@@ -17,16 +17,16 @@ namespace corvanto {
 /// CORVANTO.ASW, the DORINFO1.DEF that names the poster (none for a caller
 /// without a name), WAITING.INF (when it was saved, the poster, the door's
 /// command tail), POSTING.LCK, the lock that one process at a time holds
-/// while it saves, posts or removes the entry, and OUTCOME.INF once a run
+/// while it saves, posts or removes the entry, and STATE.INF once a run
 /// has recorded what became of it. The door runs inside the entry, where
 /// its tail reaches the bulletins.
 
 inline constexpr char kWaitingInfoName[] = "WAITING.INF";
 inline constexpr char kWaitingLockName[] = "POSTING.LCK";
-inline constexpr char kWaitingOutcomeName[] = "OUTCOME.INF";
+inline constexpr char kWaitingStateName[] = "STATE.INF";
 
 /// What became of an entry, as the run that ended it or left it waiting
-/// recorded it in the entry (OUTCOME.INF), so that a run that meets the
+/// recorded it in the entry (STATE.INF: "state WORD", "reason ..."), so that a run that meets the
 /// entry afterwards is told: another node that waited for it, the caller
 /// who saved it, the sysop's list.
 enum class EntryOutcome {
@@ -101,9 +101,9 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
 /// Lets the entry go, still waiting.
 void ReleaseWaitingEntry(WaitingClaim& claim);
 
-/// Records `outcome` in the claimed entry, written under a temporary name
-/// and renamed, so that a record is whole or none; `why` for Held and
-/// SetAside. A record that cannot be written only says less.
+/// Records `outcome` in the claimed entry, written under a new temporary
+/// name (STATE.INF.*.TMP) and renamed, so that a record is whole or none;
+/// `why` for Held and SetAside. A record that cannot be written only says less.
 FileFault RecordEntryOutcome(const WaitingClaim& claim, EntryOutcome outcome,
                              const std::string& why = "");
 

@@ -172,22 +172,19 @@ TEST(WaitingArticles, AnEntryPartlyRemovedReadsAsEnded) {
   struct Case {
     const char* name;
     std::vector<std::string> files;  // of the whole entry, besides POSTING.LCK
-    std::string outcome;             // OUTCOME.INF, when there is one
+    std::string outcome;             // STATE.INF, when there is one
     EntryContent content;
   };
   const Case cases[] = {
       {"whole", {"CORVANTO.ASW", "DORINFO1.DEF", "WAITING.INF"}, "", EntryContent::Waiting},
       {"answer used up", {"DORINFO1.DEF", "WAITING.INF"}, "", EntryContent::Posted},
-      {"recorded posted",
-       {"CORVANTO.ASW", "WAITING.INF"},
-       "outcome posted\n",
-       EntryContent::Posted},
-      {"recorded dropped", {"WAITING.INF"}, "outcome dropped\n", EntryContent::Ended},
+      {"recorded posted", {"CORVANTO.ASW", "WAITING.INF"}, "state posted\n", EntryContent::Posted},
+      {"recorded dropped", {"WAITING.INF"}, "state dropped\n", EntryContent::Ended},
       {"only the lock", {}, "", EntryContent::Ended},
       {"saving stopped", {"CORVANTO.ASW"}, "", EntryContent::Unfinished},
       {"held",
        {"CORVANTO.ASW", "DORINFO1.DEF", "WAITING.INF"},
-       "outcome held\nwhy the door ended with status 1\n",
+       "state held\nreason the door ended with status 1\n",
        EntryContent::Waiting},
   };
   for (const Case& c : cases) {
@@ -201,10 +198,10 @@ TEST(WaitingArticles, AnEntryPartlyRemovedReadsAsEnded) {
       if (std::find(c.files.begin(), c.files.end(), file) == c.files.end())
         fs::remove(entry / file);
     }
-    if (!c.outcome.empty()) WriteBytes(entry / "OUTCOME.INF", c.outcome);
+    if (!c.outcome.empty()) WriteBytes(entry / "STATE.INF", c.outcome);
     WaitingArticle read;
     EXPECT_EQ(c.content, ReadWaitingEntry(claim, read));
-    if (c.outcome.starts_with("outcome held")) {
+    if (c.outcome.starts_with("state held")) {
       EXPECT_EQ(EntryOutcome::Held, read.outcome);
       EXPECT_EQ("the door ended with status 1", read.outcomeWhy);
     }
