@@ -170,10 +170,11 @@ void CallAtOnce(int callers, int kills, unsigned seed) {
   }
   EXPECT_EQ(std::vector<std::string>{}, TempDirListing(board.path() / "TXT" / "NEWS.WAIT"));
   const double slowest = waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
+  const double quickest = waits.empty() ? 0 : *std::min_element(waits.begin(), waits.end());
   std::printf(
       "%d callers at once, %d killed (seed %u): %d articles stand, %d told later; wait from /S "
-      "to Done.: median %.2f s, slowest %.2f s (%.0f %%)\n",
-      callers, killed, seed, standing, toldLater, Median(waits), slowest,
+      "to Done.: quickest %.2f s, median %.2f s, slowest %.2f s (%.0f %%)\n",
+      callers, killed, seed, standing, toldLater, quickest, Median(waits), slowest,
       slowest > 0 ? 100 * Median(waits) / slowest : 0.0);
 }
 
