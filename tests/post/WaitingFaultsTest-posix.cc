@@ -93,11 +93,15 @@ TEST(WaitingFaults, AnEntrysFilesAreOnTheDiskBeforeItsDoorStarts) {
   Board board;
   const fs::path log = board.start() / ".." / (board.start().filename().string() + ".strace");
   WriteBytes(board.start() / "DOOR32.SYS", Door32Sys("Ann Lee", "ANN"));
-  CallerOnTerminal caller(strace,
-                          {"-f", "-qq", "-y", "-o", log.string(), "-e",
-                           "trace=write,fsync,fdatasync,rename,renameat,renameat2,execve", kPost,
-                           "--door", kCaptureDoor, "5", "/TXTFILES(TXT)"},
-                          board.start(), board.DoorEnvironment());
+  CallerOnTerminal caller(
+      strace,
+      {"-f", "-qq", "-y", "-o", log.string(), "-e",
+       "trace=write,fsync,fdatasync,rename,renameat,renameat2,execve", kPost, "--door",
+       kCaptureDoor, "5", "/TXTFILES(TXT)"},
+      board.start(),
+      // A sanitized build's leak check cannot run under
+      // strace: it would fail the door's version check.
+      board.DoorEnvironment({{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}}));
   ASSERT_TRUE(caller.WaitForText("Subject: ", 20)) << caller.output();
   caller.Type("Flushed news\rA line.\r/S\r");
   const int status = caller.ExitWithin(60);
