@@ -1,7 +1,8 @@
 // The waiting room under what goes wrong around an entry: its files on the
 // disk before its door runs, its removal killed part-way, a look at it that
 // fails, a door that fails with entries after it, the host's stop while
-// another node holds an entry, the sysop's drop while a node posts it.
+// another node holds an entry, the sysop's drop while a node posts it; and
+// when the caller is told, with what waits after their own article.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -314,6 +315,23 @@ TEST(WaitingFaults, ADropWhileANodePostsTheEntryIsRefused) {
       << dropped.standardError;
   EXPECT_EQ(0, caller->ExitWithin(30)) << caller->output();
   EXPECT_EQ("Older news\nOwn news\n", board.Posted());
+  EXPECT_EQ(std::vector<std::string>{}, board.Entries());
+}
+
+// An article that waits after the caller's own (saved later, its run gone)
+// is posted by the caller's run only once the caller has been told that
+// their own article stands.
+TEST(WaitingFaults, ACallerIsToldBeforeTheArticlesAfterTheirsArePosted) {
+  Board board;
+  board.LeaveWaiting("Later news");
+  const fs::path later = board.Room() / "20991231-235959-0001-1";
+  fs::rename(board.Room() / board.Entries().at(0), later);
+  const auto caller = board.Caller("Own news", {{"CORVANTO_CAPTURE_SLEEP_MS", "1000"}});
+  ASSERT_TRUE(caller->WaitForText("Done. The article is posted", 20)) << caller->output();
+  // The later article's door runs a second at least: it is not posted yet.
+  EXPECT_TRUE(fs::exists(later / "CORVANTO.ASW"));
+  EXPECT_EQ(0, caller->ExitWithin(30));
+  EXPECT_EQ("Own news\nLater news\n", board.Posted());
   EXPECT_EQ(std::vector<std::string>{}, board.Entries());
 }
 
