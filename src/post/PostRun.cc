@@ -38,7 +38,7 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii]\r\n"
-    "                     [--log FILE] [--] [door arguments...]\r\n"
+    "                     [--log FILE] [--node N] [--] [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
     "--read shows the caller the news instead, --menu lets the caller post and\r\n"
@@ -84,11 +84,11 @@ std::pair<std::string, std::string> SplitName(const std::string& name) {
 
 // The drop file that --dropfile names: a directory is searched; a file is
 // found without regard to case, as every name is.
-std::optional<std::string> NamedDropFile(const std::string& named) {
+std::optional<std::string> NamedDropFile(const std::string& named, std::optional<unsigned> node) {
   FileStatus status;
   if (CurrentFileServices().Status(named, status) == FileFault::None &&
       status.kind == EntryKind::Directory) {
-    return FindDropFile(named);
+    return FindDropFile(named, node);
   }
   return named;
 }
@@ -120,10 +120,10 @@ std::optional<DropFile> HostDropFile(const PostOptions& options,
                                      const std::string& startDirectory) {
   std::optional<std::string> dropPath;
   if (options.dropFile) {
-    dropPath = NamedDropFile(*options.dropFile);
+    dropPath = NamedDropFile(*options.dropFile, options.node);
     if (!dropPath) RefusePost("no drop file is in the directory " + *options.dropFile);
   } else if (!options.askName) {
-    dropPath = FindDropFile(startDirectory);
+    dropPath = FindDropFile(startDirectory, options.node);
   }
   if (!dropPath) return std::nullopt;
   return ReadDropFile(*dropPath);
@@ -373,6 +373,19 @@ bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
   return true;
 }
 
+bool SetNode(PostOptions& options, std::string& value, std::string& error) {
+  const bool digits = !value.empty() && value.size() <= 2 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) {
+    error = "--node takes the node's number, from 0 to 99";
+    return false;
+  }
+  unsigned node = 0;
+  for (const char digit : value) node = node * 10 + static_cast<unsigned>(digit - '0');
+  options.node = node;
+  return true;
+}
+
 // One row an option: its name, whether a value follows it, and what it sets
 // (false, with the error, for a value it refuses).
 struct OptionRule {
@@ -412,6 +425,7 @@ const OptionRule kOptionRules[] = {
     {"--charset", true, &SetCharset},
     {"--keys-charset", true, &SetKeysCharset},
     {"--socket", true, &SetSocket},
+    {"--node", true, &SetNode},
 };
 
 // The options with the textfiles directory of the environment or the
