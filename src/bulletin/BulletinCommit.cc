@@ -35,6 +35,15 @@ bool AnswerGone(const std::string& answer) {
          (looked == FileFault::None && status.kind == EntryKind::Missing);
 }
 
+// A marker's answer as this run reaches it: an answer of a waiting entry
+// is named from the bulletins' directory `directory`, any other by its
+// absolute name.
+std::string FromMarkers(const std::string& answer, const std::string& directory) {
+  const bool absolute =
+      answer[0] == '/' || answer[0] == '\\' || (answer.size() > 1 && answer[1] == ':');
+  return absolute ? answer : directory + answer;
+}
+
 void RemoveMarker(const std::string& name) {
   const FileFault removed = CurrentFileServices().Remove(name);
   if (removed != FileFault::FileNotFound) CheckFileCall(removed, StopPlace::SettleMarkers, name);
@@ -194,27 +203,40 @@ void BulletinCommit::SettleMarkers(const std::vector<std::string>& entries) {
   }
 }
 
-void BulletinCommit::PostsAnswer(std::uint64_t key, const Text& fileName, bool keepFile) {
+void BulletinCommit::PostsAnswer(std::uint64_t key, const Text& fileName, bool keepFile,
+                                 const EntryAnswer& entry) {
   postsAnswer_ = true;
   answerKey_ = key;
   answerFile_ = fileName;
   keepAnswerFile_ = keepFile;
+  entry_ = entry;
+  // Only an entry that stands in this board's own waiting room is named from
+  // the bulletins' directory.
+  FileStatus here;
+  if (!entry_.entryName.empty() &&
+      (CurrentFileServices().Status(EntryAnswerName(fileName.bytes(), true), here) !=
+           FileFault::None ||
+       here.kind != EntryKind::File)) {
+    entry_ = EntryAnswer{};
+  }
+  const bool former = !entry_.entryName.empty() && entry_.formerKey != key;
   // A posted marker that names this very answer file under another key was
   // left by a run killed after it used its answer up: the host has written
   // a new one there since, so nothing will ask for the old one again.
   const std::string answer = AnswerPath();
   for (const PostedMarker& marker : postedMarkers_) {
-    if (marker.key != key && marker.answer == answer) RemoveMarker(marker.name);
+    const bool ours = marker.key == key || (former && marker.key == entry_.formerKey);
+    if (ours && postedMarkerName_.empty()) postedMarkerName_ = marker.name;
+    if (!ours && marker.answer == answer) RemoveMarker(marker.name);
   }
   if (AnswerAlreadyPosted()) {
-    markerName_ = PostedMarkerName(names_.stem.bytes(), key);
+    markerName_ = postedMarkerName_;
     markerState_ = MarkerState::Committed;
   }
 }
 
 bool BulletinCommit::AnswerAlreadyPosted() const {
-  return postsAnswer_ &&
-         std::find(postedKeys_.begin(), postedKeys_.end(), answerKey_) != postedKeys_.end();
+  return postsAnswer_ && !postedMarkerName_.empty();
 }
 
 void BulletinCommit::PutBackAside(const std::string& aside) {
@@ -379,15 +401,22 @@ void BulletinCommit::KeepPostedMarker(const std::string& name, std::uint64_t key
   // A posted marker whose answer is gone has done its work: a run killed
   // after it deleted the answer left it, and nothing will ask for it again.
   const std::string answer = AnswerOfMarker(name);
-  if (!answer.empty() && AnswerGone(answer)) {
+  if (!answer.empty() && AnswerGone(FromMarkers(answer, DirectoryPart(names_.stem.bytes())))) {
     RemoveMarker(name);
     return;
   }
-  postedKeys_.push_back(key);
   postedMarkers_.push_back(PostedMarker{name, key, answer});
 }
 
+std::string BulletinCommit::EntryAnswerName(const std::string& fileName, bool fromHere) const {
+  // The room is the stem's own name with its extension, beside the markers.
+  const std::string directory = DirectoryPart(names_.stem.bytes());
+  const std::string room = names_.waiting.bytes().substr(fromHere ? 0 : directory.size());
+  return room + "\\" + entry_.entryName + "\\" + fileName;
+}
+
 std::string BulletinCommit::AnswerPath() const {
+  if (!entry_.entryName.empty()) return EntryAnswerName(answerFile_.bytes(), false);
   return CurrentDirectory() + "\\" + answerFile_.bytes();
 }
 

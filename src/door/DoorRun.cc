@@ -58,7 +58,8 @@ void RebuildBulletins(DoorState& state) {
   const BulletinNames& names = commit.names();
   // The commit marks the article posted until its answer file is used up.
   // A run killed after its renames left it posted: only the answer goes now.
-  commit.PostsAnswer(state.entry.key, kAnswerFileName, settings.noKill);
+  commit.PostsAnswer(state.entry.key, kAnswerFileName, settings.noKill,
+                     EntryAnswer{state.entry.entryName, state.entry.formerKey});
   if (commit.AnswerAlreadyPosted()) {
     LogLine("not posted again: " + CallerTextForLog(state.subjectText.view()) + " by " +
             CallerTextForLog(state.posterName.view()) + " from " + ShownFileName(".") +

@@ -276,8 +276,9 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   return article;
 }
 
-// Posts the waiting room, this caller's article in its turn, and tells the
-// caller what became of it.
+// Posts the waiting room up to this caller's article, tells the caller what
+// became of it, and only then posts what waits after it (as far as no
+// other node's run holds the next entry: that run goes on from there).
 int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   Send(kLineEnd + "Posting the article..." + kLineEnd);
   // The doors' own screens (banner, status row) are the sysop's: they go
@@ -289,9 +290,14 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
         : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
                              : "The article is saved and will be posted later.") +
        kLineEnd);
+  int posted = result.posted;
+  // A set-aside article stops nothing: the later ones go on as well.
+  if ((result.ownPosted || result.ownSetAside) && !HostStopRequested()) {
+    posted += PostWaitingBacklog(setup.room, setup.door, ChildStreams::OutputCaptured).posted;
+  }
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.
-  if (result.posted > 0) (void)RefreshWebFiles(setup.board);
+  if (posted > 0) (void)RefreshWebFiles(setup.board);
   if (result.ownPosted) return 0;
   return result.failedStatus > 0 ? result.failedStatus : 1;
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "e2e/E2e.h"
+#include "input/AnswerFile.h"
 #include "support/FaultyFileServices.h"
 
 namespace corvanto {
@@ -250,6 +252,67 @@ TEST(FaultWalk, AKillWhileARunFindsItsArticlePostedPostsNothingTwice) {
     ExpectTheNextRunPostsOnce(node, fresh);
   }
   EXPECT_EQ(1u, markerLeft);
+}
+
+// A board whose waiting room holds one entry, as corvanto-post saved it.
+struct WaitingBoard {
+  TempDir board;
+  std::filesystem::path entry = board.path() / "NEWS.WAIT" / "20270104-013000-0001-4242";
+
+  explicit WaitingBoard(const Bulletins& old) {
+    std::filesystem::create_directories(entry);
+    board.Write("NEWS.ANS", old.ansi);
+    board.Write("NEWS.ASC", old.ascii);
+    WriteBytes(entry / "CORVANTO.ASW", kAnswer);
+    WriteBytes(entry / "DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+    WriteBytes(entry / "WAITING.INF", "saved 2027-01-04 01:30:00\ntail 9 /TXTFILES(..\\..\\)\n");
+  }
+  ProgramResult RunDoor(std::size_t call) const {
+    return RunProgram(CORVANTO_FAULTY_BINARY, entry,
+                      {std::to_string(call), "Kill", "9", "/TXTFILES(..\\..\\)"});
+  }
+  std::vector<std::string> Markers() const {
+    std::vector<std::string> markers = TempDirListing(board.path());
+    std::erase_if(markers, [](const std::string& name) { return !IsMarker(name); });
+    return markers;
+  }
+};
+
+// Right after an upgrade, the marker that the previous version's door left
+// for an entry still waiting (killed after its renames; its key drawn from
+// the entry's path, its answer named by that path) still tells the next
+// run that the article is posted.
+TEST(FaultWalk, AMarkerOfThePreviousVersionForAWaitingEntryIsStillSettled) {
+  const Bulletins old = EarlierNews();
+  std::size_t calls = 0;
+  Bulletins fresh;
+  {
+    const WaitingBoard whole(old);
+    const ProgramResult run = whole.RunDoor(0);
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    calls = FileCallsOf(run.standardOutput);
+    fresh = {whole.board.Read("NEWS.ANS"), whole.board.Read("NEWS.ASC")};
+  }
+  const WaitingBoard killed(old);
+  ASSERT_EQ(128 + 9, killed.RunDoor(calls - 2).exitStatus);
+  ASSERT_EQ(fresh.ansi, killed.board.Read("NEWS.ANS"));
+  ASSERT_TRUE(std::filesystem::exists(killed.entry / "CORVANTO.ASW"));
+  const std::vector<std::string> markers = killed.Markers();
+  ASSERT_EQ(1u, markers.size());
+  // The marker as the previous version named and filled it.
+  const std::string path = std::filesystem::canonical(killed.entry).string();
+  char key[20];
+  std::snprintf(key, sizeof key, "%016llX",
+                static_cast<unsigned long long>(AnswerKey(path, kAnswer)));
+  const std::string former = "NEWS." + std::string(key) + markers[0].substr(5 + 16);
+  std::filesystem::remove(killed.board.path() / markers[0]);
+  killed.board.Write(former, path + "\\CORVANTO.ASW");
+  const ProgramResult next = killed.RunDoor(0);
+  EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
+  EXPECT_EQ(fresh.ansi, killed.board.Read("NEWS.ANS"));
+  EXPECT_EQ(fresh.ascii, killed.board.Read("NEWS.ASC"));
+  EXPECT_FALSE(std::filesystem::exists(killed.entry / "CORVANTO.ASW"));
+  EXPECT_EQ(std::vector<std::string>{}, killed.Markers());
 }
 
 }  // namespace
