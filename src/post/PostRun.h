@@ -14,9 +14,12 @@ namespace corvanto {
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
 ///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]
-///   [--read | --menu] [--ascii] [--log FILE] [--] [door arguments...]
+///   [--read | --menu] [--ascii] [--rows N] [--log FILE] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
+/// The rows of the caller's screen where nothing tells them.
+inline constexpr int kScreenRows = 25;
+
 struct PostOptions {
   std::optional<std::string> dropFile;
   bool askName = false;  // no drop file is looked for: the caller gives the name
@@ -35,6 +38,9 @@ struct PostOptions {
   bool read = false;   // shows the news, asks for no article
   bool menu = false;   // after the name, the caller posts and reads in turn
   bool ascii = false;  // the caller's terminal takes no ANSI: the ASCII bulletin
+  // The caller's screen rows, which the news pauses at (0: never); without
+  // it a DOOR.SYS's page length, else kScreenRows.
+  std::optional<int> screenRows;
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;

@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "post/CallerOnTerminal.h"
 #include "support/TempDir.h"
+#include "support/TerminalView.h"
 
 namespace corvanto {
 namespace {
@@ -228,8 +231,9 @@ TEST(NewsReader, SStopsTheShowingUnlessTheBulletinForbidsIt) {
   for (const bool noAbort : {false, true}) {
     SCOPED_TRACE(noAbort ? "with 02h" : "without 02h");
     Board board(std::string(noAbort ? "\x02" : "") + "Top\x01" + longText + "END\r\n", "");
-    CallerOnTerminal caller(kPost, {"--read", "--charset", "cp437", "--textfiles", "TXT"},
-                            board.root());
+    // Without pauses at each screen: a key is never wanted but at the wait.
+    CallerOnTerminal caller(
+        kPost, {"--read", "--rows", "0", "--charset", "cp437", "--textfiles", "TXT"}, board.root());
     ASSERT_TRUE(caller.WaitForText("Top", 10)) << caller.output();
     caller.Type("\r\nS");  // Enter that goes on, then S while the rest is shown
     EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
@@ -244,6 +248,168 @@ TEST(NewsReader, TellsTheCallerWhenThereIsNoNewsYet) {
                           board.path());
   EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
   EXPECT_TRUE(Holds(caller.output(), "No news has been posted yet.")) << caller.output();
+}
+
+// A bulletin of several screens: each line numbered, in its own colours,
+// and line 30 long enough to wrap onto a second row.
+std::string SeveralScreens(int lines) {
+  std::string news = "\x0C";
+  for (int number = 1; number <= lines; ++number) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\x1B[1;3%dmLine %03d", number % 7 + 1, number);
+    news += line;
+    if (number == 30) news += std::string(100, 'w');
+    news += "\x1B[0m\r\n";
+  }
+  return news + "\x1A";
+}
+
+const std::string kMore = "More? (Y)es, (N)o, (C)ontinuous";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The caller reading the news on a real terminal emulator of `rows` x 80.
+class Reader {
+ public:
+  Reader(CallerOnTerminal& caller, int rows)
+      : caller_(caller), view_(rows, 80, TerminalBytes::OneByteEach), rows_(rows) {}
+
+  // Waits until `text` has come `count` times, then shows the terminal all.
+  bool WaitFor(const std::string& text, std::size_t count) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Count(caller_.output(), text) < count) {
+      const auto start = Clock::now();
+      if (start > deadline) return false;
+      // A read that fails at once is the program's end.
+      if (!caller_.WaitForText("\x01never", 0.1) &&
+          Clock::now() - start < std::chrono::milliseconds(50)) {
+        return false;
+      }
+    }
+    Update();
+    return true;
+  }
+  void Update() {
+    view_.Show(std::string_view(caller_.output()).substr(shown_));
+    shown_ = caller_.output().size();
+  }
+  // The numbers of the bulletin's lines on the screen above its last row,
+  // top to bottom; fails when they do not follow one another.
+  std::vector<int> LinesOnScreen() const {
+    std::vector<int> numbers;
+    for (int row = 1; row < rows_; ++row) {
+      const std::string text = view_.RowText(row);
+      if (text.rfind("Line ", 0) == 0) numbers.push_back(std::stoi(text.substr(5, 3)));
+      EXPECT_EQ(std::string::npos, text.find("More?")) << "row " << row;
+    }
+    for (std::size_t at = 1; at < numbers.size(); ++at) {
+      EXPECT_EQ(numbers[at - 1] + 1, numbers[at]);
+    }
+    return numbers;
+  }
+  const TerminalView& view() const { return view_; }
+
+ private:
+  CallerOnTerminal& caller_;
+  TerminalView view_;
+  int rows_;
+  std::size_t shown_ = 0;
+};
+
+// The reader pauses at each full screen, before any line scrolls away
+// unseen, and goes on, stops or reads to the end as the caller chooses.
+TEST(NewsReader, PausesAtEachScreenfulWithTheKeysToGoOnStopOrReadToTheEnd) {
+  constexpr int kLines = 70;
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int rows;
+    std::string keys;  // the caller's key at each pause, the last one again
+    int lastShown;     // the last line the caller gets
+  };
+  const Case cases[] = {
+      {"Enter", {}, 25, "\r", kLines},
+      {"space and Y", {}, 25, " y", kLines},
+      {"q at the second pause", {}, 25, "\rq", 47},
+      {"n", {}, 25, "n", 24},
+      {"c", {}, 25, "c", kLines},
+      {"12 rows", {"--rows", "12"}, 12, "\r", kLines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board(SeveralScreens(kLines), "");
+    std::vector<std::string> arguments{"--read", "--charset", "cp437", "--textfiles", "TXT"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    CallerOnTerminal caller(kPost, arguments, board.root());
+    Reader reader(caller, c.rows);
+    int seen = 0;  // the last line seen whole on a screen
+    for (std::size_t pause = 1;; ++pause) {
+      if (!reader.WaitFor(kMore, pause)) break;
+      EXPECT_EQ(kMore, reader.view().RowText(c.rows).substr(0, kMore.size()));
+      const std::vector<int> lines = reader.LinesOnScreen();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(seen + 1, lines.front()) << "a line scrolled away unseen";
+      // The screen is full: the next line would have scrolled one away.
+      EXPECT_GE(static_cast<int>(lines.size()), c.rows - 2);
+      seen = lines.back();
+      const char key = c.keys[std::min(pause, c.keys.size()) - 1];
+      caller.Type(std::string(1, key));
+      if (key == 'c' || key == 'q' || key == 'n') break;
+    }
+    EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
+    reader.Update();
+    const std::string& output = caller.output();
+    char last[32];
+    std::snprintf(last, sizeof last, "Line %03d", c.lastShown);
+    EXPECT_TRUE(Holds(output, last));
+    std::snprintf(last, sizeof last, "Line %03d", c.lastShown + 1);
+    EXPECT_FALSE(Holds(output, last));
+    if (c.lastShown == kLines) {
+      // The last screen holds the rest, and every line came on some screen.
+      if (c.keys.back() != 'c') {
+        EXPECT_LE(reader.LinesOnScreen().front(), seen + 1);
+      }
+      EXPECT_EQ(kLines, reader.LinesOnScreen().back());
+    }
+    // The prompt row was cleared before the text went on.
+    for (int row = 1; row <= c.rows; ++row) {
+      EXPECT_EQ(std::string::npos, reader.view().RowText(row).find("More?")) << "row " << row;
+    }
+  }
+}
+
+// After the news the menu's screen waits for the caller's key and is
+// cleared before the menu shows again.
+TEST(BoardMenu, ClearsTheScreenAfterTheNewsBeforeTheMenu) {
+  Board board(SeveralScreens(30), "");
+  CallerOnTerminal caller(
+      kPost, {"--ask-name", "--menu", "--charset", "cp437", "--textfiles", "TXT"}, board.root());
+  Reader reader(caller, 25);
+  ASSERT_TRUE(caller.WaitForText("Your name: ", 10)) << caller.output();
+  caller.Type("Ann Lee\r");
+  ASSERT_TRUE(reader.WaitFor("Your choice: ", 1)) << caller.output();
+  caller.Type("r");
+  ASSERT_TRUE(reader.WaitFor(kMore, 1)) << caller.output();
+  EXPECT_EQ(1, reader.LinesOnScreen().front());
+  caller.Type("\r");
+  ASSERT_TRUE(reader.WaitFor("Press [Enter] to continue: ", 1)) << caller.output();
+  EXPECT_EQ(30, reader.LinesOnScreen().back());
+  EXPECT_FALSE(Holds(caller.output().substr(caller.output().rfind("continue: ")), "choice"));
+  caller.Type("\r");
+  ASSERT_TRUE(reader.WaitFor("Your choice: ", 2)) << caller.output();
+  EXPECT_EQ("  P  Post an article", reader.view().RowText(2));
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(std::string::npos, reader.view().RowText(row).find("Line")) << "row " << row;
+  }
+  caller.Type("l");
+  EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
 }
 
 TEST(BoardMenu, TakesOnlyItsChoicesAndEndsTheCallOnQIdleOrHangUp) {
