@@ -258,8 +258,8 @@ TEST(AdminWeb, WebOnRunAgainKeepsTheFeedsIds) {
   ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www"}).exitStatus);
   const std::vector<std::string> first = ids();
   ASSERT_EQ(4u, first.size()) << node.Read("www/feed.atom");
-  ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www", "--title", "Another name",
-                                        "--base-url", "https://bbs.example.org/"})
+  ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www", "--title", "Another name", "--base-url",
+                                        "https://bbs.example.org/"})
                    .exitStatus);
   EXPECT_NE(std::string::npos, node.Read("www/feed.atom").find("Another name"));
   EXPECT_EQ(first, ids());
@@ -289,7 +289,9 @@ TEST(AdminWeb, RefusesWhatCannotBeASetting) {
       {{"web", "on", "www", "--title", "next\xC2\x85line"},  // NEL, a C1 control
        2,
        "corvanto-admin: --title: the title holds a control character"},
-      {{"web", "on", "www", "--title", "a\xC2\x9B" "2Jb"},  // CSI, a C1 control
+      {{"web", "on", "www", "--title",
+        "a\xC2\x9B"
+        "2Jb"},  // CSI, a C1 control
        2,
        "corvanto-admin: --title: the title holds a control character"},
       {{"web", "on", "www", "--title", "\xFF"},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "post/CallerOnTerminal.h"
+#include "post/TelnetInput.h"
 #include "support/TempDir.h"
 #include "support/TerminalView.h"
 
@@ -83,6 +84,17 @@ class CallerOnSocket {
       seen_.append(bytes, static_cast<std::size_t>(got));
     }
     return true;
+  }
+  // Reads until `text` has come `count` times.
+  bool WaitForCount(const std::string& text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t at = seen_.find(text); at != std::string::npos;
+         at = seen_.find(text, at + 1)) {
+      if (++seen == count) return true;
+    }
+    const std::size_t before = seen_.size();
+    if (!WaitForText("\x01never", 1) && seen_.size() == before) return false;
+    return WaitForCount(text, count);
   }
   void Type(const std::string& keys) {
     ASSERT_EQ(static_cast<ssize_t>(keys.size()), ::write(socket_, keys.data(), keys.size()));
@@ -239,6 +251,39 @@ TEST(NewsReader, SStopsTheShowingUnlessTheBulletinForbidsIt) {
     EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
     EXPECT_EQ(noAbort, Holds(caller.output(), "END")) << caller.output();
   }
+}
+
+// A bulletin that fails to read after its first block was shown is not
+// passed off as the whole news: the caller is told, the log says why.
+TEST(NewsReader, AReadFaultPartwayThroughIsToldAndLogged) {
+  Board board("First part\r\n" + std::string(150000, 'x') + "\r\nLast part\r\n", "");
+  const std::vector<std::string> arguments{"--read", "--rows",      "0",  "--charset",
+                                           "cp437",  "--textfiles", "TXT"};
+  const fs::path callsFile = board.root() / "calls";
+  std::size_t secondRead = 0;
+  {
+    CallerOnTerminal caller(
+        CORVANTO_FAULTY_POST, arguments, board.root(),
+        {{"CORVANTO_FAULTY_POST", "0 Kill"}, {"CORVANTO_FAULTY_POST_CALLS", callsFile.string()}});
+    ASSERT_EQ(0, caller.ExitWithin(10)) << caller.output();
+    ASSERT_TRUE(Holds(caller.output(), "Last part")) << caller.output();
+    const std::string calls = ReadBytes(callsFile);
+    std::size_t call = 0;
+    std::size_t reads = 0;
+    for (std::size_t at = 0; at < calls.size() && secondRead == 0; at = calls.find('\n', at) + 1) {
+      ++call;
+      if (calls.compare(at, 5, "Read ") == 0 && ++reads == 2) secondRead = call;
+    }
+    ASSERT_GT(secondRead, 0u) << calls;
+  }
+  CallerOnTerminal caller(
+      CORVANTO_FAULTY_POST, arguments, board.root(),
+      {{"CORVANTO_FAULTY_POST", std::to_string(secondRead) + " DeviceIoError"}});
+  EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
+  EXPECT_TRUE(Holds(caller.output(), "First part")) << caller.output();
+  EXPECT_FALSE(Holds(caller.output(), "Last part"));
+  EXPECT_TRUE(Holds(caller.output(), "The news cannot be shown right now.")) << caller.output();
+  EXPECT_TRUE(Holds(caller.errorOutput(), "the news could not be shown: ")) << caller.errorOutput();
 }
 
 TEST(NewsReader, TellsTheCallerWhenThereIsNoNewsYet) {
@@ -410,6 +455,34 @@ TEST(BoardMenu, ClearsTheScreenAfterTheNewsBeforeTheMenu) {
   }
   caller.Type("l");
   EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
+}
+
+// On a bare telnet socket the client is told once how the line works: the
+// menu opening the line again after the news and after a post sends nothing
+// of it again.
+TEST(BoardMenu, OnATelnetSocketTheGreetingIsSentOnce) {
+  Board board(
+      "\x0C"
+      "Today's news\r\n",
+      "");
+  CallerOnSocket caller(
+      {"--telnet", "--ask-name", "--menu", "--charset", "cp437", "--textfiles", "TXT"},
+      board.root());
+  ASSERT_TRUE(caller.WaitForText("Your name: ")) << caller.seen();
+  caller.Type("Ann Lee\r");
+  ASSERT_TRUE(caller.WaitForCount("Your choice: ", 1)) << caller.seen();
+  caller.Type("r");
+  ASSERT_TRUE(caller.WaitForText("Press [Enter] to continue: ")) << caller.seen();
+  caller.Type("\r");
+  ASSERT_TRUE(caller.WaitForCount("Your choice: ", 2)) << caller.seen();
+  caller.Type("p");
+  ASSERT_TRUE(caller.WaitForText("Subject: ")) << caller.seen();
+  caller.Type("News\rBody\r/S\r");
+  ASSERT_TRUE(caller.WaitForCount("Your choice: ", 3)) << caller.seen();
+  EXPECT_TRUE(Holds(caller.seen(), "The article is posted")) << caller.seen();
+  caller.Type("l");
+  EXPECT_EQ(0, caller.Exit()) << caller.seen();
+  EXPECT_EQ(1u, Count(caller.seen(), TelnetInput::Greeting())) << caller.seen();
 }
 
 TEST(BoardMenu, TakesOnlyItsChoicesAndEndsTheCallOnQIdleOrHangUp) {
