@@ -52,7 +52,7 @@ class ReadFaultsKept final : public FileServices {
 
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
     FileFault fault = inner_.Open(name, mode, handle);
-    if (mode != FileMode::Read) return fault;
+    if (mode != FileMode::Read && mode != FileMode::ReadNoLink) return fault;
     if (fault != FileFault::None) {
       Keep(fault);
       handle = FileHandle{kNoFile - invented_++};
@@ -96,6 +96,9 @@ class ReadFaultsKept final : public FileServices {
   }
   FileFault Status(const std::string& name, FileStatus& status) override {
     return inner_.Status(name, status);
+  }
+  FileFault LinkStatus(const std::string& name, FileStatus& status) override {
+    return inner_.LinkStatus(name, status);
   }
   FileFault Remove(const std::string& pattern) override { return inner_.Remove(pattern); }
   FileFault FinalName(const std::string& name, std::string& finalName) override {
@@ -150,9 +153,16 @@ class QuietReplacement final : public ByteSink {
       problem_ = ShownFileName(name) + ": not a file";
       return;
     }
-    if (Failed(files_.FinalName(name, target_))) return;
-    const std::string directory = DirectoryPart(target_);
-    const std::string fileName = target_.substr(directory.size());
+    // The file is replaced under its own name, never where a link there
+    // points: the web directory is no place for the sysop's links, and
+    // following one would write the page over whatever it names.
+    std::string linked;
+    if (files_.FinalName(name, linked) == FileFault::None && linked != name) {
+      linkNote_ = ShownFileName(name) + " was a link to " + ShownFileName(linked) +
+                  "; it is replaced by the file itself, and what it named is left alone";
+    }
+    const std::string directory = DirectoryPart(name_);
+    const std::string fileName = name_.substr(directory.size());
     std::vector<std::string> entries;
     if (Failed(files_.List(WhereOf(directory), entries))) return;
     for (const std::string& entry : entries) {
@@ -178,11 +188,12 @@ class QuietReplacement final : public ByteSink {
     open_ = false;
     const FileFault flushed = files_.FlushToDisk(handle_);
     const FileFault closed = files_.Close(handle_);
-    if (Failed(flushed) || Failed(closed) || Failed(files_.Rename(temporary_, target_))) {
+    if (Failed(flushed) || Failed(closed) || Failed(files_.Rename(temporary_, name_))) {
       (void)files_.Remove(temporary_);
       return problem_;
     }
-    (void)Failed(files_.FlushDirectory(WhereOf(DirectoryPart(target_))));
+    (void)Failed(files_.FlushDirectory(WhereOf(DirectoryPart(name_))));
+    if (!linkNote_.empty()) LogLine(linkNote_);
     return problem_;
   }
 
@@ -205,7 +216,7 @@ class QuietReplacement final : public ByteSink {
  private:
   FileServices& files_;
   std::string name_;
-  std::string target_;
+  std::string linkNote_;  // what a link in the file's place named, told once it is replaced
   std::string temporary_;
   FileHandle handle_;
   bool open_ = false;
@@ -246,6 +257,26 @@ std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::
     }
     length = status.length;
     return bulletin->bytes();
+  }
+  return "";
+}
+
+// What keeps `directory`, as the setting names it, from taking the web
+// files: the setting is read from the board's directory, where a hand may
+// have changed it, so it must name a directory, in full (a relative name
+// would land wherever each program happens to run); "" when nothing does.
+std::string WebDirectoryProblem(FileServices& files, const std::string& directory) {
+  const bool full = directory[0] == '/' || directory[0] == '\\' ||
+                    (HasDriveLetter(directory) && directory.size() > 2 &&
+                     (directory[2] == '/' || directory[2] == '\\'));
+  if (!full) return directory + ": not a full name of a directory";
+  // A directory that is gone is told as the page that cannot be made.
+  std::string named = directory;
+  while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
+  FileStatus status;
+  if (files.Status(named, status) != FileFault::None) return "";
+  if (status.kind == EntryKind::File || status.kind == EntryKind::Other) {
+    return ShownFileName(directory) + ": not a directory";
   }
   return "";
 }
@@ -406,8 +437,10 @@ std::string RefreshWebFiles(const BulletinNames& names) {
     return "";
   } else {
     FileHandle lock;
-    if (const FileFault locked = files.Lock(names.lock.bytes(), 30, lock);
-        locked != FileFault::None) {
+    if (problem = WebDirectoryProblem(files, setting.directory); !problem.empty()) {
+      // nothing is written
+    } else if (const FileFault locked = files.Lock(names.lock.bytes(), 30, lock);
+               locked != FileFault::None) {
       problem = ShownFileName(names.lock.bytes()) + ": " + FileFaultMessage(locked);
     } else {
       problem = WriteBoth(files, names, setting);

@@ -10,12 +10,16 @@
 namespace corvanto {
 
 /// How a file is opened. Every open takes no lock: other programs may read
-/// and write the file meanwhile (the DOS sharing mode deny-none).
+/// and write the file meanwhile (the DOS sharing mode deny-none). Only a
+/// regular file opens: a directory, FIFO, device, socket or pipe at the name
+/// gives AccessError, and no open waits for one.
 enum class FileMode {
-  Read,       // an existing file, read access
-  Write,      // created when missing, earlier content discarded
-  ReadWrite,  // created empty when missing, content kept
-  Append,     // created empty when missing; every write goes to the end, whole
+  Read,         // an existing file, read access
+  Write,        // created when missing, earlier content discarded
+  ReadWrite,    // created empty when missing, content kept
+  Append,       // created empty when missing; every write goes to the end, whole
+  ReadNoLink,   // as Read, but a symbolic link at the name gives AccessError
+  WriteNoLink,  // as Write, but a symbolic link at the name gives AccessError
 };
 
 /// Why a file service failed; FileFaultMessage gives the text of each.
@@ -45,7 +49,8 @@ struct FileHandle {
   std::intptr_t value = -1;
 };
 
-enum class EntryKind { Missing, File, Directory, Other };
+/// What stands at a name. Link only ever comes from LinkStatus.
+enum class EntryKind { Missing, File, Directory, Other, Link };
 
 struct FileStatus {
   EntryKind kind = EntryKind::Missing;
@@ -88,6 +93,10 @@ class FileServices {
   /// file in an existing directory is EntryKind::Missing; a missing
   /// directory is PathNotFound.
   virtual FileFault Status(const std::string& name, FileStatus& status) = 0;
+  /// What stands at `name` as Status tells it, except that a symbolic link
+  /// at its last part is not followed: it is EntryKind::Link, whatever it
+  /// names (Windows: any reparse point there, a junction too).
+  virtual FileFault LinkStatus(const std::string& name, FileStatus& status) = 0;
   /// Deletes every file whose name matches `pattern`, which may hold the DOS
   /// wildcards ? and * in its last part; FileNotFound when none matches.
   virtual FileFault Remove(const std::string& pattern) = 0;
@@ -96,8 +105,9 @@ class FileServices {
   virtual FileFault FinalName(const std::string& name, std::string& finalName) = 0;
   /// Replaces `to` with `from` in one step (rename(2), MoveFileEx). The new
   /// file keeps the old one's permission bits (POSIX) or its attributes and
-  /// access entries (Windows). Windows: while another program's open file
-  /// holds the rename off, it is tried again for some seconds.
+  /// access entries (Windows); a link at `to` is replaced itself. Windows:
+  /// while another program's open file holds the rename off, it is tried
+  /// again for some seconds.
   virtual FileFault Rename(const std::string& from, const std::string& to) = 0;
   /// Makes `to`, which must not exist, a second name of `from` (a hard link)
   /// or, where links are not supported, a full copy of it.
