@@ -10,6 +10,9 @@
 
 namespace corvanto {
 
+/// The rows of the caller's screen where nothing tells them.
+inline constexpr int kScreenRows = 25;
+
 /// corvanto-post's command line:
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
@@ -17,9 +20,6 @@ namespace corvanto {
 ///   [--read | --menu] [--ascii] [--rows N] [--log FILE] [--node N] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
-/// The rows of the caller's screen where nothing tells them.
-inline constexpr int kScreenRows = 25;
-
 struct PostOptions {
   std::optional<std::string> dropFile;
   bool askName = false;  // no drop file is looked for: the caller gives the name
