@@ -25,7 +25,7 @@ constexpr std::size_t kSendPiece = 4096;
 constexpr std::string_view kMorePrompt = "More? (Y)es, (N)o, (C)ontinuous ";
 constexpr std::string_view kMoreNoStopPrompt = "More? (Y)es, (C)ontinuous ";
 constexpr std::string_view kEndPrompt = "Press [Enter] to continue: ";
-// The prompts' colours on an ANSI terminal: bright cyan on black.
+// The prompts' colours on an ANSI terminal: bright cyan on the terminal's own background.
 constexpr std::string_view kPromptColours = "\x1B[0;1;36m";
 
 // One showing of a bulletin to the caller.
