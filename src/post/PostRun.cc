@@ -553,8 +553,11 @@ std::string EndingOf(CallerRead read) {
 }
 
 // Shows the news; false when the caller is gone or idle, after telling why.
+// The screen is --rows high, else as the telnet client reported its window,
+// else `screenRows` (the drop file's or the usual).
 bool ReadNews(const PostOptions& options, const BulletinNames& board, int screenRows) {
   if (!OpenLine(options)) return false;
+  if (!options.screenRows) screenRows = callerSession.windowRows().value_or(screenRows);
   const Bulletin shown = options.ascii ? Bulletin::Ascii : Bulletin::Ansi;
   // The menu clears the screen after the news, so its last screen waits.
   const ReadingEnd end =

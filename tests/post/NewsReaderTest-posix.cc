@@ -485,6 +485,40 @@ TEST(BoardMenu, OnATelnetSocketTheGreetingIsSentOnce) {
   EXPECT_EQ(1u, Count(caller.seen(), TelnetInput::Greeting())) << caller.seen();
 }
 
+// On a bare telnet socket the client's window-size report sets the screen:
+// 12 rows pause after 11 lines; --rows holds over it.
+TEST(BoardMenu, OnATelnetSocketTheNewsFitsTheWindowTheClientReported) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* lastBeforePause;
+  };
+  const Case cases[] = {{{}, "Line 011"}, {{"--rows", "25"}, "Line 024"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastBeforePause);
+    Board board(SeveralScreens(30), "");
+    std::vector<std::string> arguments{"--telnet", "--ask-name",  "--menu", "--charset",
+                                       "cp437",    "--textfiles", "TXT"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    CallerOnSocket caller(arguments, board.root());
+    ASSERT_TRUE(caller.WaitForText("\xFF\xFD\x1F")) << caller.seen();  // DO NAWS
+    caller.Type(std::string("\xFF\xFB\x1F\xFF\xFA\x1F\x00\x50\x00\x0C\xFF\xF0", 12));
+    ASSERT_TRUE(caller.WaitForText("Your name: ")) << caller.seen();
+    caller.Type("Ann Lee\r");
+    ASSERT_TRUE(caller.WaitForText("Your choice: ")) << caller.seen();
+    caller.Type("r");
+    ASSERT_TRUE(caller.WaitForText(kMore)) << caller.seen();
+    const std::string firstScreen = caller.seen().substr(0, caller.seen().find(kMore));
+    EXPECT_TRUE(Holds(firstScreen, c.lastBeforePause)) << firstScreen;
+    std::string next = c.lastBeforePause;
+    next.back() = static_cast<char>(next.back() + 1);
+    EXPECT_FALSE(Holds(firstScreen, next)) << firstScreen;
+    caller.Type("q");
+    ASSERT_TRUE(caller.WaitForCount("Your choice: ", 2)) << caller.seen();
+    caller.Type("l");
+    EXPECT_EQ(0, caller.Exit()) << caller.seen();
+  }
+}
+
 TEST(BoardMenu, TakesOnlyItsChoicesAndEndsTheCallOnQIdleOrHangUp) {
   struct Case {
     const char* name;
