@@ -39,7 +39,7 @@ const char kUsage[] =
     "Usage: corvanto-post [--dropfile FILE | --ask-name] [--poster real|handle]\r\n"
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
-    "                     [--socket HANDLE] [--read | --menu] [--ascii]\r\n"
+    "                     [--socket HANDLE] [--read | --menu] [--ascii] [--rows N]\r\n"
     "                     [--log FILE] [--node N] [--] [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
@@ -207,6 +207,7 @@ struct PostSetup {
   std::string textfilesFromEntry;  // the textfiles directory as a door in an entry reaches it
   BulletinNames board;             // the bulletins that the door rebuilds
   bool doorKeepsAnswer = false;    // the tail holds /NOKILL
+  int screenRows = kScreenRows;    // the caller's, which the news pauses at
 };
 
 // The bulletins' place as the door will read it from the tail, and the way
@@ -249,6 +250,8 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
   const std::optional<std::uint64_t> handle = dropFile ? TelnetHandleOf(*dropFile) : std::nullopt;
   if (handle && !options.socket) TakeCallerSocket(*handle, false);
   setup.callerName = dropFile ? FittedCallerName(CallerNameOf(*dropFile, options.poster)) : "";
+  const std::optional<int> dropFileRows = dropFile ? ScreenRowsOf(*dropFile) : std::nullopt;
+  setup.screenRows = options.screenRows.value_or(dropFileRows.value_or(kScreenRows));
   setup.tail = DoorTailOf(options.doorArguments);
   CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
   setup.door = AbsoluteName(setup.door);
@@ -367,6 +370,27 @@ bool SetSocket(PostOptions& options, std::string& value, std::string& error) {
   return options.socket.has_value();
 }
 
+// A decimal number from `low` to `high`; nothing otherwise.
+std::optional<int> NumberIn(const std::string& value, int low, int high) {
+  int number = 0;
+  for (const char digit : value) {
+    if (digit < '0' || digit > '9' || number > high) return std::nullopt;
+    number = number * 10 + (digit - '0');
+  }
+  if (value.empty() || number < low || number > high) return std::nullopt;
+  return number;
+}
+
+bool SetRows(PostOptions& options, std::string& value, std::string& error) {
+  const std::optional<int> rows = NumberIn(value, 0, 250);
+  if (!rows || (*rows > 0 && *rows < 5)) {
+    error = "--rows takes the caller's screen rows, 5 to 250, or 0 for no pauses";
+    return false;
+  }
+  options.screenRows = *rows;
+  return true;
+}
+
 bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
   int seconds = 0;
   for (const char digit : value) {
@@ -436,6 +460,7 @@ const OptionRule kOptionRules[] = {
     {"--charset", true, &SetCharset},
     {"--keys-charset", true, &SetKeysCharset},
     {"--socket", true, &SetSocket},
+    {"--rows", true, &SetRows},
     {"--node", true, &SetNode},
 };
 
@@ -540,10 +565,18 @@ std::string EndingOf(CallerRead read) {
 }
 
 // Shows the news; false when the caller is gone or idle, after telling why.
-bool ReadNews(const PostOptions& options, const BulletinNames& board) {
+// The screen is --rows high, else as the telnet client reported its window,
+// else `screenRows` (the drop file's or the usual).
+bool ReadNews(const PostOptions& options, const BulletinNames& board, int screenRows) {
   if (!OpenLine(options)) return false;
+  if (!options.screenRows) screenRows = callerSession.windowRows().value_or(screenRows);
+  const Bulletin shown = options.ascii ? Bulletin::Ascii : Bulletin::Ansi;
+  // The menu clears the screen after the news, so its last screen waits.
   const ReadingEnd end =
-      ShowNews(callerSession, board, options.ascii ? Bulletin::Ascii : Bulletin::Ansi);
+      ShowNews(callerSession, board, shown, NewsPaging{screenRows, options.menu});
+  if (options.menu && (end == ReadingEnd::Shown || end == ReadingEnd::Stopped)) {
+    Send(shown == Bulletin::Ansi ? "\x1B[2J\x1B[H" : "\x0C");
+  }
   const std::string text = ReadingEndText(end);
   if (!text.empty()) Send(kLineEnd + text + kLineEnd);
   if (end == ReadingEnd::Idle) Send(kLineEnd + EndingOf(CallerRead::TimedOut) + "." + kLineEnd);
@@ -595,7 +628,7 @@ int RunMenu(const PostSetup& setup, const PostOptions& options) {
   for (;;) {
     const char choice = MenuChoice(options);
     if (choice == 'L') break;
-    if (choice == 'R' && !ReadNews(options, setup.board)) break;
+    if (choice == 'R' && !ReadNews(options, setup.board, setup.screenRows)) break;
     if (choice == 'P') {
       const int posted = PostArticle(setup, options, name);
       if (posted != 0) status = posted;
@@ -663,7 +696,8 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =
         BuildRunSettings(CommandTailOf(DoorTailOf(configured.doorArguments)));
-    (void)ReadNews(options, NamesOf(settings.textfilesDir, settings.filePrefix));
+    (void)ReadNews(options, NamesOf(settings.textfilesDir, settings.filePrefix),
+                   options.screenRows.value_or(kScreenRows));
     callerSession.Close();
     return 0;
   }

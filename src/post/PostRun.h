@@ -10,11 +10,14 @@
 
 namespace corvanto {
 
+/// The rows of the caller's screen where nothing tells them.
+inline constexpr int kScreenRows = 25;
+
 /// corvanto-post's command line:
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
 ///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]
-///   [--read | --menu] [--ascii] [--log FILE] [--] [door arguments...]
+///   [--read | --menu] [--ascii] [--rows N] [--log FILE] [--node N] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -38,6 +41,9 @@ struct PostOptions {
   bool read = false;   // shows the news, asks for no article
   bool menu = false;   // after the name, the caller posts and reads in turn
   bool ascii = false;  // the caller's terminal takes no ANSI: the ASCII bulletin
+  // The caller's screen rows, which the news pauses at (0: never); without
+  // it a DOOR.SYS's page length, else kScreenRows.
+  std::optional<int> screenRows;
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;

@@ -392,6 +392,40 @@ TEST(PostStop, StoppedBeforeSlashSNothingIsSavedOrLeft) {
   }
 }
 
+// The host's stop ends the board's menu too: the caller is not shown the
+// menu again, wherever the stop came.
+TEST(PostStop, StoppedByTheHostTheMenuIsNotShownAgain) {
+  struct Case {
+    const char* name;
+    std::string keys;       // after the name
+    const char* waitedFor;  // on the screen before the stop
+    const char* told;
+  };
+  const Case cases[] = {
+      {"while the caller types", "pFirst article\rHalf a li", "Half a li",
+       "Stopped by the host: nothing was posted."},
+      {"at the menu", "", "Your choice: ", "Stopped by the host."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    CallerOnTerminal caller(
+        kPost, {"--ask-name", "--menu", "--charset", "cp437", "5", "/TXTFILES(TXT)"}, node.start());
+    ASSERT_TRUE(caller.WaitForText("Your name: ", 10)) << caller.output();
+    caller.Type("Ann Lee\r");
+    ASSERT_TRUE(caller.WaitForText("Your choice: ", 10)) << caller.output();
+    caller.Type(c.keys);
+    ASSERT_TRUE(caller.WaitForText(c.waitedFor, 10)) << caller.output();
+    caller.SendSignal(SIGTERM, false);
+    EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
+    const std::string& output = caller.output();
+    const std::size_t told = output.find(c.told);
+    ASSERT_NE(std::string::npos, told) << output;
+    EXPECT_EQ(std::string::npos, output.find("Your choice: ", told)) << output;
+    EXPECT_NE(std::string::npos, output.find("Goodbye.", told)) << output;
+  }
+}
+
 TEST(PostStop, AnAnswerFileThatAppearsWhileTheCallerTypesStaysAsItWas) {
   Node node;
   WriteBytes(node.start() / "DOOR32.SYS", Door32Sys("Ann Lee", "ANN"));

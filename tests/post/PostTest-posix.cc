@@ -337,7 +337,8 @@ TEST(Post, TelnetModeDoublesFFhInWhatItSends) {
                           host.start(), host.Environment());
   ASSERT_TRUE(caller.WaitForText("Subject: ", 10)) << caller.output();
   // The greeting comes first, then the probe for a UTF-8 screen.
-  EXPECT_EQ(0u, caller.output().find("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\r\xC3\xA9\x1B[6n"));
+  EXPECT_EQ(0u, caller.output().find(
+                    "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F\r\xC3\xA9\x1B[6n"));
   caller.Type(
       "a\xFF\xFF"
       "b\r");
