@@ -8,6 +8,7 @@
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
 #include "input/BoardSettings.h"
+#include "platform/Process.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
 #include "input/WaitingArticles.h"
@@ -37,7 +38,7 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii]\r\n"
-    "                     [--log FILE] [--] [door arguments...]\r\n"
+    "                     [--one-machine] [--log FILE] [--] [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
     "--read shows the caller the news instead, --menu lets the caller post and\r\n"
@@ -372,6 +373,8 @@ const OptionRule kOptionRules[] = {
     {"--read", false, [](PostOptions& o, std::string&, std::string&) { return o.read = true; }},
     {"--menu", false, [](PostOptions& o, std::string&, std::string&) { return o.menu = true; }},
     {"--ascii", false, [](PostOptions& o, std::string&, std::string&) { return o.ascii = true; }},
+    {"--one-machine", false,
+     [](PostOptions& o, std::string&, std::string&) { return o.oneMachine = true; }},
     {"--dropfile", true,
      [](PostOptions& o, std::string& value, std::string&) {
        o.dropFile = value;
@@ -583,6 +586,8 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     return 0;
   }
   SetLogProgram("corvanto-post");
+  // The board is said to have one machine for the door's run too.
+  if (options.oneMachine) SetEnvironmentValue(kMachinesVariable, "one");
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
   KeepLogOffCallersLine();
   if (options.socket) TakeCallerSocket(*options.socket, true);

@@ -14,7 +14,7 @@ namespace corvanto {
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
 ///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]
-///   [--read | --menu] [--ascii] [--log FILE] [--] [door arguments...]
+///   [--read | --menu] [--ascii] [--one-machine] [--log FILE] [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -35,6 +35,7 @@ struct PostOptions {
   bool read = false;   // shows the news, asks for no article
   bool menu = false;   // after the name, the caller posts and reads in turn
   bool ascii = false;  // the caller's terminal takes no ANSI: the ASCII bulletin
+  bool oneMachine = false;  // no other machine posts to the board (CORVANTO_MACHINES=one)
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;

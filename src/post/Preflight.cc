@@ -3,6 +3,7 @@
 #include "bulletin/BulletinNames.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
+#include "input/BoardLocks.h"
 #include "platform/ChildProgram.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
@@ -96,10 +97,84 @@ void CheckTextfilesDirectory(const std::string& arguments, const BulletinNames& 
                 "the textfiles directory " + NativeFileName(directory) + " cannot be looked into");
 }
 
+std::string lockName;  // the board's lock, for a read that must wait for a replacement
+
+// A bulletin can be opened for reading. Outside the lock another node may
+// be renaming a new bulletin over it, which a network file system can
+// report as the file gone or failed for a moment: such a read is made
+// again under the lock, where no replacement runs.
+void CheckReadable(const std::string& target) {
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  const FileFault first = files.Open(target, FileMode::Read, handle);
+  if (first == FileFault::None) {
+    (void)files.Close(handle);
+    return;
+  }
+  if (first != FileFault::FileNotFound && first != FileFault::DeviceIoError &&
+      first != FileFault::PermissionDenied) {
+    RefuseOnFault(first, "the bulletin " + NativeFileName(target) + " cannot be read");
+  }
+  FileHandle lock;
+  constexpr int kLockWaitSeconds = 30;
+  RefuseOnFault(files.Lock(lockName, kLockWaitSeconds, lock),
+                "the lock file " + NativeFileName(lockName) + " cannot be taken");
+  FileStatus status;
+  FileFault fault = files.Status(target, status);
+  if (fault == FileFault::None && status.kind == EntryKind::File) {
+    fault = files.Open(target, FileMode::Read, handle);
+    if (fault == FileFault::None) (void)files.Close(handle);
+  }
+  (void)files.Unlock(lock);
+  RefuseOnFault(fault, "the bulletin " + NativeFileName(target) + " cannot be read");
+}
+
+// A probe file that a killed check left: the check that makes one holds
+// its lock until it has removed it, so one whose lock is free is no live
+// check's. It goes with the bulletin's second name of the same tail.
+void ClearKilledProbes(const std::string& directory, const std::string& fileName) {
+  FileServices& files = CurrentFileServices();
+  std::vector<std::string> entries;
+  if (files.List(WhereOf(directory), entries) != FileFault::None) return;
+  for (const std::string& entry : entries) {
+    if (!IsProbeOf(entry, fileName) ||
+        !SameDosName(std::string_view(entry).substr(entry.size() - kProbeSuffix.size()),
+                     kProbeSuffix)) {
+      continue;
+    }
+    FileHandle held;
+    if (files.Lock(directory + entry, 0, held) != FileFault::None) continue;
+    const std::string stem = entry.substr(0, entry.size() - kProbeSuffix.size());
+    (void)files.Remove(directory + stem + std::string(kProbeAsideSuffix));
+    (void)files.Remove(directory + entry);
+    (void)files.Unlock(held);
+  }
+}
+
+// A new file made beside the bulletin and locked for as long as it stands,
+// so that no other check takes it for a killed one's; empty where another
+// check took it before its lock was on (it is then made again).
+std::string MakeProbe(const std::string& where, const std::string& fileName,
+                      const std::string& target, FileHandle& held) {
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  std::string made;
+  RefuseOnFault(files.CreateUnique(where, fileName + ".", std::string(kProbeSuffix), handle, made),
+                "no new file can be made in the directory " + NativeFileName(where) +
+                    " of the bulletin " + NativeFileName(target));
+  (void)files.Close(handle);
+  constexpr int kProbeLockSeconds = 2;
+  RefuseOnFault(files.Lock(made, kProbeLockSeconds, held),
+                "the new file " + NativeFileName(made) + " cannot be locked");
+  FileStatus status;
+  if (files.Status(made, status) == FileFault::None && status.kind == EntryKind::File) return made;
+  (void)files.Unlock(held);
+  return "";
+}
+
 // What the door's commit does beside a bulletin: a new file made there,
 // the old bulletin kept aside under a second name, both removed again. The
-// names are those of the commit's own temporary files, which the next run
-// clears if this one is killed meanwhile.
+// probe's names are its own, which no commit clears as its leftovers.
 void CheckReplaceable(const std::string& bulletin) {
   FileServices& files = CurrentFileServices();
   std::string target;
@@ -111,51 +186,46 @@ void CheckReplaceable(const std::string& bulletin) {
   if (status.kind == EntryKind::Directory || status.kind == EntryKind::Other) {
     RefusePost("the bulletin " + NativeFileName(target) + " is not a file");
   }
-  if (status.kind == EntryKind::File) {
-    FileHandle handle;
-    RefuseOnFault(files.Open(target, FileMode::Read, handle),
-                  "the bulletin " + NativeFileName(target) + " cannot be read");
-    (void)files.Close(handle);
-  }
+  if (status.kind == EntryKind::File) CheckReadable(target);
   const std::string directory = DirectoryPart(target);
-  const std::string where = directory.empty() ? ".\\" : directory;
-  FileHandle handle;
+  const std::string where = WhereOf(directory);
+  const std::string fileName = target.substr(directory.size());
+  ClearKilledProbes(directory, fileName);
+  FileHandle held;
   std::string made;
-  RefuseOnFault(files.CreateUnique(where, target.substr(directory.size()) + ".",
-                                   std::string(kReplacementSuffix), handle, made),
-                "no new file can be made in the directory " + NativeFileName(where) +
-                    " of the bulletin " + NativeFileName(target));
-  (void)files.Close(handle);
+  for (int attempt = 0; attempt < 3 && made.empty(); ++attempt) {
+    made = MakeProbe(where, fileName, target, held);
+  }
+  if (made.empty()) RefusePost("the new file beside " + NativeFileName(target) + " did not stay");
   FileFault kept = FileFault::None;
   std::string aside;
   if (status.kind == EntryKind::File) {
-    aside = made.substr(0, made.size() - kReplacementSuffix.size()) + std::string(kAsideSuffix);
+    aside = made.substr(0, made.size() - kProbeSuffix.size()) + std::string(kProbeAsideSuffix);
     kept = files.KeepCopy(target, aside);
   }
-  const FileFault removed = files.Remove(made);
   if (kept == FileFault::None && !aside.empty()) (void)files.Remove(aside);
+  const FileFault removed = files.Remove(made);
+  (void)files.Unlock(held);
   RefuseOnFault(
       kept, "the bulletin " + NativeFileName(target) + " cannot be kept aside for its replacement");
   RefuseOnFault(removed, "the file " + NativeFileName(made) + " cannot be removed again");
 }
 
-// The lock as the door takes it, let go at once; a lock that another node
-// holds right now is no failure. A missing lock file is made by the door,
-// which the new file above has shown it can.
-void CheckLock(const std::string& lock) {
-  FileServices& files = CurrentFileServices();
+// The lock as the door takes it (made where it is missing), let go at
+// once; a lock that another node holds right now is no failure. A file
+// system whose locks do not reach the other machines, or fail, is refused.
+void CheckLock(const BulletinNames& names) {
+  FileFault fault = FileFault::None;
+  const std::string problem = BoardLockProblem(names, MissingLock::Make, fault);
+  if (!problem.empty()) RefusePost(problem);
+  if (fault == FileFault::None) return;
   FileStatus status;
-  RefuseOnFault(files.Status(lock, status),
-                "the lock file " + NativeFileName(lock) + " cannot be looked at");
-  if (status.kind == EntryKind::Missing) return;
-  FileHandle handle;
-  const FileFault fault = files.Lock(lock, 0, handle);
-  if (fault == FileFault::None) {
-    (void)files.Unlock(handle);
+  if (fault == FileFault::PermissionDenied &&
+      CurrentFileServices().Status(names.lock.bytes(), status) == FileFault::None &&
+      status.kind == EntryKind::File) {
     return;
   }
-  if (fault == FileFault::PermissionDenied && status.kind == EntryKind::File) return;
-  RefuseOnFault(fault, "the lock file " + NativeFileName(lock) + " cannot be opened");
+  RefuseOnFault(fault, "the lock file " + NativeFileName(names.lock.bytes()) + " cannot be opened");
 }
 
 }  // namespace
@@ -178,10 +248,11 @@ void CheckPostCanSucceed(const PostPlan& plan) {
   SetPostStep("");
   const BulletinNames names = NamesOf(settings.textfilesDir, settings.filePrefix);
   CheckTextfilesDirectory(plan.arguments, names, settings.textfilesDir.bytes());
+  lockName = names.lock.bytes();
   for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
     CheckReplaceable(names.Of(bulletin).bytes());
   }
-  CheckLock(names.lock.bytes());
+  CheckLock(names);
 }
 
 }  // namespace corvanto

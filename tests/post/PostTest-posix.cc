@@ -295,7 +295,10 @@ TEST(Post, NothingIsPostedWhenTheCallerDoesNotSave) {
     EXPECT_FALSE(Holds(caller.output(), "Posting"));
     EXPECT_EQ("earlier ANSI news\r\n", ReadBytes(host.start() / "TXT" / "NEWS.ANS"));
     EXPECT_EQ("earlier news\r\n", ReadBytes(host.start() / "TXT" / "NEWS.ASC"));
-    EXPECT_EQ(before, TempDirListing(host.start() / "TXT"));  // no lock: the door never ran
+    // Only the lock that the check before the first prompt made or tried.
+    std::vector<std::string> withLock = before;
+    withLock.push_back("NEWS.LCK");
+    EXPECT_EQ(withLock, TempDirListing(host.start() / "TXT"));
     EXPECT_EQ(startBefore, TempDirListing(host.start()));
     EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.temp()));
   }

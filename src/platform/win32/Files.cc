@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace {
 // Deny-none: other programs may read, write and delete the file meanwhile.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kLargestTransfer = 1u << 30;
-constexpr DWORD kLockPollMilliseconds = 10;
+constexpr ULONGLONG kInterruptSlice = 200;  // milliseconds
 constexpr int kUniqueAttempts = 64;
 // A quota that the disk's owner set ran out; not every SDK names it.
 constexpr DWORD kDiskQuotaExceeded = 1295;
@@ -546,9 +547,11 @@ class Win32FileServices final : public FileServices {
     if (InterruptRequested()) return FileFault::Interrupted;
     // The link itself is opened, never what it points to, and refused: a
     // lock planted as a link would have the run create or lock another file.
-    const HANDLE file =
-        ::CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // Opened for overlapped calls, so that the wait for the lock can end at
+    // a deadline; nothing reads or writes through this handle.
+    const HANDLE file = ::CreateFileW(
+        SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_OVERLAPPED, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastFault();
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file, &information) ||
@@ -556,30 +559,10 @@ class Win32FileServices final : public FileServices {
       ::CloseHandle(file);
       return FileFault::AccessError;
     }
-    const ULONGLONG deadline =
-        ::GetTickCount64() + static_cast<ULONGLONG>(waitSeconds > 0 ? waitSeconds : 0) * 1000u;
-    // LockFileEx belongs to this handle: closing another handle of the same
-    // file does not drop it, and the end of the process does.
-    for (;;) {
-      OVERLAPPED whole{};  // the range starts at byte 0 and covers any length
-      if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                       MAXDWORD, &whole)) {
-        break;
-      }
-      const DWORD error = ::GetLastError();
-      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-        ::CloseHandle(file);
-        return FaultFromWin32(error);
-      }
-      if (InterruptRequested()) {
-        ::CloseHandle(file);
-        return FileFault::Interrupted;
-      }
-      if (::GetTickCount64() >= deadline) {
-        ::CloseHandle(file);
-        return FileFault::PermissionDenied;
-      }
-      ::Sleep(kLockPollMilliseconds);
+    const FileFault fault = WaitForLock(file, waitSeconds > 0 ? waitSeconds : 0);
+    if (fault != FileFault::None) {
+      ::CloseHandle(file);
+      return fault;
     }
     handle = Wrap(file);
     return FileFault::None;
@@ -593,6 +576,55 @@ class Win32FileServices final : public FileServices {
   }
 
  private:
+  // LockFileEx belongs to this handle: closing another handle of the same
+  // file does not drop it, and the end of the process does. The request
+  // stays pending until the lock is free, and the wait wakes then; a
+  // request still pending at the deadline is cancelled.
+  static FileFault WaitForLock(HANDLE file, int waitSeconds) {
+    OVERLAPPED whole{};  // the range starts at byte 0 and covers any length
+    whole.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (whole.hEvent == nullptr) return LastFault();
+    FileFault fault = FileFault::None;
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+      const DWORD error = ::GetLastError();
+      fault = error == ERROR_IO_PENDING ? AwaitLock(file, whole, waitSeconds)
+                                        : FaultFromLockError(error);
+    }
+    ::CloseHandle(whole.hEvent);
+    return fault;
+  }
+
+  static FileFault AwaitLock(HANDLE file, OVERLAPPED& whole, int waitSeconds) {
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(waitSeconds) * 1000u;
+    FileFault fault = FileFault::PermissionDenied;
+    for (;;) {
+      const ULONGLONG now = ::GetTickCount64();
+      if (now >= deadline) break;
+      // In slices, so that the console's request to end is seen meanwhile.
+      const DWORD slice = static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, kInterruptSlice));
+      if (::WaitForSingleObject(whole.hEvent, slice) == WAIT_OBJECT_0) break;
+      if (InterruptRequested()) {
+        fault = FileFault::Interrupted;
+        break;
+      }
+    }
+    ::CancelIoEx(file, &whole);
+    DWORD ignored = 0;
+    if (::GetOverlappedResult(file, &whole, &ignored, TRUE)) return FileFault::None;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_OPERATION_ABORTED ? fault : FaultFromLockError(error);
+  }
+
+  static FileFault FaultFromLockError(DWORD error) {
+    switch (error) {
+      case ERROR_NOT_SUPPORTED:
+      case ERROR_INVALID_FUNCTION:
+        return FileFault::LocksUnavailable;
+      default:
+        return FaultFromWin32(error);
+    }
+  }
+
   static FileFault ListEntries(const std::string& directory, std::vector<std::string>& names) {
     const std::wstring pattern = SystemPath(WithSeparator(NativeName(directory)) + "*");
     names.clear();
@@ -700,6 +732,23 @@ std::string ShownFileName(const std::string& name) {
   const DWORD length = ::GetFullPathNameA(wanted.c_str(), sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) return wanted;
   return std::string(full, length);
+}
+
+FileSystemLocks LocksOfFileSystem(const std::string& directory) {
+  // Windows reaches other machines' files through its own SMB client, which
+  // passes locks on to the server: only the type is told.
+  FileSystemLocks locks;
+  wchar_t volume[MAX_PATH + 1] = {};
+  if (!::GetVolumePathNameW(SystemPath(directory).c_str(), volume, MAX_PATH + 1)) return locks;
+  wchar_t type[MAX_PATH + 1] = {};
+  if (!::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, type,
+                               MAX_PATH + 1)) {
+    return locks;
+  }
+  for (const wchar_t* at = type; *at != L'\0'; ++at) {
+    locks.type += *at < 0x80 ? static_cast<char>(*at) : '?';
+  }
+  return locks;
 }
 
 FileServices& SystemFileServices() {
