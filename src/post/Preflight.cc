@@ -4,6 +4,7 @@
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
 #include "input/BoardLocks.h"
+#include "input/BoardSettings.h"
 #include "platform/ChildProgram.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
@@ -164,11 +165,18 @@ std::string MakeProbe(const std::string& where, const std::string& fileName,
                     " of the bulletin " + NativeFileName(target));
   (void)files.Close(handle);
   constexpr int kProbeLockSeconds = 2;
-  RefuseOnFault(files.Lock(made, kProbeLockSeconds, held),
-                "the new file " + NativeFileName(made) + " cannot be locked");
+  const FileFault locked = files.Lock(made, kProbeLockSeconds, held);
+  // Where the file system cannot lock files, the board's lock below says
+  // so; the probe goes on unguarded.
+  if (locked == FileFault::LocksUnavailable) return made;
+  if (locked != FileFault::None) {
+    (void)files.Remove(made);
+    RefuseOnFault(locked, "the new file " + NativeFileName(made) + " cannot be locked");
+  }
   FileStatus status;
   if (files.Status(made, status) == FileFault::None && status.kind == EntryKind::File) return made;
   (void)files.Unlock(held);
+  held = FileHandle{};
   return "";
 }
 
@@ -205,7 +213,7 @@ void CheckReplaceable(const std::string& bulletin) {
   }
   if (kept == FileFault::None && !aside.empty()) (void)files.Remove(aside);
   const FileFault removed = files.Remove(made);
-  (void)files.Unlock(held);
+  if (held.value != FileHandle{}.value) (void)files.Unlock(held);
   RefuseOnFault(
       kept, "the bulletin " + NativeFileName(target) + " cannot be kept aside for its replacement");
   RefuseOnFault(removed, "the file " + NativeFileName(made) + " cannot be removed again");
@@ -249,6 +257,12 @@ void CheckPostCanSucceed(const PostPlan& plan) {
   const BulletinNames names = NamesOf(settings.textfilesDir, settings.filePrefix);
   CheckTextfilesDirectory(plan.arguments, names, settings.textfilesDir.bytes());
   lockName = names.lock.bytes();
+  std::string settingProblem;
+  const bool oneMachine = ConfiguredOneMachine(settingProblem);
+  if (const std::string problem = LockReachProblem(names, oneMachine, settingProblem);
+      !problem.empty()) {
+    RefusePost(problem);
+  }
   for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
     CheckReplaceable(names.Of(bulletin).bytes());
   }

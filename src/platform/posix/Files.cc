@@ -500,8 +500,12 @@ class PosixFileServices final : public FileServices {
         if (error == EWOULDBLOCK) return FileFault::PermissionDenied;  // the thread closes it
       }
       if (error != 0) {
+        const FileFault fault = LockFault(error, path);
+        // A lock file this call made on a file system that cannot lock
+        // files serves no run there: it goes again.
+        if (created && fault == FileFault::LocksUnavailable) (void)::unlink(path.c_str());
         ::close(descriptor);
-        return LockFault(error, path);
+        return fault;
       }
     }
     handle.value = descriptor;
