@@ -631,6 +631,7 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
   enum class Setup {
     None,
     DoorNotAProgram,
+    DoorFailingItsVersion,
     ReadOnlyTextfiles,
     UnreadableBulletin,
     LockNotOpenable
@@ -652,6 +653,11 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
        {"--door", "notadoor", "5"},
        Setup::DoorNotAProgram,
        "refused: the door program notadoor cannot be started"},
+      {"a door that fails when asked for its version",
+       {"--door", "failingdoor", "5"},
+       Setup::DoorFailingItsVersion,
+       "refused: the door program failingdoor does not run: asked for its version, it ended "
+       "with 3"},
       {"a missing textfiles directory",
        {"5", "/TXTFILES(NOSUCH)"},
        Setup::None,
@@ -721,6 +727,8 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
     host.Write("TXT/NEWS.ASC", "earlier news\r\n");
     host.Write("TXT/NEWS.LCK", "");
     host.Write("notadoor", "not a program\n");
+    host.Write("failingdoor", "#!/bin/sh\nexit 3\n");
+    fs::permissions(host.start() / "failingdoor", fs::perms::owner_exec, fs::perm_options::add);
     std::vector<std::string> arguments;
     for (std::string argument : c.arguments) {
       const std::size_t at = argument.find("@START@");
@@ -741,7 +749,8 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
     }
     const std::vector<std::string> before = TempDirListing(txt);
     std::string program = kPost;
-    if (root && c.setup != Setup::None && c.setup != Setup::DoorNotAProgram) {
+    if (root && c.setup != Setup::None && c.setup != Setup::DoorNotAProgram &&
+        c.setup != Setup::DoorFailingItsVersion) {
       // Root may do all of it: the rows run as nobody, who may enter the
       // directories but owns none of the files.
       for (const fs::path& directory : {host.start(), host.temp()}) {
@@ -778,6 +787,39 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
     fs::permissions(txt / "NEWS.ASC", fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::add);
   }
+}
+
+// The door's command line may be as long as the door takes it (32767
+// bytes) and no longer: the caller is let in at the longest, refused one
+// byte past it.
+TEST(Post, TakesTheDoorsLongestCommandLineAndNoLonger) {
+  Host host;
+  host.Write("DOOR32.SYS", Door32Sys());
+  host.Write("TXT/NEWS.ANS", "earlier ANSI news\r\n");
+  host.Write("TXT/NEWS.ASC", "earlier news\r\n");
+  const auto run = [&](std::size_t filler) {
+    return RunProgram(kPost, host.start(),
+                      {"--dropfile", "DOOR32.SYS", "5", std::string(filler, 'A'), "/TXTFILES(TXT)"},
+                      StandardInput::NullDevice, StandardError::Collected);
+  };
+  // What the door's command line holds besides the filler, from the
+  // refusal of one far too long.
+  const ProgramResult tooLong = run(40000);
+  const std::string said = "the door's command line is ";
+  const std::size_t at = tooLong.standardError.find(said);
+  ASSERT_NE(std::string::npos, at) << tooLong.standardError;
+  const std::size_t length = std::stoul(tooLong.standardError.substr(at + said.size()));
+  ASSERT_GT(length, 40000u);
+  const std::size_t longest = 40000 - (length - 32767);
+
+  const ProgramResult fits = run(longest);
+  EXPECT_FALSE(Holds(fits.standardError, "refused")) << fits.standardError;
+  EXPECT_TRUE(Holds(fits.standardOutput, "Subject: ")) << fits.standardOutput;
+  const ProgramResult past = run(longest + 1);
+  EXPECT_EQ(1, past.exitStatus);
+  EXPECT_TRUE(Holds(past.standardError, "refused: the door's command line is 32768 bytes long; "
+                                        "the door takes 32767 at most"))
+      << past.standardError;
 }
 
 TEST(Post, TheDoorTellsItsVersionOnlyForTheWholeCommandLine) {
