@@ -68,4 +68,20 @@ std::string BoardLockProblem(const BulletinNames& names, MissingLock missing,
   return "";
 }
 
+FileFault OpenBulletinToRead(const BulletinNames& names, const std::string& name,
+                             FileHandle& handle) {
+  FileServices& files = CurrentFileServices();
+  const FileFault first = files.Open(name, FileMode::Read, handle);
+  if (first != FileFault::FileNotFound && first != FileFault::DeviceIoError &&
+      first != FileFault::PermissionDenied) {
+    return first;
+  }
+  constexpr int kLockWaitSeconds = 30;
+  FileHandle lock;
+  if (files.Lock(names.lock.bytes(), kLockWaitSeconds, lock) != FileFault::None) return first;
+  const FileFault again = files.Open(name, FileMode::Read, handle);
+  (void)files.Unlock(lock);
+  return again;
+}
+
 }  // namespace corvanto

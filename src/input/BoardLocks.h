@@ -34,4 +34,13 @@ enum class MissingLock { Make, Leave };
 std::string BoardLockProblem(const BulletinNames& names, MissingLock missing,
                              FileFault& lockFault);
 
+/// Opens the bulletin `name` of the board `names` for reading outside the
+/// lock. Where another node is renaming a new bulletin over it, a network
+/// file system can report the file as gone or failed for a moment: such an
+/// open is made again under the board's lock (waiting for it as a commit
+/// does), where no replacement runs, and the lock goes once it is open.
+/// Gives the fault of the last open.
+FileFault OpenBulletinToRead(const BulletinNames& names, const std::string& name,
+                             FileHandle& handle);
+
 }  // namespace corvanto

@@ -98,35 +98,21 @@ void CheckTextfilesDirectory(const std::string& arguments, const BulletinNames& 
                 "the textfiles directory " + NativeFileName(directory) + " cannot be looked into");
 }
 
-std::string lockName;  // the board's lock, for a read that must wait for a replacement
+BulletinNames boardNames;  // the board's, for a read that must wait for a replacement
 
-// A bulletin can be opened for reading. Outside the lock another node may
-// be renaming a new bulletin over it, which a network file system can
-// report as the file gone or failed for a moment: such a read is made
-// again under the lock, where no replacement runs.
+// A bulletin can be opened for reading; one that another node is replacing
+// meanwhile is opened again under the lock.
 void CheckReadable(const std::string& target) {
   FileServices& files = CurrentFileServices();
   FileHandle handle;
-  const FileFault first = files.Open(target, FileMode::Read, handle);
-  if (first == FileFault::None) {
-    (void)files.Close(handle);
+  const FileFault fault = OpenBulletinToRead(boardNames, target, handle);
+  if (fault == FileFault::None) (void)files.Close(handle);
+  // Gone for good under the lock: there is no bulletin, which the door makes.
+  FileStatus status;
+  if (fault == FileFault::FileNotFound && files.Status(target, status) == FileFault::None &&
+      status.kind == EntryKind::Missing) {
     return;
   }
-  if (first != FileFault::FileNotFound && first != FileFault::DeviceIoError &&
-      first != FileFault::PermissionDenied) {
-    RefuseOnFault(first, "the bulletin " + NativeFileName(target) + " cannot be read");
-  }
-  FileHandle lock;
-  constexpr int kLockWaitSeconds = 30;
-  RefuseOnFault(files.Lock(lockName, kLockWaitSeconds, lock),
-                "the lock file " + NativeFileName(lockName) + " cannot be taken");
-  FileStatus status;
-  FileFault fault = files.Status(target, status);
-  if (fault == FileFault::None && status.kind == EntryKind::File) {
-    fault = files.Open(target, FileMode::Read, handle);
-    if (fault == FileFault::None) (void)files.Close(handle);
-  }
-  (void)files.Unlock(lock);
   RefuseOnFault(fault, "the bulletin " + NativeFileName(target) + " cannot be read");
 }
 
@@ -256,7 +242,7 @@ void CheckPostCanSucceed(const PostPlan& plan) {
   SetPostStep("");
   const BulletinNames names = NamesOf(settings.textfilesDir, settings.filePrefix);
   CheckTextfilesDirectory(plan.arguments, names, settings.textfilesDir.bytes());
-  lockName = names.lock.bytes();
+  boardNames = names;
   std::string settingProblem;
   const bool oneMachine = ConfiguredOneMachine(settingProblem);
   if (const std::string problem = LockReachProblem(names, oneMachine, settingProblem);
