@@ -44,7 +44,7 @@ class FileReplacement final : public StopCleanup {
   std::string target_;     // the file replaced: the name, or where its link points
   std::string temporary_;  // where the new one is written meanwhile
   TextFile file_;
-  bool pending_ = false;  // the temporary file stands and is not renamed yet
+  bool pending_ = false;      // the temporary file stands and is not renamed yet
   FileHandle temporaryLock_;  // held on the temporary file while it stands
   bool locked_ = false;
 };

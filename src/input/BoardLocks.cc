@@ -23,21 +23,20 @@ std::string LockReachProblem(const BulletinNames& names, bool oneMachine,
   const std::string directory = BoardDirectory(names);
   const FileSystemLocks locks = LocksOfFileSystem(directory);
   if (locks.reach == LockReach::OtherMachines || oneMachine) return "";
-  std::string problem = "the board's directory " + ShownFileName(directory) + " is on " +
-                        TypeOf(locks) +
-                        ", whose locks do not reach other machines, so nodes on two machines "
-                        "could post at once and lose articles: put the board on " +
-                        kSharedLockPlaces + "; or, where no other machine posts to it, set " +
-                        kMachinesSetting + " = one in the settings file (or " +
-                        kMachinesVariable + "=one, or --one-machine)";
+  std::string problem =
+      "the board's directory " + ShownFileName(directory) + " is on " + TypeOf(locks) +
+      ", whose locks do not reach other machines, so nodes on two machines "
+      "could post at once and lose articles: put the board on " +
+      kSharedLockPlaces + "; or, where no other machine posts to it, set " + kMachinesSetting +
+      " = one in the settings file (or " + kMachinesVariable + "=one, or --one-machine)";
   if (!settingProblem.empty()) problem += " (" + settingProblem + ")";
   return problem;
 }
 
 std::string LockFailureProblem(const BulletinNames& names) {
   const FileSystemLocks locks = LocksOfFileSystem(BoardDirectory(names));
-  return "the lock file " + ShownFileName(names.lock.bytes()) + " cannot be locked: " +
-         TypeOf(locks) +
+  return "the lock file " + ShownFileName(names.lock.bytes()) +
+         " cannot be locked: " + TypeOf(locks) +
          " that cannot lock files (no locks available), so two nodes could post at once and "
          "lose articles: mount it with locking (NFS: lockd and rpc.statd running, no nolock "
          "option) or put the board on " +

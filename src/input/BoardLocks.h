@@ -31,8 +31,7 @@ enum class MissingLock { Make, Leave };
 /// MissingLock::Leave not tried): the first problem met, or empty.
 /// `lockFault` gets the fault of the try, for the caller's own message of a
 /// fault other than LocksUnavailable.
-std::string BoardLockProblem(const BulletinNames& names, MissingLock missing,
-                             FileFault& lockFault);
+std::string BoardLockProblem(const BulletinNames& names, MissingLock missing, FileFault& lockFault);
 
 /// Opens the bulletin `name` of the board `names` for reading outside the
 /// lock. Where another node is renaming a new bulletin over it, a network

@@ -80,8 +80,9 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
     const std::string_view name = Trimmed(line.substr(0, equals));
     const std::string_view value = Trimmed(line.substr(equals + 1));
     if (name != kTextfilesSetting && name != kMachinesSetting) {
-      problem = where + ": unknown setting " + std::string(name) + " (known: " +
-                std::string(kTextfilesSetting) + ", " + std::string(kMachinesSetting) + ")";
+      problem = where + ": unknown setting " + std::string(name) +
+                " (known: " + std::string(kTextfilesSetting) + ", " +
+                std::string(kMachinesSetting) + ")";
       return std::nullopt;
     }
     if (name != wanted) continue;

@@ -137,8 +137,7 @@ class StaleListing final : public FileServices {
                          std::string& name) override {
     return system_.CreateUnique(directory, stem, suffix, handle, name);
   }
-  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity,
-                 std::size_t& got) override {
+  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override {
     return system_.Read(handle, buffer, capacity, got);
   }
   FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override {

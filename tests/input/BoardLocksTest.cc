@@ -1,7 +1,6 @@
-#include "input/BoardLocks.h"
-
 #include <gtest/gtest.h>
 
+#include "input/BoardLocks.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDir.h"
 

@@ -50,11 +50,9 @@ class FuseMount {
     fs::create_directories(mountPoint);
     struct stat before {};
     ::stat(mountPoint.c_str(), &before);
-    program_ = StartProgram(kLockFs,
-                            backing,
-                            {backing.string(), mountPoint.string(), mode, "-o",
-                             "subtype=" + subtype},
-                            StandardInput::NullDevice, StandardOutput::NullDevice);
+    program_ = StartProgram(
+        kLockFs, backing, {backing.string(), mountPoint.string(), mode, "-o", "subtype=" + subtype},
+        StandardInput::NullDevice, StandardOutput::NullDevice);
     for (int tries = 0; tries < 100; ++tries) {
       struct stat now {};
       if (::stat(mountPoint.c_str(), &now) == 0 && now.st_dev != before.st_dev) {
@@ -80,7 +78,7 @@ class FuseMount {
 };
 
 ProgramResult RunTool(const std::string& program, const fs::path& directory,
-                  const std::vector<std::string>& arguments) {
+                      const std::vector<std::string>& arguments) {
   return RunProgram(program, directory, arguments, StandardInput::NullDevice,
                     StandardError::Collected);
 }
@@ -102,15 +100,16 @@ TEST(LockFileSystem, ABoardWhoseLocksStayOnOneMountIsRefused) {
   const std::string onOther = (place.path() / "other").string();
 
   // The proof: held through one mount, the lock is free through the other.
-  RunningProgram hold = StartProgram(
-      kAdmin, place.path(), {"--textfiles", onOne, "--one-machine", "lock", "hold"});
+  RunningProgram hold =
+      StartProgram(kAdmin, place.path(), {"--textfiles", onOne, "--one-machine", "lock", "hold"});
   bool held = false;
   for (int tries = 0; tries < 100 && !held; ++tries) {
     held = RunTool(kAdmin, place.path(), {"--textfiles", onOne, "lock", "try"}).exitStatus == 1;
     if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(held);
-  const ProgramResult tried = RunTool(kAdmin, place.path(), {"--textfiles", onOther, "lock", "try"});
+  const ProgramResult tried =
+      RunTool(kAdmin, place.path(), {"--textfiles", onOther, "lock", "try"});
   EXPECT_EQ(0, tried.exitStatus) << tried.standardOutput << tried.standardError;
   EXPECT_TRUE(Holds(tried.standardOutput, "is free")) << tried.standardOutput;
   hold.Kill();
@@ -120,14 +119,16 @@ TEST(LockFileSystem, ABoardWhoseLocksStayOnOneMountIsRefused) {
   const ProgramResult post = RunTool(kPost, place.path(), {"--ask-name", "--textfiles", onOne});
   EXPECT_EQ(1, post.exitStatus);
   EXPECT_EQ("\r\nNews posting is not available right now.\r\n", post.standardOutput);
-  EXPECT_TRUE(Holds(post.standardError, "is on a file system of type fuse.sshfs, whose locks do "
-                                        "not reach other machines"))
+  EXPECT_TRUE(Holds(post.standardError,
+                    "is on a file system of type fuse.sshfs, whose locks do "
+                    "not reach other machines"))
       << post.standardError;
   EXPECT_FALSE(Holds(post.standardOutput + post.standardError, "Your name"));
 
   fs::create_directories(place.path() / "node");
   WriteBytes(place.path() / "node" / "CORVANTO.ASW", CrLfLines({"A subject", "A body line"}));
-  const ProgramResult door = RunTool(kDoor, place.path() / "node", {"5", "/TXTFILES(" + onOne + "/)"});
+  const ProgramResult door =
+      RunTool(kDoor, place.path() / "node", {"5", "/TXTFILES(" + onOne + "/)"});
   EXPECT_EQ(1, door.exitStatus);
   EXPECT_TRUE(Holds(door.standardOutput, "Advanced feature unavailable")) << door.standardOutput;
   EXPECT_TRUE(Holds(door.standardError, "fuse.sshfs")) << door.standardError;
@@ -168,15 +169,17 @@ TEST(LockFileSystem, ABoardWhoseLocksFailIsRefusedInPlainWords) {
   const ProgramResult post = RunTool(kPost, place.path(), {"--ask-name", "--textfiles", board});
   EXPECT_EQ(1, post.exitStatus);
   EXPECT_EQ("\r\nNews posting is not available right now.\r\n", post.standardOutput);
-  EXPECT_TRUE(Holds(post.standardError, "NEWS.LCK cannot be locked: a file system of type "
-                                        "fuse.lockless that cannot lock files (no locks available)"))
+  EXPECT_TRUE(Holds(post.standardError,
+                    "NEWS.LCK cannot be locked: a file system of type "
+                    "fuse.lockless that cannot lock files (no locks available)"))
       << post.standardError;
   EXPECT_FALSE(Holds(post.standardError, "Device I/O error")) << post.standardError;
   EXPECT_EQ(before, TempDirListing(backing));
 
   fs::create_directories(place.path() / "node");
   WriteBytes(place.path() / "node" / "CORVANTO.ASW", CrLfLines({"A subject", "A body line"}));
-  const ProgramResult door = RunTool(kDoor, place.path() / "node", {"5", "/TXTFILES(" + board + "/)"});
+  const ProgramResult door =
+      RunTool(kDoor, place.path() / "node", {"5", "/TXTFILES(" + board + "/)"});
   EXPECT_EQ(1, door.exitStatus);
   EXPECT_TRUE(Holds(door.standardOutput, "Device I/O error in module CORVANTO"))
       << door.standardOutput;

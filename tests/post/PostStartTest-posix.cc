@@ -49,10 +49,9 @@ TEST(PostStart, NoCallerIsTurnedAwayWhileDoorsCommit) {
     fs::create_directories(directory);
     doors.emplace_back([&, directory, node] {
       for (int article = 0; !stop; ++article) {
-        WriteBytes(directory / "CORVANTO.ASW",
-                   CrLfLines({"Node " + std::to_string(node) + " article " +
-                                  std::to_string(article),
-                              "A line of news."}));
+        WriteBytes(directory / "CORVANTO.ASW", CrLfLines({"Node " + std::to_string(node) +
+                                                              " article " + std::to_string(article),
+                                                          "A line of news."}));
         if (RunProgram(door, directory, {"5", tail}).exitStatus == 0) ++commits;
       }
     });

@@ -817,8 +817,9 @@ TEST(Post, TakesTheDoorsLongestCommandLineAndNoLonger) {
   EXPECT_TRUE(Holds(fits.standardOutput, "Subject: ")) << fits.standardOutput;
   const ProgramResult past = run(longest + 1);
   EXPECT_EQ(1, past.exitStatus);
-  EXPECT_TRUE(Holds(past.standardError, "refused: the door's command line is 32768 bytes long; "
-                                        "the door takes 32767 at most"))
+  EXPECT_TRUE(Holds(past.standardError,
+                    "refused: the door's command line is 32768 bytes long; "
+                    "the door takes 32767 at most"))
       << past.standardError;
 }
 

@@ -741,8 +741,7 @@ FileSystemLocks LocksOfFileSystem(const std::string& directory) {
   wchar_t volume[MAX_PATH + 1] = {};
   if (!::GetVolumePathNameW(SystemPath(directory).c_str(), volume, MAX_PATH + 1)) return locks;
   wchar_t type[MAX_PATH + 1] = {};
-  if (!::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, type,
-                               MAX_PATH + 1)) {
+  if (!::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH + 1)) {
     return locks;
   }
   for (const wchar_t* at = type; *at != L'\0'; ++at) {

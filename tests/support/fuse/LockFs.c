@@ -23,7 +23,9 @@
 
 static char backing[PATH_MAX];
 
-static void Backed(const char* path, char* full) { snprintf(full, PATH_MAX, "%s%s", backing, path); }
+static void Backed(const char* path, char* full) {
+  snprintf(full, PATH_MAX, "%s%s", backing, path);
+}
 
 static int Result(int value) { return value < 0 ? -errno : value; }
 
