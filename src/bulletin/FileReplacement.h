@@ -22,8 +22,8 @@ class FileReplacement final : public StopCleanup {
  public:
   /// Deletes what a killed replacement of `name` (a DOS name) left beside
   /// it (a file whose lock another replacement holds is a live one's and
-  /// stays), then creates the temporary file and holds its lock. A missing directory stops the run
-  /// with "Path not found".
+  /// stays), then creates the temporary file and holds its lock. A missing
+  /// directory stops the run with "Path not found".
   explicit FileReplacement(const std::string& name);
   ~FileReplacement() override;
   FileReplacement(const FileReplacement&) = delete;
