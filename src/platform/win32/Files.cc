@@ -10,6 +10,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,7 +26,7 @@ namespace {
 // Deny-none: other programs may read, write and delete the file meanwhile.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kLargestTransfer = 1u << 30;
-constexpr ULONGLONG kInterruptSlice = 200;  // milliseconds
+constexpr std::chrono::milliseconds kInterruptSlice{200};
 constexpr int kUniqueAttempts = 64;
 // A quota that the disk's owner set ran out; not every SDK names it.
 constexpr DWORD kDiskQuotaExceeded = 1295;
@@ -220,6 +224,92 @@ DWORD DeleteOne(const std::wstring& path) {
     return false;
   });
 }
+
+FileFault FaultFromLockError(DWORD error) {
+  switch (error) {
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return FileFault::LocksUnavailable;
+    default:
+      return FaultFromWin32(error);
+  }
+}
+
+
+// A wait for the lock that the system wakes the moment the lock is free: a
+// blocking LockFileEx on a thread of its own (an overlapped request with a
+// timed wait would do on Windows, but under Wine it never completes). At the deadline, or
+// at the console's request to end, the wait is given up: the thread's call
+// is cancelled, and where it gets the lock after all it lets it go and
+// closes the file.
+class LockWait {
+ public:
+  // None once `file` holds the lock; PermissionDenied at the deadline and
+  // Interrupted at the console's request (the file then belongs to the
+  // thread); or the fault of the lock call.
+  static FileFault Until(HANDLE file, int waitSeconds) {
+    const auto wait = std::make_shared<LockWait>();
+    wait->file_ = file;
+    // The thread owns a share of the wait, which it lets go at its end.
+    auto* share = new std::shared_ptr<LockWait>(wait);
+    const HANDLE thread = ::CreateThread(nullptr, 0, &Wait, share, 0, nullptr);
+    if (thread == nullptr) {
+      const DWORD error = ::GetLastError();
+      delete share;
+      return FaultFromWin32(error);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    std::unique_lock<std::mutex> guard(wait->mutex_);
+    FileFault fault = FileFault::PermissionDenied;
+    // In slices, so that the console's request to end is seen meanwhile.
+    while (!wait->ended_ && std::chrono::steady_clock::now() < deadline) {
+      const auto slice = std::min(deadline, std::chrono::steady_clock::now() + kInterruptSlice);
+      wait->ended.wait_until(guard, slice, [&] { return wait->ended_; });
+      if (!wait->ended_ && InterruptRequested()) {
+        fault = FileFault::Interrupted;
+        break;
+      }
+    }
+    if (!wait->ended_) {
+      wait->abandoned_ = true;
+      (void)::CancelSynchronousIo(thread);
+      ::CloseHandle(thread);
+      return fault;
+    }
+    guard.unlock();
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    return wait->error_ == ERROR_SUCCESS ? FileFault::None : FaultFromLockError(wait->error_);
+  }
+
+ private:
+  static DWORD WINAPI Wait(void* share) {
+    const std::shared_ptr<LockWait> wait = *static_cast<std::shared_ptr<LockWait>*>(share);
+    delete static_cast<std::shared_ptr<LockWait>*>(share);
+    OVERLAPPED whole{};
+    const bool locked =
+        ::LockFileEx(wait->file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+    const DWORD error = locked ? ERROR_SUCCESS : ::GetLastError();
+    const std::lock_guard<std::mutex> guard(wait->mutex_);
+    if (wait->abandoned_) {
+      OVERLAPPED unlock{};
+      if (locked) ::UnlockFileEx(wait->file_, 0, MAXDWORD, MAXDWORD, &unlock);
+      ::CloseHandle(wait->file_);
+      return 0;
+    }
+    wait->error_ = error;
+    wait->ended_ = true;
+    wait->ended.notify_one();
+    return 0;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ended;
+  HANDLE file_ = nullptr;
+  bool ended_ = false;
+  bool abandoned_ = false;
+  DWORD error_ = ERROR_SUCCESS;
+};
 
 class Win32FileServices final : public FileServices {
  public:
@@ -547,11 +637,9 @@ class Win32FileServices final : public FileServices {
     if (InterruptRequested()) return FileFault::Interrupted;
     // The link itself is opened, never what it points to, and refused: a
     // lock planted as a link would have the run create or lock another file.
-    // Opened for overlapped calls, so that the wait for the lock can end at
-    // a deadline; nothing reads or writes through this handle.
-    const HANDLE file = ::CreateFileW(
-        SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_OVERLAPPED, nullptr);
+    const HANDLE file =
+        ::CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastFault();
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file, &information) ||
@@ -559,13 +647,28 @@ class Win32FileServices final : public FileServices {
       ::CloseHandle(file);
       return FileFault::AccessError;
     }
-    const FileFault fault = WaitForLock(file, waitSeconds > 0 ? waitSeconds : 0);
-    if (fault != FileFault::None) {
-      ::CloseHandle(file);
-      return fault;
+    // LockFileEx belongs to this handle: closing another handle of the same
+    // file does not drop it, and the end of the process does.
+    OVERLAPPED whole{};  // the range starts at byte 0 and covers any length
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole)) {
+      handle = Wrap(file);
+      return FileFault::None;
     }
-    handle = Wrap(file);
-    return FileFault::None;
+    const DWORD error = ::GetLastError();
+    FileFault fault = FileFault::PermissionDenied;
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      fault = FaultFromLockError(error);
+    } else if (waitSeconds > 0) {
+      fault = LockWait::Until(file, waitSeconds);
+      if (fault == FileFault::None) {
+        handle = Wrap(file);
+        return fault;
+      }
+      if (fault == FileFault::PermissionDenied || fault == FileFault::Interrupted) return fault;
+    }
+    ::CloseHandle(file);
+    return fault;
   }
 
   FileFault Unlock(FileHandle handle) override {
@@ -576,55 +679,6 @@ class Win32FileServices final : public FileServices {
   }
 
  private:
-  // LockFileEx belongs to this handle: closing another handle of the same
-  // file does not drop it, and the end of the process does. The request
-  // stays pending until the lock is free, and the wait wakes then; a
-  // request still pending at the deadline is cancelled.
-  static FileFault WaitForLock(HANDLE file, int waitSeconds) {
-    OVERLAPPED whole{};  // the range starts at byte 0 and covers any length
-    whole.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (whole.hEvent == nullptr) return LastFault();
-    FileFault fault = FileFault::None;
-    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-      const DWORD error = ::GetLastError();
-      fault = error == ERROR_IO_PENDING ? AwaitLock(file, whole, waitSeconds)
-                                        : FaultFromLockError(error);
-    }
-    ::CloseHandle(whole.hEvent);
-    return fault;
-  }
-
-  static FileFault AwaitLock(HANDLE file, OVERLAPPED& whole, int waitSeconds) {
-    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(waitSeconds) * 1000u;
-    FileFault fault = FileFault::PermissionDenied;
-    for (;;) {
-      const ULONGLONG now = ::GetTickCount64();
-      if (now >= deadline) break;
-      // In slices, so that the console's request to end is seen meanwhile.
-      const DWORD slice = static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, kInterruptSlice));
-      if (::WaitForSingleObject(whole.hEvent, slice) == WAIT_OBJECT_0) break;
-      if (InterruptRequested()) {
-        fault = FileFault::Interrupted;
-        break;
-      }
-    }
-    ::CancelIoEx(file, &whole);
-    DWORD ignored = 0;
-    if (::GetOverlappedResult(file, &whole, &ignored, TRUE)) return FileFault::None;
-    const DWORD error = ::GetLastError();
-    return error == ERROR_OPERATION_ABORTED ? fault : FaultFromLockError(error);
-  }
-
-  static FileFault FaultFromLockError(DWORD error) {
-    switch (error) {
-      case ERROR_NOT_SUPPORTED:
-      case ERROR_INVALID_FUNCTION:
-        return FileFault::LocksUnavailable;
-      default:
-        return FaultFromWin32(error);
-    }
-  }
-
   static FileFault ListEntries(const std::string& directory, std::vector<std::string>& names) {
     const std::wstring pattern = SystemPath(WithSeparator(NativeName(directory)) + "*");
     names.clear();
