@@ -143,12 +143,16 @@ TEST(LockFileSystem, ABoardWhoseLocksStayOnOneMountIsRefused) {
   EXPECT_EQ("earlier ANSI news\r\n", ReadBytes(backing / "NEWS.ANS"));
   EXPECT_EQ("earlier news\r\n", ReadBytes(backing / "NEWS.ASC"));
 
-  // Said to have one machine, the board takes the caller.
+  // Said to have one machine, the board takes the caller, and the door it
+  // runs posts the article there.
   CallerOnTerminal caller(kPost, {"--ask-name", "--one-machine", "--textfiles", onOne},
                           place.path());
-  EXPECT_TRUE(caller.WaitForText("Your name: ", 20)) << caller.output();
-  caller.HangUp();
-  (void)caller.ExitWithin(20);
+  ASSERT_TRUE(caller.WaitForText("Your name: ", 20)) << caller.output();
+  caller.Type("Ann Lee\r");
+  ASSERT_TRUE(caller.WaitForText("Subject: ", 20)) << caller.output();
+  caller.Type("One machine\rHello.\r/S\r");
+  EXPECT_EQ(0, caller.ExitWithin(60)) << caller.output() << caller.errorOutput();
+  EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ASC"), "One machine"));
 }
 
 // A file system whose lock calls fail (ENOLCK, as NFS without its lock
