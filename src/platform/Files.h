@@ -61,6 +61,9 @@ struct FileStatus {
   std::int64_t modified = 0;  // when a file's content last changed, in the system's own ticks
 };
 
+/// How many of FileStatus::modified's ticks make a second on this system.
+extern const std::int64_t kModifiedTicksPerSecond;
+
 /// The host's file services in the door's own terms. Every name is a DOS
 /// name: "\" (or "/") separates its parts, each existing part is matched
 /// without regard to ASCII case, and a drive letter ("C:") gives

@@ -116,17 +116,31 @@ void CheckReadable(const std::string& target) {
   RefuseOnFault(fault, "the bulletin " + NativeFileName(target) + " cannot be read");
 }
 
-// A probe file that a killed check left: the check that makes one holds
-// its lock until it has removed it, so one whose lock is free is no live
+// A probe file that a killed check left: a check's probe lives for a
+// moment, and the check holds its lock from right after making it until it
+// has removed it, so one that is a minute older than this check's own
+// (`made`, by the file system's clock) and whose lock is free is no live
 // check's. It goes with the bulletin's second name of the same tail.
-void ClearKilledProbes(const std::string& directory, const std::string& fileName) {
+void ClearKilledProbes(const std::string& directory, const std::string& fileName,
+                       const std::string& made) {
+  constexpr std::int64_t kProbeAgeSeconds = 60;
   FileServices& files = CurrentFileServices();
+  FileStatus own;
   std::vector<std::string> entries;
-  if (files.List(WhereOf(directory), entries) != FileFault::None) return;
+  if (files.Status(made, own) != FileFault::None ||
+      files.List(WhereOf(directory), entries) != FileFault::None) {
+    return;
+  }
   for (const std::string& entry : entries) {
     if (!IsProbeOf(entry, fileName) ||
         !SameDosName(std::string_view(entry).substr(entry.size() - kProbeSuffix.size()),
                      kProbeSuffix)) {
+      continue;
+    }
+    FileStatus status;
+    if (files.Status(directory + entry, status) != FileFault::None ||
+        status.kind != EntryKind::File ||
+        own.modified - status.modified < kProbeAgeSeconds * kModifiedTicksPerSecond) {
       continue;
     }
     FileHandle held;
@@ -137,6 +151,8 @@ void ClearKilledProbes(const std::string& directory, const std::string& fileName
     (void)files.Unlock(held);
   }
 }
+
+constexpr std::string_view kProbeBytes = "probe\r\n";
 
 // A new file made beside the bulletin and locked for as long as it stands,
 // so that no other check takes it for a killed one's; empty where another
@@ -149,7 +165,13 @@ std::string MakeProbe(const std::string& where, const std::string& fileName,
   RefuseOnFault(files.CreateUnique(where, fileName + ".", std::string(kProbeSuffix), handle, made),
                 "no new file can be made in the directory " + NativeFileName(where) +
                     " of the bulletin " + NativeFileName(target));
+  // Its bytes tell it from an empty file of the same name that a clearing
+  // check's lock made after it was taken away.
+  const FileFault written = files.Write(handle, kProbeBytes.data(), kProbeBytes.size());
   (void)files.Close(handle);
+  if (written != FileFault::None) (void)files.Remove(made);
+  RefuseOnFault(written, "no new file can be written in the directory " + NativeFileName(where) +
+                             " of the bulletin " + NativeFileName(target));
   constexpr int kProbeLockSeconds = 2;
   const FileFault locked = files.Lock(made, kProbeLockSeconds, held);
   // Where the file system cannot lock files, the board's lock below says
@@ -160,10 +182,31 @@ std::string MakeProbe(const std::string& where, const std::string& fileName,
     RefuseOnFault(locked, "the new file " + NativeFileName(made) + " cannot be locked");
   }
   FileStatus status;
-  if (files.Status(made, status) == FileFault::None && status.kind == EntryKind::File) return made;
+  if (files.Status(made, status) == FileFault::None && status.kind == EntryKind::File &&
+      status.length == static_cast<std::int64_t>(kProbeBytes.size())) {
+    return made;
+  }
+  // Taken away meanwhile; an empty file of its name is what a lock made
+  // after that, this one's or a clearing check's, and goes too.
+  if (status.kind == EntryKind::File && status.length == 0) (void)files.Remove(made);
   (void)files.Unlock(held);
   held = FileHandle{};
   return "";
+}
+
+// The bulletin's second name, as the commit keeps it aside. A link made
+// while another node renames a new bulletin over the old one can meet the
+// old one already gone: it is made again under the lock.
+FileFault KeepAsideProbe(const std::string& target, const std::string& aside) {
+  FileServices& files = CurrentFileServices();
+  const FileFault kept = files.KeepCopy(target, aside);
+  if (kept != FileFault::FileNotFound) return kept;
+  constexpr int kLockWaitSeconds = 30;
+  FileHandle lock;
+  if (files.Lock(boardNames.lock.bytes(), kLockWaitSeconds, lock) != FileFault::None) return kept;
+  const FileFault again = files.KeepCopy(target, aside);
+  (void)files.Unlock(lock);
+  return again;
 }
 
 // What the door's commit does beside a bulletin: a new file made there,
@@ -184,18 +227,18 @@ void CheckReplaceable(const std::string& bulletin) {
   const std::string directory = DirectoryPart(target);
   const std::string where = WhereOf(directory);
   const std::string fileName = target.substr(directory.size());
-  ClearKilledProbes(directory, fileName);
   FileHandle held;
   std::string made;
   for (int attempt = 0; attempt < 3 && made.empty(); ++attempt) {
     made = MakeProbe(where, fileName, target, held);
   }
   if (made.empty()) RefusePost("the new file beside " + NativeFileName(target) + " did not stay");
+  ClearKilledProbes(directory, fileName, made);
   FileFault kept = FileFault::None;
   std::string aside;
   if (status.kind == EntryKind::File) {
     aside = made.substr(0, made.size() - kProbeSuffix.size()) + std::string(kProbeAsideSuffix);
-    kept = files.KeepCopy(target, aside);
+    kept = KeepAsideProbe(target, aside);
   }
   if (kept == FileFault::None && !aside.empty()) (void)files.Remove(aside);
   const FileFault removed = files.Remove(made);

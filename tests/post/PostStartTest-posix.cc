@@ -1,9 +1,12 @@
 // Callers who come while other nodes post: the check that corvanto-post
 // makes before the first prompt meets the doors' commits on the same
 // bulletins and must never turn a caller away for them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -87,6 +90,45 @@ TEST(PostStart, NoCallerIsTurnedAwayWhileDoorsCommit) {
   // Nothing of the checks or the commits is left beside the bulletins.
   EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}),
             TempDirListing(textfiles));
+}
+
+// What a check killed while it probed left beside a bulletin goes with a
+// later caller's check: a probe older than a minute whose lock is free,
+// and the bulletin's second name beside it. A young probe, or one whose
+// lock a live check holds, stays.
+TEST(PostStart, AKilledChecksProbeGoesAndALiveOneStays) {
+  TempDir board;
+  const fs::path textfiles = board.path() / "TXT";
+  fs::create_directories(textfiles);
+  WriteBytes(textfiles / "NEWS.ANS", "earlier ANSI news\r\n");
+  WriteBytes(textfiles / "NEWS.ASC", "earlier news\r\n");
+  const std::string killed = "NEWS.ANS.0123456789ABCDEF";
+  const std::string held = "NEWS.ANS.1123456789ABCDEF";
+  const std::string young = "NEWS.ASC.2123456789ABCDEF";
+  WriteBytes(textfiles / (killed + ".PRB"), "probe\r\n");
+  WriteBytes(textfiles / (killed + ".PRA"), "earlier ANSI news\r\n");
+  WriteBytes(textfiles / (held + ".PRB"), "probe\r\n");
+  WriteBytes(textfiles / (young + ".PRB"), "probe\r\n");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  for (const std::string& name : {killed + ".PRB", killed + ".PRA", held + ".PRB"}) {
+    fs::last_write_time(textfiles / name, old);
+  }
+  // A live check's lock on its probe: an open file's lock of its own.
+  const int live = ::open((textfiles / (held + ".PRB")).c_str(), O_RDWR);
+  ASSERT_GE(live, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(0, ::fcntl(live, F_OFD_SETLK, &whole));
+
+  CallerOnTerminal caller(kPost, {"--ask-name", "--textfiles", textfiles.string()}, board.path());
+  EXPECT_TRUE(caller.WaitForText("Your name: ", 30)) << caller.output() << caller.errorOutput();
+  caller.HangUp();
+  (void)caller.ExitWithin(30);
+  ::close(live);
+  EXPECT_EQ(
+      (std::vector<std::string>{"NEWS.ANS", held + ".PRB", "NEWS.ASC", young + ".PRB", "NEWS.LCK"}),
+      TempDirListing(textfiles));
 }
 
 }  // namespace

@@ -773,6 +773,8 @@ std::string MountedType(dev_t device) {
 
 }  // namespace
 
+const std::int64_t kModifiedTicksPerSecond = 1'000'000'000;  // nanoseconds
+
 FileSystemLocks LocksOfFileSystem(const std::string& directory) {
   FileSystemLocks locks;
   std::string path;

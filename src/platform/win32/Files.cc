@@ -235,7 +235,6 @@ FileFault FaultFromLockError(DWORD error) {
   }
 }
 
-
 // A wait for the lock that the system wakes the moment the lock is free: a
 // blocking LockFileEx on a thread of its own (an overlapped request with a
 // timed wait would do on Windows, but under Wine it never completes). At the deadline, or
@@ -802,6 +801,8 @@ std::string ShownFileName(const std::string& name) {
   if (length == 0 || length >= sizeof full) return wanted;
   return std::string(full, length);
 }
+
+const std::int64_t kModifiedTicksPerSecond = 10'000'000;  // a FILETIME's 100 ns
 
 FileSystemLocks LocksOfFileSystem(const std::string& directory) {
   // Windows reaches other machines' files through its own SMB client, which
