@@ -8,11 +8,13 @@
 #include "bulletin/WebFiles.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
+#include "door/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
 #include "input/WaitingArticles.h"
 #include "input/WaitingPosts.h"
+#include "platform/BoardUser.h"
 #include "platform/CallerInput.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -39,7 +41,8 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii]\r\n"
-    "                     [--one-machine] [--log FILE] [--] [door arguments...]\r\n"
+    "                     [--one-machine] [--log FILE] [--node N] [--]\r\n"
+    "                     [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
     "--read shows the caller the news instead, --menu lets the caller post and\r\n"
@@ -85,11 +88,11 @@ std::pair<std::string, std::string> SplitName(const std::string& name) {
 
 // The drop file that --dropfile names: a directory is searched; a file is
 // found without regard to case, as every name is.
-std::optional<std::string> NamedDropFile(const std::string& named) {
+std::optional<std::string> NamedDropFile(const std::string& named, std::optional<unsigned> node) {
   FileStatus status;
   if (CurrentFileServices().Status(named, status) == FileFault::None &&
       status.kind == EntryKind::Directory) {
-    return FindDropFile(named);
+    return FindDropFile(named, node);
   }
   return named;
 }
@@ -121,10 +124,10 @@ std::optional<DropFile> HostDropFile(const PostOptions& options,
                                      const std::string& startDirectory) {
   std::optional<std::string> dropPath;
   if (options.dropFile) {
-    dropPath = NamedDropFile(*options.dropFile);
+    dropPath = NamedDropFile(*options.dropFile, options.node);
     if (!dropPath) RefusePost("no drop file is in the directory " + *options.dropFile);
   } else if (!options.askName) {
-    dropPath = FindDropFile(startDirectory);
+    dropPath = FindDropFile(startDirectory, options.node);
   }
   if (!dropPath) return std::nullopt;
   return ReadDropFile(*dropPath);
@@ -224,6 +227,11 @@ void PlaceWaitingRoom(PostSetup& setup) {
   setup.textfilesFromEntry = back;
 }
 
+// The door that posts: --door's, else the one beside corvanto-post.
+std::string DoorProgram(const PostOptions& options, const std::string& programDirectory) {
+  return options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
+}
+
 // Everything that can fail before the caller has typed a word is checked
 // first, so nobody writes an article that cannot be posted; a set-up that
 // cannot serve refuses the post.
@@ -231,7 +239,7 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
   const std::string startDirectory = CurrentDirectory();
   if (startDirectory.empty()) RefusePost("the current directory cannot be read");
   PostSetup setup;
-  setup.door = options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
+  setup.door = DoorProgram(options, programDirectory);
   // What an older version left in the node directory never stands in for
   // the host's drop file.
   RemoveOwnStaleFiles(startDirectory);
@@ -264,7 +272,9 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
     const auto [first, last] = SplitName(callerName);
     article.poster = DoorPosterOf(first, last).bytes();
   }
-  article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry, DateText().bytes());
+  // Dated the day it was saved, as the waiting room's check will read it.
+  article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry,
+                                        DateTextOf(article.savedAt.date).bytes());
   return article;
 }
 
@@ -277,8 +287,9 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
   Send(kLineEnd +
-       (result.ownPosted ? "Done. The article is posted: the news bulletins show it now."
-                         : "The article is saved and will be posted later.") +
+       (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
+        : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
+                             : "The article is saved and will be posted later.") +
        kLineEnd);
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.
@@ -369,6 +380,19 @@ bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
   return true;
 }
 
+bool SetNode(PostOptions& options, std::string& value, std::string& error) {
+  const bool digits = !value.empty() && value.size() <= 2 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) {
+    error = "--node takes the node's number, from 0 to 99";
+    return false;
+  }
+  unsigned node = 0;
+  for (const char digit : value) node = node * 10 + static_cast<unsigned>(digit - '0');
+  options.node = node;
+  return true;
+}
+
 // One row an option: its name, whether a value follows it, and what it sets
 // (false, with the error, for a value it refuses).
 struct OptionRule {
@@ -410,6 +434,7 @@ const OptionRule kOptionRules[] = {
     {"--charset", true, &SetCharset},
     {"--keys-charset", true, &SetKeysCharset},
     {"--socket", true, &SetSocket},
+    {"--node", true, &SetNode},
 };
 
 // The options with the textfiles directory of the environment or the
@@ -580,9 +605,33 @@ int RunMenu(const PostSetup& setup, const PostOptions& options) {
   return status;
 }
 
+// Root works on another user's board as that user alone, from here on
+// (nothing of the board was opened yet); the log file's lines, held until
+// now, go to it as that user. What the user cannot reach is refused before
+// the caller types.
+void TakeBoardUser(const PostOptions& configured, const std::string& door) {
+  const BoardUser user =
+      WorkAsBoardUser(BoardDirectoryOf(CommandTailOf(DoorTailOf(configured.doorArguments))));
+  if (user.step == BoardUserStep::Refused) RefusePost(user.problem);
+  ReleaseLogFile(true);
+  if (user.step != BoardUserStep::Switched) return;
+  const std::string works = ", as whom corvanto-post works on this board: ";
+  if (!user.currentDirectoryProblem.empty()) {
+    RefusePost(user.currentDirectoryProblem + works + "start it in a directory that " + user.name +
+               " may read");
+  }
+  FileStatus status;
+  if (!door.empty() && CurrentFileServices().Status(door, status) == FileFault::AccessError) {
+    RefusePost("the board's user " + user.name + " may not reach the door program " + door + works +
+               "install the programs where that user may run them");
+  }
+}
+
 }  // namespace
 
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
+  // Waiting entries are checked by the door's own reading of their tails.
+  UseDoorTailReader(&ReadTailAsDoor);
   std::string usageError;
   const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
   if (!parsed) {
@@ -603,10 +652,13 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   SetLogProgram("corvanto-post");
   // The board is said to have one machine for the door's run too.
   if (options.oneMachine) SetEnvironmentValue(kMachinesVariable, "one");
+  // Root's lines wait until the run works as the board's user.
+  if (RunsAsRoot()) HoldLogFile();
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
   KeepLogOffCallersLine();
   if (options.socket) TakeCallerSocket(*options.socket, true);
   const PostOptions configured = WithConfiguredTextfiles(options);
+  TakeBoardUser(configured, options.read ? std::string() : DoorProgram(options, programDirectory));
   if (options.read) {
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =

@@ -23,6 +23,7 @@ for program in corvanto corvanto-post corvanto-admin; do
   test "$told" = "$program $version" || { echo "$program tells \"$told\", not $version"; exit 1; }
 done
 test -f "$root/usr/share/doc/corvanto/hosts/enigma.md"
+test -f "$root/usr/share/doc/corvanto/hosts/daydream/externalcommands.cfg"
 
 # No caller: corvanto-post has found its door, asked, and ended with nothing.
 node=$(mktemp -d)
