@@ -154,6 +154,9 @@ class StaleListing final : public FileServices {
   FileFault Status(const std::string& name, FileStatus& status) override {
     return system_.Status(name, status);
   }
+  FileFault LinkStatus(const std::string& name, FileStatus& status) override {
+    return system_.LinkStatus(name, status);
+  }
   FileFault Remove(const std::string& pattern) override { return system_.Remove(pattern); }
   FileFault FinalName(const std::string& name, std::string& finalName) override {
     return system_.FinalName(name, finalName);
