@@ -190,9 +190,10 @@ void BulletinCommit::SettleMarkers(const std::vector<std::string>& entries) {
     const bool happened =
         StandsAs(now[0], marker.identities[0]) && StandsAs(now[1], marker.identities[1]);
     if (happened) {
-      CheckFileCall(
-          files.Rename(directory + entry, PostedMarkerName(names_.stem.bytes(), marker.key)),
-          StopPlace::SettleMarkers, directory + entry);
+      const FileFault renamed =
+          files.Rename(directory + entry, PostedMarkerName(names_.stem.bytes(), marker.key));
+      if (renamed == FileFault::FileNotFound) continue;  // gone meanwhile: nothing to settle
+      CheckFileCall(renamed, StopPlace::SettleMarkers, directory + entry);
       KeepPostedMarker(PostedMarkerName(names_.stem.bytes(), marker.key), marker.key);
     } else {
       const FileFault removed = files.Remove(directory + entry);
@@ -244,6 +245,8 @@ void BulletinCommit::PutBackAside(const std::string& aside) {
   const std::string& target = targets_[IndexOf(Bulletin::Ansi)];
   FileStatus status;
   CheckFileCall(files.Status(aside, status), StopPlace::ClearLeftovers, aside);
+  // Gone already, or no file: nothing of a killed commit to put back.
+  if (status.kind != EntryKind::File) return;
   if (status.length == 0) {
     // An empty aside stands for no ANSI bulletin at all (an empty one is
     // none to the door either): the new one goes.
@@ -255,7 +258,8 @@ void BulletinCommit::PutBackAside(const std::string& aside) {
   }
   // Where the aside is still a second name of the bulletin (the kill came
   // before the first rename), the rename leaves both: the aside goes after.
-  CheckFileCall(files.Rename(aside, target), StopPlace::ClearLeftovers, target);
+  const FileFault renamed = files.Rename(aside, target);
+  if (renamed != FileFault::FileNotFound) CheckFileCall(renamed, StopPlace::ClearLeftovers, target);
 }
 
 TextFile& BulletinCommit::Replace(Bulletin bulletin) {

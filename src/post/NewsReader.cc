@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/BoardLocks.h"
 #include "platform/DosNames.h"
 #include "platform/Files.h"
 #include "screen/HostDisplay.h"
@@ -228,7 +229,8 @@ ReadingEnd ShowNews(CallerSession& session, const BulletinNames& board, Bulletin
   if (status.kind == EntryKind::Missing) return ReadingEnd::NoNews;
   if (status.kind != EntryKind::File) return Unreadable(name, FileFault::AccessError);
   FileHandle handle;
-  fault = files.Open(name, FileMode::Read, handle);
+  fault = OpenBulletinToRead(board, name, handle);
+  if (fault == FileFault::FileNotFound) return ReadingEnd::NoNews;  // gone for good meanwhile
   if (fault != FileFault::None) return Unreadable(name, fault);
   Showing showing(session, shown, paging);
   std::vector<char> block(kReadBlock);

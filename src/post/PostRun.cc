@@ -20,6 +20,7 @@
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/HostStop.h"
+#include "platform/Process.h"
 #include "platform/WorkDirectory.h"
 #include "post/ArticleEditor.h"
 #include "post/CallerSession.h"
@@ -40,7 +41,8 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii] [--rows N]\r\n"
-    "                     [--log FILE] [--node N] [--] [door arguments...]\r\n"
+    "                     [--one-machine] [--log FILE] [--node N] [--]\r\n"
+    "                     [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
     "--read shows the caller the news instead, --menu lets the caller post and\r\n"
@@ -439,6 +441,8 @@ const OptionRule kOptionRules[] = {
     {"--read", false, [](PostOptions& o, std::string&, std::string&) { return o.read = true; }},
     {"--menu", false, [](PostOptions& o, std::string&, std::string&) { return o.menu = true; }},
     {"--ascii", false, [](PostOptions& o, std::string&, std::string&) { return o.ascii = true; }},
+    {"--one-machine", false,
+     [](PostOptions& o, std::string&, std::string&) { return o.oneMachine = true; }},
     {"--dropfile", true,
      [](PostOptions& o, std::string& value, std::string&) {
        o.dropFile = value;
@@ -685,6 +689,8 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     return 0;
   }
   SetLogProgram("corvanto-post");
+  // The board is said to have one machine for the door's run too.
+  if (options.oneMachine) SetEnvironmentValue(kMachinesVariable, "one");
   // Root's lines wait until the run works as the board's user.
   if (RunsAsRoot()) HoldLogFile();
   StartLogFile(options.logFile);  // the door, its child, appends to the same file

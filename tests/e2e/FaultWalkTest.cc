@@ -315,5 +315,59 @@ TEST(FaultWalk, AMarkerOfThePreviousVersionForAWaitingEntryIsStillSettled) {
   EXPECT_EQ(std::vector<std::string>{}, killed.Markers());
 }
 
+// A board that keeps two articles, where the new article is as long as the
+// one it pushes out: the new bulletins have the old ones' lengths, and only
+// their time of change tells them apart. A run killed after its renames is
+// still known by its marker, and the next run does not post it again.
+TEST(FaultWalk, ARunKilledAfterItsRenamesIsKnownWhereTheBulletinsKeepTheirLength) {
+  const std::vector<std::string> keepTwo{"2"};
+  const std::string answer = "News new\r\nA body line\r\n";
+  Bulletins old;
+  {
+    TempDir seed;
+    seed.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+    for (const char* earlier : {"News one\r\nA body line\r\n", "News two\r\nA body line\r\n",
+                                "News 2.5\r\nA body line\r\n"}) {
+      seed.Write("CORVANTO.ASW", earlier);
+      ASSERT_EQ(0, RunDoorIn(seed, keepTwo).exitStatus);
+    }
+    old = {seed.Read("NEWS.ANS"), seed.Read("NEWS.ASC")};
+  }
+  const auto prepare = [&](const TempDir& node) {
+    node.Write("CORVANTO.ASW", answer);
+    node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+    node.Write("NEWS.ANS", old.ansi);
+    node.Write("NEWS.ASC", old.ascii);
+  };
+  Bulletins fresh;
+  std::size_t calls = 0;
+  {
+    TempDir node;
+    prepare(node);
+    const ProgramResult run = RunProgram(CORVANTO_FAULTY_BINARY, node.path(), {"0", "Kill", "2"});
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    calls = FileCallsOf(run.standardOutput);
+    fresh = {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
+  }
+  ASSERT_NE(old.ansi, fresh.ansi);
+  ASSERT_EQ(old.ansi.size(), fresh.ansi.size());
+  ASSERT_EQ(old.ascii.size(), fresh.ascii.size());
+
+  TempDir node;
+  prepare(node);
+  // The run's last three calls delete the answer, then its marker, then let
+  // the lock go: killed before them, the article is posted and still waits.
+  ASSERT_EQ(128 + 9, RunProgram(CORVANTO_FAULTY_BINARY, node.path(),
+                                {std::to_string(calls - 2), "Kill", "2"})
+                         .exitStatus);
+  ASSERT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+  ASSERT_TRUE(node.Has("CORVANTO.ASW"));
+  const ProgramResult next = RunDoorIn(node, keepTwo);
+  EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
+  EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+  EXPECT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
+  EXPECT_EQ(kUsedUp, node.Listing());
+}
+
 }  // namespace
 }  // namespace corvanto

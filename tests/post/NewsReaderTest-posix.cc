@@ -550,7 +550,8 @@ TEST(BoardMenu, TakesOnlyItsChoicesAndEndsTheCallOnQIdleOrHangUp) {
     const std::string after = caller.output().substr(menuEnd);
     EXPECT_TRUE(Holds(after, c.told)) << after;
     EXPECT_FALSE(Holds(after, "Subject")) << after;  // no other key chose anything
-    EXPECT_TRUE(fs::is_empty(board.path() / "TXT"));
+    // Nothing but the lock that the check before the first prompt made.
+    EXPECT_EQ(std::vector<std::string>{"NEWS.LCK"}, TempDirListing(board.path() / "TXT"));
   }
 }
 
