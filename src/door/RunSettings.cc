@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bulletin/BulletinNames.h"
+#include "door/CommandLine.h"
 #include "door/NumberText.h"
 #include "textio/StopRun.h"
 
@@ -20,7 +21,7 @@ bool Holds(const Text& tail, const Text& piece) { return FindText(tail, piece) >
 // made blanks: a directory such as /SRV/BBS/ANSIS/ holds the text of a
 // switch that it does not mean.
 Text WithoutTextfilesValues(const Text& tail) {
-  const std::string_view opening = "/TXTFILES(";
+  const std::string_view opening = kTextfilesSwitch;
   std::string bytes = tail.bytes();
   for (std::size_t at = bytes.find(opening); at != std::string::npos;
        at = bytes.find(opening, at)) {
@@ -35,8 +36,8 @@ Text WithoutTextfilesValues(const Text& tail) {
 // that posts an article saved earlier gives it the date it was saved on.
 // False for a value that is not MM-DD-YYYY.
 bool ReadPostedDate(const Text& tail, Text& postedDate) {
-  const Text value = FindSwitchValue(tail, "/DATED(", Text());
-  if (FindText(tail, "/DATED(") == 0) return true;
+  const Text value = FindSwitchValue(tail, kDatedSwitch, Text());
+  if (FindText(tail, kDatedSwitch) == 0) return true;
   const std::string_view date = value.view();
   bool valid = date.size() == 10 && date[2] == '-' && date[5] == '-';
   for (std::size_t at = 0; valid && at < date.size(); ++at) {
@@ -87,16 +88,16 @@ void ApplySimpleSwitches(const Text& tail, RunSettings& settings) {
     settings.abortPrompt = Spaces(3) + "Press [Enter] after each entry";
     settings.entryPause = Text("<\xD9\x01\x08 \x08\x08 \x08");
   }
-  if (Holds(tail, "/NOKILL")) settings.noKill = true;
+  if (Holds(tail, kNoKillSwitch)) settings.noKill = true;
   // The door's own switch, on no old host's command line.
-  if (Holds(tail, "/KEEPCASE")) settings.keepNameCase = true;
+  if (Holds(tail, kKeepCaseSwitch)) settings.keepNameCase = true;
 }
 
 // The textfiles directory and the file prefix that `tail` gives `settings`.
 void ApplyBoardPlace(const Text& tail, RunSettings& settings) {
-  settings.filePrefix = FilePrefix(FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix));
+  settings.filePrefix = FilePrefix(FindSwitchValue(tail, kAlternateSwitch, settings.filePrefix));
   settings.textfilesDir =
-      TextfilesDirectory(FindSwitchValue(tail, "/TXTFILES(", settings.textfilesDir));
+      TextfilesDirectory(FindSwitchValue(tail, kTextfilesSwitch, settings.textfilesDir));
 }
 
 }  // namespace

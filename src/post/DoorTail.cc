@@ -1,11 +1,10 @@
 #include "post/DoorTail.h"
 
+#include "door/CommandLine.h"
 #include "platform/DosNames.h"
 
 namespace corvanto {
 namespace {
-
-const std::string kKeepCaseSwitch = "/KEEPCASE";
 
 // As the door raises its tail; a tail may be longer than a text holds.
 std::string UpperCased(std::string text) {
@@ -44,7 +43,8 @@ std::string DoorTailOf(const std::vector<std::string>& arguments) {
   const std::string tail = JoinDoorArguments(arguments);
   if (UpperCased(tail).find(kKeepCaseSwitch) != std::string::npos) return tail;
   const std::string closed = WithOpenValueClosed(tail);
-  return closed.empty() ? kKeepCaseSwitch : closed + " " + kKeepCaseSwitch;
+  return closed.empty() ? std::string(kKeepCaseSwitch)
+                        : closed + " " + std::string(kKeepCaseSwitch);
 }
 
 std::string TailInWaitingEntry(const std::string& tail, const std::string& textfilesFromEntry,
@@ -63,7 +63,7 @@ std::string TailInWaitingEntry(const std::string& tail, const std::string& textf
     result += piece;
   };
   if (found == std::string::npos) add(TextfilesSwitch(textfilesFromEntry));
-  add("/DATED(" + postedDate + ")");
+  add(std::string(kDatedSwitch) + postedDate + ")");
   return result;
 }
 

@@ -1,13 +1,9 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace corvanto {
-
-/// The door's switch that names its textfiles directory, up to its value.
-inline constexpr std::string_view kTextfilesSwitch = "/TXTFILES(";
 
 /// The switch that names `directory`: /TXTFILES(`directory`).
 std::string TextfilesSwitch(const std::string& directory);
