@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "bulletin/BulletinNames.h"
+#include "input/AnswerFile.h"
+#include "input/PosterIdentity.h"
 #include "platform/Files.h"
 #include "post/PostStop.h"
 #include "textio/RunLog.h"
@@ -95,7 +97,7 @@ std::optional<std::string> FindDropFile(const std::string& directory,
   using Test = bool (*)(std::string_view);
   const Test steps[] = {
       [](std::string_view name) { return SameDosName(name, "DOOR32.SYS"); },
-      [](std::string_view name) { return SameDosName(name, "DORINFO1.DEF"); },
+      [](std::string_view name) { return SameDosName(name, kDropFileName.view()); },
       [](std::string_view name) { return IsNumberedDorInfoName(name); },
       [](std::string_view name) { return SameDosName(name, "DOOR.SYS"); },
       [](std::string_view name) { return SameDosName(name, "CHAIN.TXT"); },
@@ -121,7 +123,7 @@ void RemoveOwnStaleFiles(const std::string& directory) {
   FileServices& files = CurrentFileServices();
   const std::string place = Joined(directory.empty() ? "." : directory, "");
   FileHandle handle;
-  if (files.Open(place + "DORINFO1.DEF", FileMode::Read, handle) != FileFault::None) return;
+  if (files.Open(place + kDropFileName.bytes(), FileMode::Read, handle) != FileFault::None) return;
   char start[64];
   std::size_t got = 0;
   const FileFault read = files.Read(handle, start, sizeof start, got);
@@ -133,7 +135,8 @@ void RemoveOwnStaleFiles(const std::string& directory) {
       bytes.substr(0, end) != kOwnDorInfoMark) {
     return;
   }
-  for (const char* name : {"DORINFO1.DEF", "CORVANTO.ASW"}) {
+  for (const Text* own : {&kDropFileName, &kAnswerFileName}) {
+    const std::string& name = own->bytes();
     if (files.Remove(place + name) == FileFault::None) {
       LogLine("removed " + ShownFileName(place + name) + ", left by an earlier corvanto-post");
     }
