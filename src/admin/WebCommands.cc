@@ -9,6 +9,7 @@
 #include "bulletin/NewsFeed.h"
 #include "bulletin/WebFiles.h"
 #include "bulletin/WebPage.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
 #include "textio/RunLog.h"

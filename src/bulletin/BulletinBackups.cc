@@ -1,7 +1,6 @@
 #include "bulletin/BulletinBackups.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 #include "platform/Clock.h"
@@ -55,14 +54,7 @@ bool Earlier(const std::string& first, const std::string& second) {
   return countOf(first) < countOf(second);
 }
 
-std::string NowVersion() {
-  const LocalTime now = LocalTimeNow();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", now.date.year % 10000,
-                now.date.month % 100, now.date.day % 100, now.hour % 100, now.minute % 100,
-                now.second % 100);
-  return text;
-}
+std::string NowVersion() { return StampText(LocalTimeNow()); }
 
 }  // namespace
 

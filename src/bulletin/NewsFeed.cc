@@ -1,7 +1,6 @@
 #include "bulletin/NewsFeed.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "bulletin/BulletinArticles.h"
 #include "textio/ByteHash.h"
@@ -55,16 +54,6 @@ void AppendEntry(std::string& out, const FeedOptions& options, const BulletinArt
 }
 
 }  // namespace
-
-std::string AtomTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  if (const std::tm* converted = std::gmtime(&now)) utc = *converted;
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return text;
-}
 
 std::string KeyFromTitle(const std::string& title) {
   char key[40];

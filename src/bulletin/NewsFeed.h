@@ -20,9 +20,6 @@ struct FeedOptions {
   int entries = kDefaultFeedEntries;
 };
 
-/// The time now as an Atom date: UTC, to the second.
-std::string AtomTimeNow();
-
 /// The board key of a board that keeps none: made from its title, so ids
 /// stay while the title does.
 std::string KeyFromTitle(const std::string& title);

@@ -11,6 +11,7 @@
 
 #include "bulletin/NewsFeed.h"
 #include "bulletin/WebPage.h"
+#include "platform/Clock.h"
 #include "textio/RunLog.h"
 #include "textio/Utf8.h"
 

@@ -7,6 +7,7 @@
 
 #include "input/AnswerFile.h"
 #include "input/PosterIdentity.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
 #include "textio/RunLog.h"
 #include "textio/Text.h"
@@ -111,13 +112,7 @@ bool ReadInfo(const std::string& bytes, WaitingArticle& article) {
   return saved && tail;
 }
 
-std::string EntryStem(const LocalTime& time) {
-  char stem[32];
-  std::snprintf(stem, sizeof stem, "%04d%02d%02d-%02d%02d%02d-", time.date.year % 10000,
-                time.date.month % 100, time.date.day % 100, time.hour % 100, time.minute % 100,
-                time.second % 100);
-  return stem;
-}
+std::string EntryStem(const LocalTime& time) { return StampText(time) + "-"; }
 
 // Makes the room when it is missing; one that another process made
 // meanwhile is as good.

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace corvanto {
 
@@ -24,6 +25,24 @@ std::string TimeText(const LocalTime& time) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.date.year % 10000,
                 time.date.month % 100, time.date.day % 100, time.hour % 100, time.minute % 100,
                 time.second % 100);
+  return text;
+}
+
+std::string StampText(const LocalTime& time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", time.date.year % 10000,
+                time.date.month % 100, time.date.day % 100, time.hour % 100, time.minute % 100,
+                time.second % 100);
+  return text;
+}
+
+std::string AtomTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (const std::tm* converted = std::gmtime(&now)) utc = *converted;
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   return text;
 }
 

@@ -27,6 +27,13 @@ LocalTime LocalTimeNow();
 /// `time` as "YYYY-MM-DD HH:MM:SS", as the log and the waiting room show it.
 std::string TimeText(const LocalTime& time);
 
+/// `time` as "YYYYMMDD-HHMMSS", the stamp that orders backups and waiting
+/// entries by name.
+std::string StampText(const LocalTime& time);
+
+/// The UTC time now as "YYYY-MM-DDTHH:MM:SSZ", as the Atom feed dates it.
+std::string AtomTimeNow();
+
 /// Tests only: makes LocalDate give `date`; nullptr restores the clock.
 void UseFixedDate(const CalendarDate* date);
 
