@@ -1,12 +1,10 @@
 #include "bulletin/BulletinArticles.h"
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <random>
 
+#include "platform/RandomBits.h"
 #include "textio/ByteHash.h"
 
 namespace corvanto {
@@ -30,16 +28,7 @@ std::uint64_t MultiplyModPrime(std::uint64_t left, std::uint64_t right) {
 
 std::uint64_t RunBase() {
   static const std::uint64_t base = [] {
-    std::uint64_t drawn = 0;
-    try {
-      std::random_device device;
-      drawn = (std::uint64_t{device()} << 32) ^ device();
-    } catch (const std::exception&) {
-      // A system without a source of random bytes: the clock stands in.
-      drawn =
-          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-    return drawn % (kPrime - 2) + 2;
+    return UnpredictableBits() % (kPrime - 2) + 2;
   }();
   return base;
 }

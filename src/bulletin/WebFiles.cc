@@ -1,17 +1,15 @@
 #include "bulletin/WebFiles.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <exception>
 #include <limits>
 #include <map>
-#include <random>
 #include <vector>
 
 #include "bulletin/NewsFeed.h"
 #include "bulletin/WebPage.h"
 #include "platform/Clock.h"
+#include "platform/RandomBits.h"
 #include "textio/RunLog.h"
 #include "textio/Utf8.h"
 
@@ -411,16 +409,7 @@ std::string DirectoryUrl(std::string_view url) {
 }
 
 std::string NewBoardKey() {
-  std::uint64_t drawn[2] = {};
-  try {
-    std::random_device device;
-    for (std::uint64_t& part : drawn) part = (std::uint64_t{device()} << 32) ^ device();
-  } catch (const std::exception&) {
-    // A system without a source of random bytes: the clock stands in.
-    const auto now = std::chrono::system_clock::now().time_since_epoch().count();
-    drawn[0] = static_cast<std::uint64_t>(now);
-    drawn[1] = static_cast<std::uint64_t>(now) * 0x9E3779B97F4A7C15u;
-  }
+  const std::uint64_t drawn[2] = {UnpredictableBits(), UnpredictableBits()};
   char key[40];
   std::snprintf(key, sizeof key, "%016llx%016llx", static_cast<unsigned long long>(drawn[0]),
                 static_cast<unsigned long long>(drawn[1]));

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <thread>
 
+#include "platform/RandomBits.h"
 #include "platform/posix/FaultFromErrno.h"
 #include "platform/posix/SystemUsers.h"
 
@@ -140,13 +140,10 @@ void OpenLockToPosters(int descriptor, const std::string& path) {
 }
 
 std::string RandomTail() {
-  static std::random_device device;
   static const char kDigits[] = "0123456789ABCDEF";
   std::string tail;
-  for (int round = 0; round < 2; ++round) {
-    std::uint32_t bits = device();
-    for (int digit = 0; digit < 8; ++digit, bits >>= 4) tail += kDigits[bits & 0xF];
-  }
+  std::uint64_t bits = UnpredictableBits();
+  for (int digit = 0; digit < 16; ++digit, bits >>= 4) tail += kDigits[bits & 0xF];
   return tail;
 }
 

@@ -1,12 +1,8 @@
-// rand_s, the C runtime's door to the system's random source, is declared
-// only on request, and before the first include of <stdlib.h>.
-#define _CRT_RAND_S
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 
 #include "platform/Files.h"
 
-#include <stdlib.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -17,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RandomBits.h"
 #include "platform/win32/FaultFromWin32.h"
 #include "platform/win32/Interrupt.h"
 
@@ -132,13 +129,10 @@ std::string OwnSpelling(const std::string& path) {
 std::string RandomTail() {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string tail;
-  for (int round = 0; round < 2; ++round) {
-    unsigned int bits = 0;
-    // Should the source fail, the names repeat and CREATE_NEW refuses them,
-    // so the run stops instead of opening a file it did not make.
-    (void)::rand_s(&bits);
-    for (int digit = 0; digit < 8; ++digit, bits >>= 4) tail += kDigits[bits & 0xF];
-  }
+  // A name met already is refused by CREATE_NEW, so the run never opens a
+  // file it did not make.
+  std::uint64_t bits = UnpredictableBits();
+  for (int digit = 0; digit < 16; ++digit, bits >>= 4) tail += kDigits[bits & 0xF];
   return tail;
 }
 
