@@ -4,6 +4,7 @@
 
 #include "admin/AdminBoard.h"
 #include "input/BoardLocks.h"
+#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/HostStop.h"
@@ -12,7 +13,6 @@
 namespace corvanto {
 namespace {
 
-constexpr int kLockWaitSeconds = 30;
 constexpr int kStopLookMilliseconds = 100;
 
 // The seconds of `lock hold --seconds N`: 0 (until stopped) without it.
@@ -41,10 +41,10 @@ int HoldLock(const BulletinNames& names, int seconds) {
   WatchForHostStop();
   FileServices& files = CurrentFileServices();
   FileHandle handle;
-  const FileFault fault = files.Lock(names.lock.bytes(), kLockWaitSeconds, handle);
+  const FileFault fault = files.Lock(names.lock.bytes(), WaitLimitSeconds(), handle);
   if (fault == FileFault::PermissionDenied) {
     StopAdmin(ShownName(names.lock.bytes()) + " stays held by another run (waited " +
-              std::to_string(kLockWaitSeconds) + " s)");
+              std::to_string(WaitLimitSeconds()) + " s)");
   }
   if (fault != FileFault::None) StopOnLockFault(names, fault);
   const std::string lock = ShownName(names.lock.bytes());

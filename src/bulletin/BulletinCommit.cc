@@ -5,6 +5,7 @@
 
 #include "bulletin/BulletinBackups.h"
 #include "bulletin/CommitMarkers.h"
+#include "platform/Clock.h"
 #include "platform/WorkDirectory.h"
 #include "textio/RunLog.h"
 
@@ -49,7 +50,6 @@ void RemoveMarker(const std::string& name) {
   if (removed != FileFault::FileNotFound) CheckFileCall(removed, StopPlace::SettleMarkers, name);
 }
 
-constexpr int kLockWaitSeconds = 30;
 
 std::size_t IndexOf(Bulletin bulletin) { return bulletin == Bulletin::Ansi ? 0 : 1; }
 
@@ -69,7 +69,7 @@ std::vector<std::string> DirectoriesOf(const std::vector<std::string>& names) {
 
 BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {
   SetStopCleanup(this);
-  CheckFileCall(CurrentFileServices().Lock(names_.lock.bytes(), kLockWaitSeconds, lockHandle_),
+  CheckFileCall(CurrentFileServices().Lock(names_.lock.bytes(), WaitLimitSeconds(), lockHandle_),
                 StopPlace::LockBulletins, names_.lock.view());
   lockHeld_ = true;
   // A bulletin that is a link to a file elsewhere is replaced there, so the

@@ -1,6 +1,7 @@
 #include "input/BoardLocks.h"
 
 #include "input/BoardSettings.h"
+#include "platform/Clock.h"
 
 namespace corvanto {
 namespace {
@@ -75,9 +76,8 @@ FileFault OpenBulletinToRead(const BulletinNames& names, const std::string& name
       first != FileFault::PermissionDenied) {
     return first;
   }
-  constexpr int kLockWaitSeconds = 30;
   FileHandle lock;
-  if (files.Lock(names.lock.bytes(), kLockWaitSeconds, lock) != FileFault::None) return first;
+  if (files.Lock(names.lock.bytes(), WaitLimitSeconds(), lock) != FileFault::None) return first;
   const FileFault again = files.Open(name, FileMode::Read, handle);
   (void)files.Unlock(lock);
   return again;

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace corvanto {
@@ -44,6 +45,21 @@ std::string AtomTimeNow() {
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   return text;
+}
+
+int WaitLimitOf(const char* value) {
+  if (value == nullptr || *value == '\0') return kWaitLimitSeconds;
+  int seconds = 0;
+  for (const char* digit = value; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9' || seconds >= kWaitLimitSeconds) return kWaitLimitSeconds;
+    seconds = seconds * 10 + (*digit - '0');
+  }
+  return seconds >= 1 && seconds < kWaitLimitSeconds ? seconds : kWaitLimitSeconds;
+}
+
+int WaitLimitSeconds() {
+  static const int seconds = WaitLimitOf(std::getenv(kTestWaitVariable));
+  return seconds;
 }
 
 void UseFixedDate(const CalendarDate* date) { fixedDate = date; }

@@ -34,6 +34,22 @@ std::string StampText(const LocalTime& time);
 /// The UTC time now as "YYYY-MM-DDTHH:MM:SSZ", as the Atom feed dates it.
 std::string AtomTimeNow();
 
+/// The longest a run waits for another run's lock, and for a key after a
+/// stop: 30 seconds.
+inline constexpr int kWaitLimitSeconds = 30;
+
+/// The environment variable by which tests make the waits shorter.
+inline constexpr const char* kTestWaitVariable = "CORVANTO_TEST_WAIT";
+
+/// The wait limit that `value` (the text of kTestWaitVariable; nullptr:
+/// none) gives: a whole number of seconds from 1 to 29, or else
+/// kWaitLimitSeconds.
+int WaitLimitOf(const char* value);
+
+/// This run's wait limit in seconds, WaitLimitOf this process's
+/// environment, read at the first call.
+int WaitLimitSeconds();
+
 /// Tests only: makes LocalDate give `date`; nullptr restores the clock.
 void UseFixedDate(const CalendarDate* date);
 

@@ -9,6 +9,7 @@
 #include "input/BoardSettings.h"
 #include "input/WaitingArticles.h"
 #include "platform/ChildProgram.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
 #include "post/DoorTail.h"
@@ -204,9 +205,8 @@ FileFault KeepAsideProbe(const std::string& target, const std::string& aside) {
   FileServices& files = CurrentFileServices();
   const FileFault kept = files.KeepCopy(target, aside);
   if (kept != FileFault::FileNotFound) return kept;
-  constexpr int kLockWaitSeconds = 30;
   FileHandle lock;
-  if (files.Lock(boardNames.lock.bytes(), kLockWaitSeconds, lock) != FileFault::None) return kept;
+  if (files.Lock(boardNames.lock.bytes(), WaitLimitSeconds(), lock) != FileFault::None) return kept;
   const FileFault again = files.KeepCopy(target, aside);
   (void)files.Unlock(lock);
   return again;

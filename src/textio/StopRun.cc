@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Process.h"
 #include "textio/RunLog.h"
@@ -9,7 +10,6 @@
 namespace corvanto {
 namespace {
 
-constexpr int kKeyWaitSeconds = 30;
 constexpr int kSettleMilliseconds = 100;
 
 void ReportAsTheDoor(const Text& message, StopPlace place);
@@ -27,7 +27,7 @@ void ReportAsTheDoor(const Text& message, StopPlace place) {
     FlushStandardOutput();
     Pause(kSettleMilliseconds);
     // A caller who hung up closes standard input; a hidden console times out.
-    (void)WaitForKey(kKeyWaitSeconds);
+    (void)WaitForKey(WaitLimitSeconds());
     WriteStandardOutput("\r\n");
   }
 }
@@ -57,7 +57,10 @@ std::string PlainWordsOf(const std::string& message, StopPlace place) {
       {"Type mismatch", "a number on the command line does not fit its type mark"},
   };
   if (message == "Permission denied") {
-    if (place == StopPlace::LockBulletins) return "another run held the bulletins' lock for 30 s";
+    if (place == StopPlace::LockBulletins) {
+      return "another run held the bulletins' lock for " + std::to_string(WaitLimitSeconds()) +
+             " s";
+    }
     if (place == StopPlace::ReadPrevious) return "the bulletin changed while it was read";
     if (place == StopPlace::TakeBoardUser) return "root may not work on this board as it stands";
     return "the file or disk is write-protected or in use";

@@ -368,13 +368,15 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
   EXPECT_EQ(asciiBefore, node_.Read("NEWS.ASC"));
 }
 
-TEST_F(AdminBoardTest, WaitsThirtySecondsForANodeThatHoldsTheLockThenStops) {
+// The wait's limit is shortened from 30 s to 3 for the test.
+TEST_F(AdminBoardTest, WaitsOutItsLimitForANodeThatHoldsTheLockThenStops) {
   PostArticle(node_, "Kept", {"k"}, {"99"});
   const std::string ansi = node_.Read("NEWS.ANS");
   // The other node is a door of this build: it takes the lock as a run does.
   FileHandle other;
   ASSERT_EQ(FileFault::None,
             SystemFileServices().Lock((node_.path() / "NEWS.LCK").string(), 0, other));
+  const ScopedEnvironment shortWait("CORVANTO_TEST_WAIT", "3");
   const auto start = std::chrono::steady_clock::now();
   const AdminResult run = Admin({"remove", "1"});
   const double waited =
@@ -382,7 +384,8 @@ TEST_F(AdminBoardTest, WaitsThirtySecondsForANodeThatHoldsTheLockThenStops) {
   ASSERT_EQ(FileFault::None, SystemFileServices().Unlock(other));
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ("corvanto-admin: Permission denied\n", run.standardError);
-  EXPECT_GT(waited, 29.0);
+  EXPECT_GT(waited, 2.9);
+  EXPECT_LT(waited, 15.0);
   EXPECT_EQ(ansi, node_.Read("NEWS.ANS"));
 }
 

@@ -15,8 +15,8 @@ const char kPrompt[] = "Hit any key to return to system";
 // The door on a pseudo-terminal, stopping on a number it cannot hold.
 class DoorOnTerminal : public ProgramOnTerminal {
  public:
-  explicit DoorOnTerminal(const TempDir& node)
-      : ProgramOnTerminal(CORVANTO_BINARY, node.path(), {"1E400"}) {}
+  explicit DoorOnTerminal(const TempDir& node, const Environment& environment = {})
+      : ProgramOnTerminal(CORVANTO_BINARY, node.path(), {"1E400"}, environment) {}
 };
 
 TEST(KeyWait, TheStopWaitsForOneKeyOnATerminal) {
@@ -40,16 +40,17 @@ TEST(KeyWait, EndsAtOnceWhenTheTerminalGoesAway) {
   EXPECT_EQ(1, door.ExitWithin(5));
 }
 
-TEST(KeyWait, EndsAfterThirtySecondsWhenNobodyIsThere) {
+// The wait's limit is shortened from 30 s to 3 for the test.
+TEST(KeyWait, EndsAfterItsLimitWhenNobodyIsThere) {
   TempDir node;
-  DoorOnTerminal door(node);
+  DoorOnTerminal door(node, {{"CORVANTO_TEST_WAIT", "3"}});
   ASSERT_TRUE(door.WaitForText(kPrompt, 10)) << door.output();
   const auto start = Clock::now();
-  const int status = door.ExitWithin(45);
+  const int status = door.ExitWithin(15);
   const double waited = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_EQ(1, status);
-  EXPECT_GT(waited, 28.0);
-  EXPECT_LT(waited, 40.0);
+  EXPECT_GT(waited, 2.5);
+  EXPECT_LT(waited, 12.0);
 }
 
 }  // namespace

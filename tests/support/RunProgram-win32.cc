@@ -1,5 +1,6 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include <stdlib.h>
 #include <windows.h>
 
 #include <mutex>
@@ -228,5 +229,14 @@ ProgramResult RunProgramWithConsole(const std::string& program,
                StandardError::Inherited, CREATE_NO_WINDOW)
       .Finish();
 }
+
+// _putenv_s changes the C runtime's copy and the system's block that
+// CreateProcess hands on; an empty value takes the name out.
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
+    : name_(std::move(name)) {
+  (void)::_putenv_s(name_.c_str(), value.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() { (void)::_putenv_s(name_.c_str(), ""); }
 
 }  // namespace corvanto

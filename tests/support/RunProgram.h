@@ -19,6 +19,19 @@ constexpr int kNotStartedStatus = 127;
 /// text mode: "\n" on POSIX, "\r\n" on Windows.
 extern const std::string_view kTextLineEnd;
 
+/// Puts `name`=`value` into this process's environment, so every program
+/// it starts meanwhile finds it, and takes it out again at the end.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+};
+
 struct ProgramResult {
   int exitStatus;              // the exit code, or 128 + the signal that ended it
   std::string standardOutput;  // every byte it wrote there
