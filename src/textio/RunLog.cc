@@ -21,6 +21,8 @@ bool offStandardError = false;
 bool onCallersLine = false;  // standard error is the caller's own terminal or socket
 bool failuresOffStandardError = false;
 std::string* capture = nullptr;
+std::string* sink = nullptr;
+long sinkProcess = 0;
 
 std::string Stamp() { return TimeText(LocalTimeNow()); }
 
@@ -113,7 +115,11 @@ void AddLogLine(std::string& lines, const std::string& head, std::string_view te
 // Whole lines, in one write to each place.
 void WriteLogLines(const std::string& lines, bool toStandardError) {
   if (lines.empty()) return;
-  if (toStandardError) WriteStandardError(lines);
+  if (toStandardError && sink != nullptr && ProcessId() == sinkProcess) {
+    sink->append(lines);
+  } else if (toStandardError) {
+    WriteStandardError(lines);
+  }
   if (logFileHeld) {
     heldLines += lines;
   } else if (!logFile.empty()) {
@@ -194,5 +200,10 @@ void LogProgramOutput(std::string_view lead, std::string_view output) {
 }
 
 void UseLogCapture(std::string* collector) { capture = collector; }
+
+void UseLogSink(std::string* collector) {
+  sink = collector;
+  sinkProcess = ProcessId();
+}
 
 }  // namespace corvanto

@@ -77,4 +77,9 @@ std::string CallerTextForLog(std::string_view cp437);
 /// restores standard error.
 void UseLogCapture(std::string* capture);
 
+/// Tests only: the whole lines meant for standard error are appended to
+/// `sink` instead, in this process alone (a child that it forks still
+/// writes them to standard error); nullptr restores standard error.
+void UseLogSink(std::string* sink);
+
 }  // namespace corvanto
