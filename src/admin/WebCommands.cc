@@ -6,13 +6,13 @@
 
 #include "admin/AdminBoard.h"
 #include "bulletin/FileReplacement.h"
-#include "bulletin/NewsFeed.h"
-#include "bulletin/WebFiles.h"
-#include "bulletin/WebPage.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
 #include "textio/RunLog.h"
 #include "textio/TextFile.h"
+#include "web/NewsFeed.h"
+#include "web/WebFiles.h"
+#include "web/WebPage.h"
 
 namespace corvanto {
 namespace {

@@ -1,4 +1,4 @@
-#include "bulletin/WebFiles.h"
+#include "web/WebFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "bulletin/NewsFeed.h"
-#include "bulletin/WebPage.h"
 #include "textio/RunLog.h"
 #include "textio/Utf8.h"
+#include "web/NewsFeed.h"
+#include "web/WebPage.h"
 
 namespace corvanto {
 namespace {

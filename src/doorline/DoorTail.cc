@@ -1,4 +1,4 @@
-#include "post/DoorTail.h"
+#include "doorline/DoorTail.h"
 
 #include "platform/DosNames.h"
 
