@@ -8,6 +8,7 @@
 #include "bulletin/WebFiles.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
+#include "door/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
@@ -263,7 +264,9 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
     const auto [first, last] = SplitName(callerName);
     article.poster = DoorPosterOf(first, last).bytes();
   }
-  article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry, DateText().bytes());
+  // Dated the day it was saved, as the waiting room's check will read it.
+  article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry,
+                                        DateTextOf(article.savedAt.date).bytes());
   return article;
 }
 
@@ -276,8 +279,9 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
   Send(kLineEnd +
-       (result.ownPosted ? "Done. The article is posted: the news bulletins show it now."
-                         : "The article is saved and will be posted later.") +
+       (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
+        : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
+                             : "The article is saved and will be posted later.") +
        kLineEnd);
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.
@@ -594,6 +598,8 @@ int RunMenu(const PostSetup& setup, const PostOptions& options) {
 }  // namespace
 
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
+  // Waiting entries are checked by the door's own reading of their tails.
+  UseDoorTailReader(&ReadTailAsDoor);
   std::string usageError;
   const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
   if (!parsed) {
