@@ -12,6 +12,7 @@
 #include "admin/ArticleListing.h"
 #include "admin/BoardChanges.h"
 #include "admin/EditCommand.h"
+#include "admin/LockCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
 #include "bulletin/CallerScreen.h"
@@ -20,6 +21,7 @@
 #include "platform/BoardUser.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "screen/HostDisplay.h"
 #include "textio/Cp437.h"
 #include "textio/RunLog.h"
@@ -33,7 +35,7 @@ constexpr int kPreviewWaitSeconds = 3600;
 
 constexpr std::string_view kUsage =
     "usage: corvanto-admin [--textfiles DIR] [--prefix NAME] [--log FILE] [--dry-run]\n"
-    "                      COMMAND ...\n"
+    "                      [--one-machine] COMMAND ...\n"
     "\n"
     "  list [--json]             the articles, newest first\n"
     "  show N                    article N as text\n"
@@ -60,15 +62,20 @@ constexpr std::string_view kUsage =
     "  waiting                   the articles saved and not yet posted, oldest first\n"
     "  waiting post [ENTRY]      posts them now with the door beside the tool\n"
     "  waiting drop ENTRY        removes one without posting it\n"
+    "  lock hold [--seconds N]   holds the bulletins' lock until stopped (Ctrl+C)\n"
+    "  lock try                  tells whether another run holds it: with hold on\n"
+    "                            one machine, proves the other meets it\n"
     "\n"
     "N is an article's number in the list or @ and its id. --dry-run (-n) tells\n"
-    "what a command would change and changes nothing. Options take their value\n"
-    "as --name VALUE or --name=VALUE. DIR and NAME are DOS names as the door's\n"
-    "/TXTFILES( and /ALTERNATE( take them (defaults: $CORVANTO_TEXTFILES, the\n"
-    "textfiles setting of $CORVANTO_CONFIG or /etc/corvanto.conf, else .\\ and\n"
-    "NEWS); see corvanto-admin(1). Changes and failures are logged on standard\n"
-    "error and appended to FILE (or $CORVANTO_LOG). Exit status: 0 done, 1 failed\n"
-    "(check: a finding), 2 a command line it does not take.\n";
+    "what a command would change and changes nothing; --one-machine says that no\n"
+    "other machine posts to the board (as machines = one in the settings file).\n"
+    "Options take their value as --name VALUE or --name=VALUE. DIR and NAME are\n"
+    "DOS names as the door's /TXTFILES( and /ALTERNATE( take them (defaults:\n"
+    "$CORVANTO_TEXTFILES, the textfiles setting of $CORVANTO_CONFIG or\n"
+    "/etc/corvanto.conf, else .\\ and NEWS); see corvanto-admin(1). Changes and\n"
+    "failures are logged on standard error and appended to FILE (or $CORVANTO_LOG).\n"
+    "Exit status: 0 done, 1 failed (check: a finding), 2 a command line it does\n"
+    "not take.\n";
 
 [[noreturn]] void UsageError(const std::string& message) { StopAdminUsage(message); }
 
@@ -202,6 +209,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
   for (const std::string& marker : MarkerFindings(place)) findings.push_back(marker);
   for (const std::string& blocker : PostBlockersOf(place)) findings.push_back(blocker);
   for (const std::string& foreign : ForeignOwnedOf(place)) findings.push_back(foreign);
+  for (const std::string& lock : LockFindings(place)) findings.push_back(lock);
   for (const std::string& finding : WaitingFindings(place)) findings.push_back(finding);
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
@@ -287,7 +295,7 @@ std::optional<BoardOptions> TakeOptions(Arguments& arguments) {
   while (!arguments.AtEnd() && arguments.Peek().starts_with("-")) {
     const auto [option, attached] = SplitOption(arguments.Take());
     const bool flag = option == "--help" || option == "-h" || option == "--version" ||
-                      option == "--dry-run" || option == "-n";
+                      option == "--dry-run" || option == "-n" || option == "--one-machine";
     if (flag && attached) UsageError(option + " takes no value");
     if (option == "--help" || option == "-h") {
       Print(kUsage);
@@ -299,6 +307,11 @@ std::optional<BoardOptions> TakeOptions(Arguments& arguments) {
     }
     if (option == "--dry-run" || option == "-n") {
       options.dryRun = true;
+      continue;
+    }
+    if (option == "--one-machine") {
+      // For the door that the tool runs, too.
+      SetEnvironmentValue(kMachinesVariable, "one");
       continue;
     }
     std::string value;
@@ -351,6 +364,18 @@ std::string TextfilesValue(const BoardOptions& options, std::vector<std::string>
   return configured->value;
 }
 
+// True for a command that changes the board's files: the bare forms of
+// backups, waiting and web only tell, and html and feed write elsewhere.
+bool ChangesTheBoard(const std::string& command, const std::vector<std::string>& words,
+                     bool dryRun) {
+  if (dryRun) return false;
+  if (command == "remove" || command == "restore" || command == "clear-markers" ||
+      command == "edit") {
+    return command != "restore" || !words.empty();
+  }
+  return (command == "backups" || command == "waiting" || command == "web") && !words.empty();
+}
+
 int RunCommand(const BulletinNames& place, const std::string& command,
                const std::vector<std::string>& words, bool dryRun,
                const std::vector<std::string>& settingsFindings) {
@@ -369,6 +394,8 @@ int RunCommand(const BulletinNames& place, const std::string& command,
   for (const Entry& entry : kReaders) {
     if (command == entry.name) return entry.run(place, arguments);
   }
+  if (command == "lock") return RunLockCommand(place, words);
+  if (ChangesTheBoard(command, words, dryRun)) RefuseUnsharedLocks(place);
   if (command == "remove" || command == "restore" || command == "backups" ||
       command == "clear-markers") {
     return RunChangeCommand(place, command, words, dryRun);

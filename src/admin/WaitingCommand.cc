@@ -41,6 +41,8 @@ std::string EntryLine(const std::string& room, const std::string& name) {
       return name + "  (being saved, or left by a save that was stopped)\n";
     case EntryContent::Posted:
       return name + "  (posted; the entry goes at the next post)\n";
+    case EntryContent::Ended:
+      return name + "  (ended; the entry goes at the next post)\n";
     case EntryContent::Unreadable:
       return name + "  (cannot be read now: " + Printable(article.problem) + ")\n";
     case EntryContent::Refused:
@@ -140,12 +142,15 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
   if (!ClaimWaitingEntry(room, name, claim)) StopAdmin(name + " is being posted now: not dropped");
   WaitingArticle article;
   const EntryContent content = ReadWaitingEntry(claim, article);
-  if (content == EntryContent::Gone) StopAdmin(name + " was posted meanwhile: not dropped");
-  const std::string entry = content == EntryContent::Waiting
-                                ? EntryForLog(name, article)
+  if (content == EntryContent::Gone || content == EntryContent::Posted) {
+    StopAdmin(name + " was posted meanwhile: not dropped");
+  }
+  const std::string entry = content == EntryContent::Waiting ? EntryForLog(name, article)
+                            : article.problem.empty()
+                                ? name
                                 : name + " (" + CallerTextForLog(article.problem) + ")";
   const std::vector<std::string> strangers = EntryStrangers(claim);
-  if (!RemoveWaitingEntry(claim)) {
+  if (!RemoveWaitingEntry(claim, EntryOutcome::Dropped)) {
     std::string left;
     for (const std::string& stranger : strangers) {
       left += (left.empty() ? "" : ", ") + ShownText(stranger);

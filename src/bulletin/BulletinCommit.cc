@@ -35,6 +35,15 @@ bool AnswerGone(const std::string& answer) {
          (looked == FileFault::None && status.kind == EntryKind::Missing);
 }
 
+// A marker's answer as this run reaches it: an answer of a waiting entry
+// is named from the bulletins' directory `directory`, any other by its
+// absolute name.
+std::string FromMarkers(const std::string& answer, const std::string& directory) {
+  const bool absolute =
+      answer[0] == '/' || answer[0] == '\\' || (answer.size() > 1 && answer[1] == ':');
+  return absolute ? answer : directory + answer;
+}
+
 void RemoveMarker(const std::string& name) {
   const FileFault removed = CurrentFileServices().Remove(name);
   if (removed != FileFault::FileNotFound) CheckFileCall(removed, StopPlace::SettleMarkers, name);
@@ -181,9 +190,10 @@ void BulletinCommit::SettleMarkers(const std::vector<std::string>& entries) {
     const bool happened =
         StandsAs(now[0], marker.identities[0]) && StandsAs(now[1], marker.identities[1]);
     if (happened) {
-      CheckFileCall(
-          files.Rename(directory + entry, PostedMarkerName(names_.stem.bytes(), marker.key)),
-          StopPlace::SettleMarkers, directory + entry);
+      const FileFault renamed =
+          files.Rename(directory + entry, PostedMarkerName(names_.stem.bytes(), marker.key));
+      if (renamed == FileFault::FileNotFound) continue;  // gone meanwhile: nothing to settle
+      CheckFileCall(renamed, StopPlace::SettleMarkers, directory + entry);
       KeepPostedMarker(PostedMarkerName(names_.stem.bytes(), marker.key), marker.key);
     } else {
       const FileFault removed = files.Remove(directory + entry);
@@ -194,27 +204,40 @@ void BulletinCommit::SettleMarkers(const std::vector<std::string>& entries) {
   }
 }
 
-void BulletinCommit::PostsAnswer(std::uint64_t key, const Text& fileName, bool keepFile) {
+void BulletinCommit::PostsAnswer(std::uint64_t key, const Text& fileName, bool keepFile,
+                                 const EntryAnswer& entry) {
   postsAnswer_ = true;
   answerKey_ = key;
   answerFile_ = fileName;
   keepAnswerFile_ = keepFile;
+  entry_ = entry;
+  // Only an entry that stands in this board's own waiting room is named from
+  // the bulletins' directory.
+  FileStatus here;
+  if (!entry_.entryName.empty() &&
+      (CurrentFileServices().Status(EntryAnswerName(fileName.bytes(), true), here) !=
+           FileFault::None ||
+       here.kind != EntryKind::File)) {
+    entry_ = EntryAnswer{};
+  }
+  const bool former = !entry_.entryName.empty() && entry_.formerKey != key;
   // A posted marker that names this very answer file under another key was
   // left by a run killed after it used its answer up: the host has written
   // a new one there since, so nothing will ask for the old one again.
   const std::string answer = AnswerPath();
   for (const PostedMarker& marker : postedMarkers_) {
-    if (marker.key != key && marker.answer == answer) RemoveMarker(marker.name);
+    const bool ours = marker.key == key || (former && marker.key == entry_.formerKey);
+    if (ours && postedMarkerName_.empty()) postedMarkerName_ = marker.name;
+    if (!ours && marker.answer == answer) RemoveMarker(marker.name);
   }
   if (AnswerAlreadyPosted()) {
-    markerName_ = PostedMarkerName(names_.stem.bytes(), key);
+    markerName_ = postedMarkerName_;
     markerState_ = MarkerState::Committed;
   }
 }
 
 bool BulletinCommit::AnswerAlreadyPosted() const {
-  return postsAnswer_ &&
-         std::find(postedKeys_.begin(), postedKeys_.end(), answerKey_) != postedKeys_.end();
+  return postsAnswer_ && !postedMarkerName_.empty();
 }
 
 void BulletinCommit::PutBackAside(const std::string& aside) {
@@ -222,6 +245,8 @@ void BulletinCommit::PutBackAside(const std::string& aside) {
   const std::string& target = targets_[IndexOf(Bulletin::Ansi)];
   FileStatus status;
   CheckFileCall(files.Status(aside, status), StopPlace::ClearLeftovers, aside);
+  // Gone already, or no file: nothing of a killed commit to put back.
+  if (status.kind != EntryKind::File) return;
   if (status.length == 0) {
     // An empty aside stands for no ANSI bulletin at all (an empty one is
     // none to the door either): the new one goes.
@@ -233,7 +258,8 @@ void BulletinCommit::PutBackAside(const std::string& aside) {
   }
   // Where the aside is still a second name of the bulletin (the kill came
   // before the first rename), the rename leaves both: the aside goes after.
-  CheckFileCall(files.Rename(aside, target), StopPlace::ClearLeftovers, target);
+  const FileFault renamed = files.Rename(aside, target);
+  if (renamed != FileFault::FileNotFound) CheckFileCall(renamed, StopPlace::ClearLeftovers, target);
 }
 
 TextFile& BulletinCommit::Replace(Bulletin bulletin) {
@@ -379,15 +405,22 @@ void BulletinCommit::KeepPostedMarker(const std::string& name, std::uint64_t key
   // A posted marker whose answer is gone has done its work: a run killed
   // after it deleted the answer left it, and nothing will ask for it again.
   const std::string answer = AnswerOfMarker(name);
-  if (!answer.empty() && AnswerGone(answer)) {
+  if (!answer.empty() && AnswerGone(FromMarkers(answer, DirectoryPart(names_.stem.bytes())))) {
     RemoveMarker(name);
     return;
   }
-  postedKeys_.push_back(key);
   postedMarkers_.push_back(PostedMarker{name, key, answer});
 }
 
+std::string BulletinCommit::EntryAnswerName(const std::string& fileName, bool fromHere) const {
+  // The room is the stem's own name with its extension, beside the markers.
+  const std::string directory = DirectoryPart(names_.stem.bytes());
+  const std::string room = names_.waiting.bytes().substr(fromHere ? 0 : directory.size());
+  return room + "\\" + entry_.entryName + "\\" + fileName;
+}
+
 std::string BulletinCommit::AnswerPath() const {
+  if (!entry_.entryName.empty()) return EntryAnswerName(answerFile_.bytes(), false);
   return CurrentDirectory() + "\\" + answerFile_.bytes();
 }
 

@@ -12,6 +12,13 @@
 
 namespace corvanto {
 
+/// What a commit knows of an answer file read in an entry of the board's
+/// waiting room.
+struct EntryAnswer {
+  std::string entryName;        // the entry's name; empty: the answer is read elsewhere
+  std::uint64_t formerKey = 0;  // the key earlier versions gave it: their markers count too
+};
+
 /// One rebuild of a board's two bulletins, from the lock to the last rename.
 /// It owns the lock, the new bulletins being written and the old one kept
 /// aside, so that a failure at any point leaves both bulletins as they were:
@@ -63,8 +70,12 @@ class BulletinCommit final : public StopCleanup {
   /// The commit posts the article of the answer file `fileName` (in the
   /// current directory), whose key (AnswerKey) is `key`: Commit marks itself
   /// before the first rename and keeps the lock; UseUpAnswer then deletes
-  /// the file (unless `keepFile`) and the marker.
-  void PostsAnswer(std::uint64_t key, const Text& fileName, bool keepFile);
+  /// the file (unless `keepFile`) and the marker. For an answer in a waiting
+  /// entry (`entry`), a marker under its former key tells as well, and its
+  /// marker names the answer from the bulletins' directory, as every
+  /// machine of the board reaches it.
+  void PostsAnswer(std::uint64_t key, const Text& fileName, bool keepFile,
+                   const EntryAnswer& entry = {});
   /// True when a commit killed after its renames left the answer of
   /// PostsAnswer posted: its article already stands in the bulletins, and
   /// UseUpAnswer is all that is left to do.
@@ -129,12 +140,17 @@ class BulletinCommit final : public StopCleanup {
     std::uint64_t key = 0;
     std::string answer;  // the answer file it names, or empty
   };
+  /// Where the answer stands, as its marker holds it.
   std::string AnswerPath() const;
+  /// The entry's file `fileName` from the current directory (`fromHere`) or
+  /// from the bulletins' directory.
+  std::string EntryAnswerName(const std::string& fileName, bool fromHere) const;
 
-  std::vector<std::uint64_t> postedKeys_;  // the posted markers found
   std::vector<PostedMarker> postedMarkers_;
   bool postsAnswer_ = false;
   std::uint64_t answerKey_ = 0;
+  EntryAnswer entry_;
+  std::string postedMarkerName_;  // the posted marker found for this answer, under either key
   Text answerFile_;
   bool keepAnswerFile_ = false;
   std::string markerName_;

@@ -38,15 +38,32 @@ std::string WhereOf(std::string_view directory) {
   return directory.empty() ? ".\\" : std::string(directory);
 }
 
-bool IsLeftoverOf(std::string_view entry, std::string_view fileName) {
+namespace {
+
+// The suffix of `entry` when it is `fileName`, ".", sixteen hex digits and
+// a four-byte suffix; empty otherwise.
+std::string_view UniqueSuffixOf(std::string_view entry, std::string_view fileName) {
   const std::size_t length = fileName.size() + 1 + kTailLength + kReplacementSuffix.size();
-  if (entry.size() != length || entry[fileName.size()] != '.') return false;
-  if (!SameDosName(entry.substr(0, fileName.size()), fileName)) return false;
+  if (entry.size() != length || entry[fileName.size()] != '.') return {};
+  if (!SameDosName(entry.substr(0, fileName.size()), fileName)) return {};
   for (char digit : entry.substr(fileName.size() + 1, kTailLength)) {
-    if (!IsUpperHexDigit(digit)) return false;
+    if (!IsUpperHexDigit(digit)) return {};
   }
-  const std::string_view suffix = entry.substr(length - kReplacementSuffix.size());
-  return SameDosName(suffix, kReplacementSuffix) || SameDosName(suffix, kAsideSuffix);
+  return entry.substr(length - kReplacementSuffix.size());
+}
+
+}  // namespace
+
+bool IsLeftoverOf(std::string_view entry, std::string_view fileName) {
+  const std::string_view suffix = UniqueSuffixOf(entry, fileName);
+  return !suffix.empty() &&
+         (SameDosName(suffix, kReplacementSuffix) || SameDosName(suffix, kAsideSuffix));
+}
+
+bool IsProbeOf(std::string_view entry, std::string_view fileName) {
+  const std::string_view suffix = UniqueSuffixOf(entry, fileName);
+  return !suffix.empty() &&
+         (SameDosName(suffix, kProbeSuffix) || SameDosName(suffix, kProbeAsideSuffix));
 }
 
 }  // namespace corvanto

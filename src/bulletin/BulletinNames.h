@@ -64,4 +64,12 @@ inline constexpr std::string_view kAsideSuffix = ".OLD";        // the old one k
 /// sixteen hex digits, then ".TMP" or ".OLD", letters without regard to case.
 bool IsLeftoverOf(std::string_view entry, std::string_view fileName);
 
+/// The suffixes of the files that corvanto-post's check before the caller
+/// types makes beside a bulletin named F, as F + "." + sixteen hex digits +
+/// one of these: no commit's clean-up takes them for its own leftovers.
+inline constexpr std::string_view kProbeSuffix = ".PRB";       // a new file made there
+inline constexpr std::string_view kProbeAsideSuffix = ".PRA";  // the bulletin kept aside
+/// True for `entry` that is such a probe file of `fileName` (either suffix).
+bool IsProbeOf(std::string_view entry, std::string_view fileName);
+
 }  // namespace corvanto

@@ -21,8 +21,9 @@ namespace corvanto {
 class FileReplacement final : public StopCleanup {
  public:
   /// Deletes what a killed replacement of `name` (a DOS name) left beside
-  /// it, then creates the temporary file. A missing directory stops the run
-  /// with "Path not found".
+  /// it (a file whose lock another replacement holds is a live one's and
+  /// stays), then creates the temporary file and holds its lock. A missing
+  /// directory stops the run with "Path not found".
   explicit FileReplacement(const std::string& name);
   ~FileReplacement() override;
   FileReplacement(const FileReplacement&) = delete;
@@ -38,10 +39,14 @@ class FileReplacement final : public StopCleanup {
   void Abandon() noexcept override;
 
  private:
+  void ReleaseLock() noexcept;
+
   std::string target_;     // the file replaced: the name, or where its link points
   std::string temporary_;  // where the new one is written meanwhile
   TextFile file_;
-  bool pending_ = false;  // the temporary file stands and is not renamed yet
+  bool pending_ = false;      // the temporary file stands and is not renamed yet
+  FileHandle temporaryLock_;  // held on the temporary file while it stands
+  bool locked_ = false;
 };
 
 }  // namespace corvanto

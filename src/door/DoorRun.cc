@@ -9,6 +9,8 @@
 #include "door/NumberText.h"
 #include "door/RunSettings.h"
 #include "input/AnswerFile.h"
+#include "input/BoardLocks.h"
+#include "input/BoardSettings.h"
 #include "input/FilePresent.h"
 #include "input/PosterIdentity.h"
 #include "platform/BoardUser.h"
@@ -50,15 +52,29 @@ void UseUpAnswer(BulletinCommit& commit) {
   commit.UseUpAnswer();
 }
 
+// A board whose lock stays on this machine's mount cannot keep nodes on
+// other machines out: the run stops before it changes anything, with the
+// door's text for a sharing facility that is not there.
+void RefuseUnsharedLocks(const BulletinNames& names) {
+  std::string settingProblem;
+  const bool oneMachine = ConfiguredOneMachine(settingProblem);
+  const std::string problem = LockReachProblem(names, oneMachine, settingProblem);
+  if (!problem.empty()) {
+    StopRunSaying("Advanced feature unavailable", StopPlace::LockBulletins, problem);
+  }
+}
+
 // Reads both previous bulletins, writes both new ones and commits them
 // together, all under the lock that keeps other nodes out meanwhile.
 void RebuildBulletins(DoorState& state) {
   RunSettings& settings = state.settings;
+  RefuseUnsharedLocks(NamesOf(settings.textfilesDir, settings.filePrefix));
   BulletinCommit commit(NamesOf(settings.textfilesDir, settings.filePrefix));
   const BulletinNames& names = commit.names();
   // The commit marks the article posted until its answer file is used up.
   // A run killed after its renames left it posted: only the answer goes now.
-  commit.PostsAnswer(state.entry.key, kAnswerFileName, settings.noKill);
+  commit.PostsAnswer(state.entry.key, kAnswerFileName, settings.noKill,
+                     EntryAnswer{state.entry.entryName, state.entry.formerKey});
   if (commit.AnswerAlreadyPosted()) {
     LogLine("not posted again: " + CallerTextForLog(state.subjectText.view()) + " by " +
             CallerTextForLog(state.posterName.view()) + " from " + ShownFileName(".") +

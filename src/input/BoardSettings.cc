@@ -95,11 +95,13 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
     }
     const std::string_view name = Trimmed(line.substr(0, equals));
     const std::string_view value = Trimmed(line.substr(equals + 1));
-    if (name != wanted) {
+    if (name != kTextfilesSetting && name != kMachinesSetting) {
       problem = where + ": unknown setting " + std::string(name) +
-                " (known: " + std::string(kTextfilesSetting) + ")";
+                " (known: " + std::string(kTextfilesSetting) + ", " +
+                std::string(kMachinesSetting) + ")";
       return std::nullopt;
     }
+    if (name != wanted) continue;
     if (value.empty()) {
       problem = where + ": " + std::string(name) + " has no value";
       return std::nullopt;
@@ -115,19 +117,36 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
   return found;
 }
 
-}  // namespace
-
-std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem) {
+// The value of the setting `name`: the environment variable `variable`,
+// when set and not empty, else the settings file's line.
+std::optional<ConfiguredValue> Configured(const char* variable, std::string_view name,
+                                          std::string& problem) {
   problem.clear();
-  if (const char* given = std::getenv(kTextfilesVariable); given != nullptr && *given != '\0') {
-    return ConfiguredValue{given, kTextfilesVariable, {}};
+  if (const char* given = std::getenv(variable); given != nullptr && *given != '\0') {
+    return ConfiguredValue{given, variable, {}};
   }
   const char* named = std::getenv(kSettingsVariable);
   const bool mustExist = named != nullptr && *named != '\0';
   const std::string file = mustExist ? std::string(named) : SystemSettingsFile();
   std::string bytes;
   if (!ReadSettingsFile(file, mustExist, bytes, problem)) return std::nullopt;
-  return SettingIn(bytes, NativeFileName(file), kTextfilesSetting, problem);
+  return SettingIn(bytes, NativeFileName(file), name, problem);
+}
+
+}  // namespace
+
+std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem) {
+  return Configured(kTextfilesVariable, kTextfilesSetting, problem);
+}
+
+bool ConfiguredOneMachine(std::string& problem) {
+  const std::optional<ConfiguredValue> machines =
+      Configured(kMachinesVariable, kMachinesSetting, problem);
+  if (!machines || machines->value == "several") return false;
+  if (machines->value == "one") return true;
+  problem = machines->origin + ": " + kMachinesSetting + " is " + machines->value +
+            ", which is neither one nor several";
+  return false;
 }
 
 }  // namespace corvanto

@@ -12,8 +12,16 @@ inline constexpr char kTextfilesVariable[] = "CORVANTO_TEXTFILES";
 /// The environment variable that names the settings file, in place of the
 /// system's own (SystemSettingsFile: /etc/corvanto.conf on POSIX).
 inline constexpr char kSettingsVariable[] = "CORVANTO_CONFIG";
-/// The settings file's one setting so far: `textfiles = DIR`.
+/// The settings file's settings: `textfiles = DIR`, and `machines = one`
+/// for a board that no other machine posts to (`machines = several`, the
+/// default, says the opposite).
 inline constexpr char kTextfilesSetting[] = "textfiles";
+inline constexpr char kMachinesSetting[] = "machines";
+/// The environment variable that says how many machines post to the board
+/// (`one` or `several`), in place of the settings file's `machines` line;
+/// corvanto-post's and corvanto-admin's --one-machine set it to `one`, for
+/// the door they run too.
+inline constexpr char kMachinesVariable[] = "CORVANTO_MACHINES";
 
 /// A value of the board's settings and where it was found, for messages
 /// ("CORVANTO_TEXTFILES", "/etc/corvanto.conf line 3").
@@ -39,5 +47,11 @@ struct ConfiguredValue {
 /// unknown name or an empty value gives nothing, with `problem` saying
 /// which file, which line and what is wrong.
 std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem);
+
+/// True when the board is said to have one machine: CORVANTO_MACHINES, when
+/// set and not empty, else the settings file's `machines` line, is `one`.
+/// Any other value, or a settings file that cannot be read (read as
+/// ConfiguredTextfiles reads it), gives false with `problem` saying why.
+bool ConfiguredOneMachine(std::string& problem);
 
 }  // namespace corvanto

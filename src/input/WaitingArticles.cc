@@ -17,9 +17,19 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kSequenceLimit = 10000;
 const char kInfoTemporaryName[] = "WAITING.TMP";
-const char kSetAsideState[] = "set-aside";
 
 DoorTailReader doorTailReader = nullptr;
+
+struct OutcomeWord {
+  EntryOutcome outcome;
+  const char* word;
+};
+constexpr OutcomeWord kOutcomeWords[] = {
+    {EntryOutcome::Posted, "posted"},
+    {EntryOutcome::Dropped, "dropped"},
+    {EntryOutcome::Held, "held"},
+    {EntryOutcome::SetAside, "set-aside"},
+};
 
 FileServices& Files() { return CurrentFileServices(); }
 
@@ -220,30 +230,77 @@ EntryContent ReadEntryFile(const std::string& directory, const std::string& name
   return IsPassingFault(fault) ? EntryContent::Unreadable : EntryContent::Refused;
 }
 
-// What the entry's STATE.INF says: Waiting where there is none. Any state
-// in it, one of a later version too, keeps the entry out of the order.
+// Writes the entry's STATE.INF under a name of its own, made new, so that
+// nothing planted under a fixed name is written through; the rename then
+// replaces whatever stands at STATE.INF. `durable`: the record is put on
+// the disk before the rename, and the rename after it.
+FileFault WriteEntryState(const WaitingClaim& claim, EntryOutcome outcome, const std::string& why,
+                          bool durable) {
+  std::string text;
+  for (const OutcomeWord& known : kOutcomeWords) {
+    if (known.outcome == outcome) text = std::string("state ") + known.word + "\n";
+  }
+  if (!why.empty()) text += "reason " + OneLine(why) + "\n";
+  text += "since " + TimeText(LocalTimeNow()) + "\nby " + std::to_string(ProcessId()) + "\n";
+  const std::string directory = claim.Directory();
+  FileHandle handle;
+  std::string temporary;
+  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".", ".TMP",
+                                         handle, temporary);
+  if (fault != FileFault::None) return fault;
+  fault = Files().Write(handle, text.data(), text.size());
+  if (durable && fault == FileFault::None) fault = Files().FlushToDisk(handle);
+  const FileFault closed = Files().Close(handle);
+  if (fault == FileFault::None) fault = closed;
+  if (fault == FileFault::None) fault = Files().Rename(temporary, directory + kWaitingStateName);
+  if (durable && fault == FileFault::None) fault = Files().FlushDirectory(directory);
+  if (fault != FileFault::None) (void)Files().Remove(temporary);
+  return fault;
+}
+
+// What the entry's STATE.INF says, as WriteEntryState wrote it: Waiting
+// where there is none, or where it says held (the entry keeps its place,
+// and `outcome` tells why). Posted and dropped end the entry; set aside,
+// and any state of another form (one of a later version too), keep it out
+// of the order.
 EntryContent ReadEntryState(const std::string& directory, WaitingArticle& article) {
+  const std::string name = directory + kWaitingStateName;
   FileStatus status;
-  const FileFault looked = Files().LinkStatus(directory + kWaitingStateName, status);
+  FileFault looked = Files().LinkStatus(name, status);
+  std::string bytes;
+  EntryContent read = EntryContent::Waiting;
+  if (looked == FileFault::None && status.kind != EntryKind::Missing) {
+    read = ReadEntryFile(directory, kWaitingStateName, status, bytes, article);
+    // Removed meanwhile, the last of an ended entry's files: no record.
+    if (read != EntryContent::Waiting) looked = Files().LinkStatus(name, status);
+  }
+  if (looked == FileFault::PathNotFound) return EntryContent::Gone;
   if (looked != FileFault::None) {
     article.problem =
         std::string(kWaitingStateName) + " cannot be looked at: " + FileFaultMessage(looked);
     return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
   }
-  if (status.kind == EntryKind::Missing) return EntryContent::Waiting;
-  std::string bytes;
-  const EntryContent read = ReadEntryFile(directory, kWaitingStateName, status, bytes, article);
+  if (status.kind == EntryKind::Missing) {
+    article.problem.clear();
+    return EntryContent::Waiting;
+  }
   if (read != EntryContent::Waiting) return read;
-  std::string state, reason;
+  std::string state;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
     const std::string line = bytes.substr(at, end - at);
     at = end + 1;
     if (line.rfind("state ", 0) == 0) state = line.substr(6);
-    if (line.rfind("reason ", 0) == 0) reason = line.substr(7);
+    if (line.rfind("reason ", 0) == 0) article.outcomeWhy = line.substr(7);
   }
-  article.problem = state == kSetAsideState && !reason.empty()
-                        ? reason
+  for (const OutcomeWord& known : kOutcomeWords) {
+    if (state == known.word) article.outcome = known.outcome;
+  }
+  if (article.outcome == EntryOutcome::Posted) return EntryContent::Posted;
+  if (article.outcome == EntryOutcome::Dropped) return EntryContent::Ended;
+  if (article.outcome == EntryOutcome::Held) return EntryContent::Waiting;
+  article.problem = article.outcome == EntryOutcome::SetAside && !article.outcomeWhy.empty()
+                        ? article.outcomeWhy
                         : std::string(kWaitingStateName) + " says \"" +
                               CallerTextForLog(state.substr(0, 40)) + "\"";
   return EntryContent::SetAside;
@@ -361,11 +418,31 @@ bool IsEntryFileName(const std::string& name) {
   return false;
 }
 
-// Removes the entry's own files, the lock aside, the answer first, so that
-// whatever a kill leaves is never posted again; a name that is none of
-// them, and one of them that is a link or a directory, is left. False when
-// anything is left.
-bool RemoveEntryFiles(const WaitingClaim& claim) {
+// Removes the entry's own file `name`, unless it is a link or a directory;
+// false when it is left. One that is gone already is no fault.
+bool RemoveOwnFile(const std::string& directory, const std::string& name) {
+  FileStatus status;
+  const FileFault looked = Files().LinkStatus(directory + name, status);
+  if (looked == FileFault::PathNotFound ||
+      (looked == FileFault::None && status.kind == EntryKind::Missing)) {
+    return true;
+  }
+  if (!IsEntryFileName(name) || looked != FileFault::None || status.kind == EntryKind::Link ||
+      status.kind == EntryKind::Directory) {
+    return false;
+  }
+  const FileFault fault = Files().Remove(directory + name);
+  return fault == FileFault::None || fault == FileFault::FileNotFound;
+}
+
+// Removes the entry's own files, the lock aside: the answer first, so that
+// whatever a kill leaves is never posted again; then `outcome` is recorded
+// (when it is not None), then the rest go, WAITING.INF last of them, and
+// the record after it, so that a process that comes to the entry at any
+// point of this (after a kill, too) finds it ended. A name that is none of
+// them, and one of them that is a link or a directory, is left; false when
+// anything is left (the record then stays, and tells the next run).
+bool RemoveEntryFiles(const WaitingClaim& claim, EntryOutcome outcome) {
   FileStatus entry;
   const FileFault looked = Files().LinkStatus(claim.room + claim.name, entry);
   // A directory that is gone holds nothing; a link is never gone through.
@@ -377,22 +454,23 @@ bool RemoveEntryFiles(const WaitingClaim& claim) {
   const std::string directory = claim.Directory();
   std::vector<std::string> names;
   (void)Files().List(directory, names);
-  std::stable_partition(names.begin(), names.end(), [](const std::string& name) {
-    return SameDosName(name, kAnswerFileName.bytes());
-  });
   bool whole = true;
   for (const std::string& name : names) {
-    if (SameDosName(name, kWaitingLockName)) continue;
-    FileStatus status;
-    if (!IsEntryFileName(name) || Files().LinkStatus(directory + name, status) != FileFault::None ||
-        status.kind == EntryKind::Link || status.kind == EntryKind::Directory) {
-      whole = false;
-      continue;
-    }
-    const FileFault fault = Files().Remove(directory + name);
-    whole = whole && (fault == FileFault::None || fault == FileFault::FileNotFound);
+    if (SameDosName(name, kAnswerFileName.bytes())) whole = RemoveOwnFile(directory, name) && whole;
   }
-  return whole;
+  if (outcome != EntryOutcome::None) {
+    (void)WriteEntryState(claim, outcome, "", false);
+  }
+  for (const bool info : {false, true}) {
+    for (const std::string& name : names) {
+      if (SameDosName(name, kAnswerFileName.bytes()) || SameDosName(name, kWaitingLockName) ||
+          SameDosName(name, kWaitingStateName) || SameDosName(name, kWaitingInfoName) != info) {
+        continue;
+      }
+      whole = RemoveOwnFile(directory, name) && whole;
+    }
+  }
+  return whole && RemoveOwnFile(directory, kWaitingStateName);
 }
 
 }  // namespace
@@ -445,6 +523,14 @@ bool ClaimWaitingEntry(const std::string& room, const std::string& name, Waiting
     return false;
   }
   claim.held = true;
+  // The process that held it may have removed the entry, and its lock file
+  // with it, while this one waited: the lock then guards nothing.
+  const FileFault looked = Files().LinkStatus(room + name, status);
+  if (looked == FileFault::PathNotFound ||
+      (looked == FileFault::None && status.kind != EntryKind::Directory)) {
+    ReleaseWaitingEntry(claim);
+    return false;
+  }
   return true;
 }
 
@@ -469,18 +555,25 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
     return state;
   }
   // Only a file that is not there tells: a failed look says nothing of the
-  // entry, which then waits as it is.
+  // entry, which then waits as it is. A run that ended the entry recorded
+  // it (above) before it removed the rest.
   FileStatus info, answer, dorInfo;
   for (const auto& [name, status] :
        {std::pair{std::string(kWaitingInfoName), &info},
         std::pair{kAnswerFileName.bytes(), &answer}, std::pair{kDropFileName.bytes(), &dorInfo}}) {
-    if (const FileFault fault = Files().LinkStatus(directory + name, *status);
-        fault != FileFault::None) {
+    const FileFault fault = Files().LinkStatus(directory + name, *status);
+    // An entry whose directory goes meanwhile was emptied already: the
+    // process that removes it took its lock file's name anew after the
+    // lock this one holds was deleted.
+    if (fault == FileFault::PathNotFound) return EntryContent::Gone;
+    if (fault != FileFault::None) {
       article.problem = name + " cannot be looked at: " + FileFaultMessage(fault);
       return IsPassingFault(fault) ? EntryContent::Unreadable : EntryContent::Refused;
     }
   }
-  if (info.kind == EntryKind::Missing) return EntryContent::Unfinished;
+  if (info.kind == EntryKind::Missing) {
+    return answer.kind == EntryKind::Missing ? EntryContent::Ended : EntryContent::Unfinished;
+  }
   std::string infoBytes;
   if (const EntryContent read =
           ReadEntryFile(directory, kWaitingInfoName, info, infoBytes, article);
@@ -509,24 +602,7 @@ std::string EntryPlaceProblem(const std::string& room, const std::string& name) 
 }
 
 FileFault SetWaitingEntryAside(const WaitingClaim& claim, const std::string& problem) {
-  const std::string directory = claim.Directory();
-  FileHandle handle;
-  std::string temporary;
-  // A name of its own, made new: nothing planted under a fixed name is
-  // written through; the rename then replaces whatever stands at STATE.INF.
-  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".", ".TMP",
-                                         handle, temporary);
-  if (fault != FileFault::None) return fault;
-  const std::string text = "state " + std::string(kSetAsideState) + "\nreason " + OneLine(problem) +
-                           "\nsince " + TimeText(LocalTimeNow()) + "\n";
-  fault = Files().Write(handle, text.data(), text.size());
-  if (fault == FileFault::None) fault = Files().FlushToDisk(handle);
-  const FileFault closed = Files().Close(handle);
-  if (fault == FileFault::None) fault = closed;
-  if (fault == FileFault::None) fault = Files().Rename(temporary, directory + kWaitingStateName);
-  if (fault == FileFault::None) fault = Files().FlushDirectory(directory);
-  if (fault != FileFault::None) (void)Files().Remove(temporary);
-  return fault;
+  return WriteEntryState(claim, EntryOutcome::SetAside, problem, true);
 }
 
 FileFault ClearWaitingEntryState(const WaitingClaim& claim) {
@@ -574,10 +650,15 @@ void ReleaseWaitingEntry(WaitingClaim& claim) {
   claim.held = false;
 }
 
-bool RemoveWaitingEntry(WaitingClaim& claim) {
-  const std::string directory = claim.Directory();
-  const bool whole = RemoveEntryFiles(claim);
-  if (!whole) {
+FileFault RecordEntryOutcome(const WaitingClaim& claim, EntryOutcome outcome,
+                             const std::string& why) {
+  // No flush: the answer file's deletion, which comes first when the entry
+  // ends, already tells any later run that nothing of it is to be posted.
+  return WriteEntryState(claim, outcome, why, false);
+}
+
+bool RemoveWaitingEntry(WaitingClaim& claim, EntryOutcome outcome) {
+  if (!RemoveEntryFiles(claim, outcome)) {
     std::string left;
     for (const std::string& name : EntryStrangers(claim)) {
       left += (left.empty() ? "" : ", ") + CallerTextForLog(name);
@@ -585,13 +666,19 @@ bool RemoveWaitingEntry(WaitingClaim& claim) {
     LogLine("left the waiting entry " + claim.name + " in place: " +
             (left.empty() ? std::string("its files could not all be removed")
                           : "it holds what is left as it stands: " + left));
+    ReleaseWaitingEntry(claim);
+    return false;
   }
+  // The lock file goes while it is still held (every open of it shares its
+  // deletion), and the directory with it: a process that waited for the
+  // lock then finds the entry gone.
+  (void)Files().Remove(claim.Directory() + kWaitingLockName);
+  const std::string entry = claim.room + claim.name;
+  FileFault removed = Files().RemoveEmptyDirectory(entry);
   ReleaseWaitingEntry(claim);
-  if (!whole) return false;
-  // Another process that locks the entry meanwhile finds it used up and
-  // removes it in turn.
-  (void)Files().Remove(directory + kWaitingLockName);
-  const FileFault removed = Files().RemoveEmptyDirectory(claim.room + claim.name);
+  // Where a file deleted while open keeps its name until it is closed
+  // (Windows), the directory can only go now.
+  if (removed == FileFault::AccessError) removed = Files().RemoveEmptyDirectory(entry);
   (void)Files().FlushDirectory(claim.room);
   return removed == FileFault::None || removed == FileFault::FileNotFound ||
          removed == FileFault::PathNotFound;

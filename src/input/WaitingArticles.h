@@ -16,11 +16,13 @@ namespace corvanto {
 /// that second, the saving process). Inside it stand the answer file
 /// CORVANTO.ASW, the DORINFO1.DEF that names the poster (none for a caller
 /// without a name), WAITING.INF (when it was saved, the poster, the door's
-/// command tail) and POSTING.LCK, the lock that one process at a time holds
-/// while it saves or posts the entry. The door runs inside the entry, where
-/// its tail reaches the bulletins. An entry may also hold STATE.INF, which
-/// takes it out of the posting order (set aside: its content is bad), until
-/// the sysop drops it or asks for it alone.
+/// command tail), POSTING.LCK, the lock that one process at a time holds
+/// while it saves, posts or removes the entry, and STATE.INF once a run
+/// has recorded what became of it. The door runs inside the entry, where
+/// its tail reaches the bulletins. A STATE.INF that says the entry is set
+/// aside (its content is bad) takes it out of the posting order until the
+/// sysop drops it or asks for it alone; one that says it is held keeps its
+/// place.
 ///
 /// What lies in the room is input: an entry is a real directory, never a
 /// link, and its files are read through no link and only when they are
@@ -48,6 +50,19 @@ struct DoorTailReading {
 using DoorTailReader = DoorTailReading (*)(const std::string& tail);
 void UseDoorTailReader(DoorTailReader reader);
 
+/// What became of an entry, as the run that ended it, left it waiting or
+/// set it aside recorded it in the entry (STATE.INF: "state WORD",
+/// "reason ...", "since ..."), so that a run that meets the entry
+/// afterwards is told: another node that waited for it, the caller who
+/// saved it, the sysop's list.
+enum class EntryOutcome {
+  None,      // nothing recorded
+  Posted,    // its article stands in the bulletins; the entry goes
+  Dropped,   // the sysop dropped it; the entry goes
+  Held,      // a run could not post it: it waits, and the record says why
+  SetAside,  // posting passes over it until the sysop looks at it
+};
+
 /// What one entry holds.
 struct WaitingArticle {
   std::string answer;            // the bytes of CORVANTO.ASW
@@ -57,6 +72,8 @@ struct WaitingArticle {
   LocalTime savedAt;             // when it was saved, local time
   bool doorKeepsAnswer = false;  // the tail holds /NOKILL: the door leaves the answer file
   std::string problem;           // why it is set aside or cannot be read now
+  EntryOutcome outcome = EntryOutcome::None;  // as recorded in the entry
+  std::string outcomeWhy;                     // the record's reason
 };
 
 /// One entry held by this process (its POSTING.LCK locked).
@@ -91,7 +108,8 @@ bool IsWaitingEntryName(const std::string& name);
 /// What a claim found in its entry.
 enum class EntryContent {
   Waiting,     // a whole entry whose answer file still waits
-  Posted,      // a whole entry whose answer file the door has used up
+  Posted,      // an entry whose answer file the door has used up, or recorded as posted
+  Ended,       // dropped, or neither WAITING.INF nor answer: its removal was under way
   Unfinished,  // no WAITING.INF: the saving process ended before it was whole
   Unreadable,  // its files cannot be read now (a passing fault): it keeps its place
   Refused,     // its content is bad (a link, no regular file, a form or tail the checks refuse)
@@ -100,7 +118,8 @@ enum class EntryContent {
 };
 
 /// Claims the entry `name`, waiting up to `waitSeconds` for another process
-/// that holds it: false when it still holds it then, or the entry is gone.
+/// that holds it: false when it still holds it then, or the entry is gone
+/// (also when it went while this process waited for its lock).
 bool ClaimWaitingEntry(const std::string& room, const std::string& name, WaitingClaim& claim,
                        int waitSeconds = 0);
 
@@ -110,7 +129,10 @@ bool ClaimWaitingEntry(const std::string& room, const std::string& name, Waiting
 /// door's rules and must name this room's board from inside the entry, the
 /// day the entry was saved, and no help screen; Refused otherwise, as for
 /// an entry that is a link, a file that is a link or no regular file, and
-/// a WAITING.INF or DORINFO1.DEF that the door could not take. `problem`
+/// a WAITING.INF or DORINFO1.DEF that the door could not take. Its
+/// STATE.INF decides first: posted reads as Posted, dropped as Ended, held
+/// as an entry that still waits (`outcome` and `outcomeWhy` tell it), set
+/// aside or a state this version does not know as SetAside. `problem`
 /// says why, for Refused, SetAside and Unreadable.
 EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article);
 
@@ -119,7 +141,8 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
 std::string EntryPlaceProblem(const std::string& room, const std::string& name);
 
 /// Sets the claimed entry aside for `problem`: STATE.INF is written under a
-/// name of its own, put on the disk and renamed into place. Posting runs
+/// name of its own (as RecordEntryOutcome writes it), put on the disk and
+/// renamed into place. Posting runs
 /// pass over it from then on; the fault where it could not be written.
 FileFault SetWaitingEntryAside(const WaitingClaim& claim, const std::string& problem);
 
@@ -139,13 +162,23 @@ std::vector<std::string> EntryStrangers(const WaitingClaim& claim);
 /// Lets the entry go, still waiting.
 void ReleaseWaitingEntry(WaitingClaim& claim);
 
+/// Records `outcome` in the claimed entry, written under a new temporary
+/// name (STATE.INF.*.TMP) and renamed, so that a record is whole or none;
+/// `why` tells the reason. A record that cannot be written only says less.
+FileFault RecordEntryOutcome(const WaitingClaim& claim, EntryOutcome outcome,
+                             const std::string& why = "");
+
 /// Removes the claimed entry, a real directory, and the entry's own files
-/// in it (the names above and their temporary names), then puts the room
-/// on the disk. A file or the directory that another process removed first
-/// is no fault; false when the entry could not be removed whole (it is left
-/// for the next run, which removes it again): a name that is none of its
-/// own, or one of its own that is a link or a directory, is left, and the
-/// log names it.
-bool RemoveWaitingEntry(WaitingClaim& claim);
+/// in it (the names above and their temporary names) while the claim is
+/// held: its answer file first (so that whatever a kill leaves is never
+/// posted again), then records `outcome` when it is not None, then the
+/// rest, its record, its lock file and the directory last; only then is
+/// the claim let go, so a process that waited for it finds the entry gone
+/// or recorded, never half of it. Then puts the room on the disk. A file
+/// or the directory that another process removed first is no fault; false
+/// when the entry could not be removed whole (it is left for the next run,
+/// which removes it again): a name that is none of its own, or one of its
+/// own that is a link or a directory, is left, and the log names it.
+bool RemoveWaitingEntry(WaitingClaim& claim, EntryOutcome outcome = EntryOutcome::None);
 
 }  // namespace corvanto

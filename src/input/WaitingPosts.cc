@@ -15,15 +15,22 @@ namespace {
 // waits for the bulletins' lock and runs.
 constexpr int kClaimWaitSeconds = 90;
 
+// True for a name in the room that is no entry's directory (a link, a
+// file): it is passed over, set aside, and never claimed.
+bool PassedOverAsStray(const std::string& room, const std::string& name,
+                       WaitingPostsResult& result) {
+  const std::string problem = EntryPlaceProblem(room, name);
+  if (problem.empty()) return false;
+  LogLine("passed over " + name + ", set aside: " + problem);
+  ++result.setAside;
+  return true;
+}
+
 // Claims the entry, waiting for another node that holds it, so that the
 // entries go into the bulletins in the order they were saved.
 bool ClaimInTurn(const std::string& room, const std::string& name, WaitingClaim& claim,
                  WaitingPostsResult& result) {
-  if (const std::string problem = EntryPlaceProblem(room, name); !problem.empty()) {
-    LogLine("passed over " + name + ", set aside: " + problem);
-    ++result.setAside;
-    return false;
-  }
+  if (PassedOverAsStray(room, name, result)) return false;
   for (int second = 0; second < kClaimWaitSeconds && !HostStopRequested(); ++second) {
     if (ClaimWaitingEntry(room, name, claim, 1)) return true;
     FileStatus status;
@@ -33,6 +40,25 @@ bool ClaimInTurn(const std::string& room, const std::string& name, WaitingClaim&
     }
   }
   return false;
+}
+
+enum class BacklogClaim {
+  Claimed,
+  PassedOver,    // no entry, or gone meanwhile
+  LeftToHolder,  // another process holds it: it and every later entry are its holder's
+};
+
+// Claims the entry without waiting for another process that holds it.
+BacklogClaim ClaimUnlessHeld(const std::string& room, const std::string& name, WaitingClaim& claim,
+                             WaitingPostsResult& result) {
+  if (PassedOverAsStray(room, name, result)) return BacklogClaim::PassedOver;
+  if (ClaimWaitingEntry(room, name, claim)) return BacklogClaim::Claimed;
+  FileStatus status;
+  if (CurrentFileServices().LinkStatus(room + name, status) == FileFault::None &&
+      status.kind == EntryKind::Directory) {
+    return BacklogClaim::LeftToHolder;
+  }
+  return BacklogClaim::PassedOver;
 }
 
 // The subject as the door reads it: the answer's first line.
@@ -48,7 +74,13 @@ bool AnswerStillThere(const WaitingClaim& claim) {
          status.kind != EntryKind::Missing;
 }
 
-enum class PostOutcome { Posted, Failed, Skipped, SetAside };
+enum class PostOutcome {
+  Posted,       // by this run, now
+  TakenBefore,  // its article stood already: another run posted it
+  Failed,       // left waiting
+  Skipped,      // nothing of it waited
+  SetAside,     // passed over: its content is bad
+};
 
 // Takes a bad entry out of the order for good, so that the later ones are
 // posted; one whose state cannot be written is passed over all the same.
@@ -59,6 +91,13 @@ void SetAside(const WaitingClaim& claim, const std::string& problem) {
                ? std::string(" (corvanto-admin waiting drop removes it)")
                : std::string(" (its ") + kWaitingStateName +
                      " could not be written: " + FileFaultMessage(fault) + ")"));
+}
+
+// Leaves the claimed entry waiting, recorded as held for `why`.
+PostOutcome Hold(const WaitingClaim& claim, const std::string& entry, const std::string& why) {
+  LogLine("left waiting " + entry + ": " + why);
+  (void)RecordEntryOutcome(claim, EntryOutcome::Held, why);
+  return PostOutcome::Failed;
 }
 
 // Runs the door over the claimed entry and removes the entry once the door
@@ -72,7 +111,11 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
       (void)RemoveWaitingEntry(claim);
       return PostOutcome::Skipped;
     case EntryContent::Posted:
-      // A door that used the answer up before its entry could go.
+      // A door that used the answer up before its entry could go, or a run
+      // that recorded it posted and was stopped while it removed it.
+      (void)RemoveWaitingEntry(claim, EntryOutcome::Posted);
+      return PostOutcome::TakenBefore;
+    case EntryContent::Ended:
       (void)RemoveWaitingEntry(claim);
       return PostOutcome::Skipped;
     case EntryContent::Gone:
@@ -92,26 +135,22 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
       break;
   }
   const std::string entry = EntryForLog(claim.name, article);
-  if (HostStopRequested()) {
-    LogLine("left waiting " + entry + ": the host asked to stop");
-    return PostOutcome::Failed;
-  }
+  if (HostStopRequested()) return Hold(claim, entry, "the host asked to stop");
   std::string output;
   const int status = RunChildProgramHolding(door, claim.Directory(), article.doorTail, claim.lock,
                                             streams, &output);
   LogProgramOutput("the door's output for " + claim.name, output);
   if (status == 0 && (article.doorKeepsAnswer || !AnswerStillThere(claim))) {
     LogLine("posted " + entry);
-    (void)RemoveWaitingEntry(claim);
+    (void)RemoveWaitingEntry(claim, EntryOutcome::Posted);
     ++result.posted;
     return PostOutcome::Posted;
   }
   result.failedStatus = status;
-  LogLine("left waiting " + entry + ": " +
-          (status < 0    ? "the door " + door + " could not be started"
-           : status == 0 ? std::string("the door kept the answer file")
-                         : "the door ended with status " + std::to_string(status)));
-  return PostOutcome::Failed;
+  return Hold(claim, entry,
+              status < 0    ? "the door " + door + " could not be started"
+              : status == 0 ? std::string("the door kept the answer file")
+                            : "the door ended with status " + std::to_string(status));
 }
 
 }  // namespace
@@ -121,9 +160,16 @@ std::string EntryForLog(const std::string& name, const WaitingArticle& article) 
          CallerTextForLog(SubjectOf(article.answer));
 }
 
-WaitingPostsResult PostWaitingArticles(const std::string& room, const std::string& door,
-                                       WaitingClaim* own, const std::string& only,
-                                       ChildStreams doorStreams) {
+namespace {
+
+// How a run meets an entry that another process holds.
+enum class HeldEntry {
+  WaitedFor,     // its turn is waited for
+  LeftToHolder,  // it and every later entry are left to the process that holds it
+};
+
+WaitingPostsResult PostInOrder(const std::string& room, const std::string& door, WaitingClaim* own,
+                               const std::string& only, ChildStreams doorStreams, HeldEntry held) {
   WaitingPostsResult result;
   const std::vector<std::string> names = WaitingEntryNames(room);
   bool failed = false;
@@ -132,26 +178,50 @@ WaitingPostsResult PostWaitingArticles(const std::string& room, const std::strin
     const bool isOwn = own && own->held && name == own->name;
     if (failed) {
       ++result.leftWaiting;
-      continue;
+      if (!isOwn) continue;
+      // The caller's own entry says why it was not posted.
+      (void)RecordEntryOutcome(*own, EntryOutcome::Held, "an older article could not be posted");
+      break;
     }
     WaitingClaim claim;
     if (isOwn) {
       claim = *own;
       own->held = false;
+    } else if (held == HeldEntry::LeftToHolder) {
+      const BacklogClaim taken = ClaimUnlessHeld(room, name, claim, result);
+      if (taken == BacklogClaim::LeftToHolder) break;  // its holder goes on from there
+      if (taken == BacklogClaim::PassedOver) continue;
     } else if (!ClaimInTurn(room, name, claim, result)) {
       continue;  // another node posted it, or posts it still
     }
     const PostOutcome outcome = PostClaimed(claim, door, doorStreams, result);
     ReleaseWaitingEntry(claim);
-    if (outcome == PostOutcome::Posted && isOwn) result.ownPosted = true;
-    if (outcome == PostOutcome::SetAside && isOwn) result.ownSetAside = true;
+    if (isOwn) {
+      result.ownPosted = outcome == PostOutcome::Posted || outcome == PostOutcome::TakenBefore;
+      result.ownSetAside = outcome == PostOutcome::SetAside;
+    }
     if (outcome == PostOutcome::Failed) {
       failed = true;
       ++result.leftWaiting;
     }
+    // Nothing after the caller's own entry: the caller is told first.
+    if (isOwn) break;
   }
   if (own) ReleaseWaitingEntry(*own);
   return result;
+}
+
+}  // namespace
+
+WaitingPostsResult PostWaitingArticles(const std::string& room, const std::string& door,
+                                       WaitingClaim* own, const std::string& only,
+                                       ChildStreams doorStreams) {
+  return PostInOrder(room, door, own, only, doorStreams, HeldEntry::WaitedFor);
+}
+
+WaitingPostsResult PostWaitingBacklog(const std::string& room, const std::string& door,
+                                      ChildStreams doorStreams) {
+  return PostInOrder(room, door, nullptr, "", doorStreams, HeldEntry::LeftToHolder);
 }
 
 }  // namespace corvanto

@@ -3,7 +3,17 @@
 namespace corvanto {
 namespace {
 FileServices* replacement = nullptr;
+FaultWording wording = FaultWording::Dos;
 }  // namespace
+
+void UseFaultWording(FaultWording chosen) { wording = chosen; }
+
+const char* FileFaultPlainWords(FileFault fault) {
+  if (fault == FileFault::LocksUnavailable) {
+    return "the file system cannot lock files (no locks available)";
+  }
+  return nullptr;
+}
 
 FileServices& CurrentFileServices() { return replacement ? *replacement : SystemFileServices(); }
 
@@ -37,6 +47,8 @@ const char* FileFaultMessage(FileFault fault) {
       return "Disk full";
     case FileFault::Interrupted:
       return "Interrupted";
+    case FileFault::LocksUnavailable:
+      return wording == FaultWording::Plain ? FileFaultPlainWords(fault) : "Device I/O error";
   }
   return "Device I/O error";
 }

@@ -42,6 +42,10 @@ enum class FileFault {
   /// commit and the stop's clean-up make (Close, Remove, Rename, KeepCopy,
   /// FlushToDisk, FlushDirectory, Unlock) never give it.
   Interrupted,
+  /// The file system refuses to lock files (ENOLCK and its kin: no locks
+  /// available, locks not supported). The door's texts show it as "Device
+  /// I/O error"; plain wording names it.
+  LocksUnavailable,
 };
 
 /// An open file: a descriptor on POSIX, a HANDLE on Windows.
@@ -57,6 +61,9 @@ struct FileStatus {
   std::int64_t length = 0;
   std::int64_t modified = 0;  // when a file's content last changed, in the system's own ticks
 };
+
+/// How many of FileStatus::modified's ticks make a second on this system.
+extern const std::int64_t kModifiedTicksPerSecond;
 
 /// The host's file services in the door's own terms. Every name is a DOS
 /// name: "\" (or "/") separates its parts, each existing part is matched
@@ -160,7 +167,36 @@ std::string NativeFileName(const std::string& name);
 /// directory is root's, or where the system cannot tell (Windows).
 std::string OwnerAccessProblem(const std::string& name, bool readWrite);
 
-/// The message of the failure table for `fault` ("Path not found", ...).
+/// The message of the failure table for `fault` ("Path not found", ...);
+/// under FaultWording::Plain a fault that the table names only by another
+/// one's text is told in plain words instead.
 const char* FileFaultMessage(FileFault fault);
+
+/// How FileFaultMessage words a fault: the door's own texts (the default),
+/// or plain words where the door's text says something else (the front end
+/// and the sysop's tool choose these in their mains).
+enum class FaultWording { Dos, Plain };
+void UseFaultWording(FaultWording wording);
+/// The plain words of a fault whose door's text says something else
+/// ("the file system cannot lock files"), or nullptr.
+const char* FileFaultPlainWords(FileFault fault);
+
+/// Where the locks of a file system reach.
+enum class LockReach {
+  OtherMachines,  // to every machine that mounts it (or nothing says otherwise)
+  ThisMount,      // to this mount alone: another machine's node never meets them
+};
+
+/// The file system that holds an existing directory, as far as its locks go.
+struct FileSystemLocks {
+  LockReach reach = LockReach::OtherMachines;
+  std::string type;  // the system's name of its type ("fuse.sshfs", "NTFS"), or empty
+};
+
+/// What holds the directory `directory` (a DOS name ending with ""): its
+/// type as the system names it and whether its locks reach other machines,
+/// known by the type (the FUSE clients of sshfs and smbnetfs keep locks per
+/// mount; GlusterFS's and the kernel's clients of NFS and SMB pass them on).
+FileSystemLocks LocksOfFileSystem(const std::string& directory);
 
 }  // namespace corvanto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,8 @@ class CallerSession {
   CallerRead TypedKey(char& key) { return ReadKey(kTypedKeyMilliseconds, key); }
 
   bool gone() const { return gone_; }
+  /// On telnet, the rows of the client's window as it last reported them.
+  std::optional<int> windowRows() const { return telnetInput_.windowRows(); }
   int idleSeconds() const { return idleSeconds_; }
 
   static constexpr int kReportWaitMilliseconds = 2000;

@@ -208,6 +208,13 @@ std::string CallerNameOf(const DropFile& dropFile, PosterChoice choice) {
   return "";
 }
 
+std::optional<int> ScreenRowsOf(const DropFile& dropFile) {
+  if (dropFile.kind != DropFileKind::DoorSys) return std::nullopt;
+  const std::optional<std::uint64_t> rows = HandleNumber(LineOf(dropFile, 21));
+  if (!rows || *rows < 5 || *rows > 250) return std::nullopt;
+  return static_cast<int>(*rows);
+}
+
 std::optional<std::uint64_t> HandleNumber(std::string_view text) {
   constexpr std::uint64_t kLargest = INT64_MAX;
   if (text.empty()) return std::nullopt;

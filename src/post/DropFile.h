@@ -78,6 +78,10 @@ std::string CallerNameOf(const DropFile& dropFile, PosterChoice choice);
 /// of drop file, or for a line 2 that is no number.
 std::optional<std::uint64_t> TelnetHandleOf(const DropFile& dropFile);
 
+/// The caller's screen rows that a DOOR.SYS gives on line 21 (the page
+/// length), 5 to 250; nothing for another kind of drop file or another line.
+std::optional<int> ScreenRowsOf(const DropFile& dropFile);
+
 /// `text` as a handle number: decimal digits alone, at most 2^63 - 1.
 std::optional<std::uint64_t> HandleNumber(std::string_view text);
 

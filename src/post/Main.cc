@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/HostStop.h"
 #include "platform/Process.h"
 #include "platform/WorkDirectory.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   // taken.
   corvanto::WatchForHostStop();
   corvanto::SetLogProgram("corvanto-post");
+  // The sysop reads this program's messages and log lines: a fault that the
+  // door's texts name by another one's is told as it is.
+  corvanto::UseFaultWording(corvanto::FaultWording::Plain);
   // Every failure stop logs its reason, tells the caller in one line and
   // ends with status 1.
   corvanto::SetStopReport(&corvanto::ReportPostStop);

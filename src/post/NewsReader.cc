@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "input/BoardLocks.h"
 #include "platform/DosNames.h"
 #include "platform/Files.h"
 #include "screen/HostDisplay.h"
+#include "screen/ScreenPage.h"
 #include "textio/RunLog.h"
 
 namespace corvanto {
@@ -20,13 +22,27 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 // after each.
 constexpr std::size_t kSendPiece = 4096;
 
+// The prompts at the foot of a full screen, as the hosts word theirs.
+constexpr std::string_view kMorePrompt = "More? (Y)es, (N)o, (C)ontinuous ";
+constexpr std::string_view kMoreNoStopPrompt = "More? (Y)es, (C)ontinuous ";
+constexpr std::string_view kEndPrompt = "Press [Enter] to continue: ";
+// The prompts' colours on an ANSI terminal: bright cyan on the terminal's own background.
+constexpr std::string_view kPromptColours = "\x1B[0;1;36m";
+
 // One showing of a bulletin to the caller.
 class Showing {
  public:
-  Showing(CallerSession& session, Bulletin shown) : session_(session), shown_(shown) {}
+  Showing(CallerSession& session, Bulletin shown, const NewsPaging& paging)
+      : session_(session), shown_(shown), page_(paging.rows) {}
 
   // Shows the next block of the bulletin; false once the showing ended.
   bool Take(std::string_view block);
+  // After the end: a screen the caller has not yet seen whole waits for a
+  // key; false when the caller is gone or idle.
+  bool WaitAtEnd();
+  // The line end after the text, unless the cursor already stands at the
+  // start of the screen's last row (another would scroll a row away).
+  std::string_view Ending() const;
   ReadingEnd end() const { return end_; }
 
  private:
@@ -35,22 +51,30 @@ class Showing {
     return false;
   }
   bool SendText(std::string_view text);
+  bool SendPieces(std::string_view text);
   bool LookAtKeys();
-  bool WaitForKey();
+  bool WaitForKey() {
+    char key = 0;
+    return NextKey(key);
+  }
+  bool NextKey(char& key);
   bool RestOfEnter(char key);  // the LF or NUL after an Enter's CR
+  bool Pause();
+  bool Prompt(std::string_view prompt);
+  bool ErasePrompt(std::string_view prompt);
   bool Send(std::string_view bytes) { return session_.Send(bytes) || Stop(ReadingEnd::HungUp); }
 
   CallerSession& session_;
   Bulletin shown_;
+  ScreenPage page_;
   bool noAbort_ = false;
   char lastKey_ = 0;     // the caller's last key, for the rest of an Enter
   int typedAhead_ = -1;  // a key (as 0 to 255) typed while the text went out, or -1
   ReadingEnd end_ = ReadingEnd::Shown;
 };
 
-bool Showing::WaitForKey() {
+bool Showing::NextKey(char& key) {
   for (;;) {
-    char key = 0;
     if (typedAhead_ >= 0) {
       key = static_cast<char>(std::exchange(typedAhead_, -1));
     } else {
@@ -58,7 +82,10 @@ bool Showing::WaitForKey() {
       if (read == CallerRead::Closed) return Stop(ReadingEnd::HungUp);
       if (read == CallerRead::TimedOut) return Stop(ReadingEnd::Idle);
     }
-    if (!RestOfEnter(key)) return true;
+    if (!RestOfEnter(key)) {
+      page_.StartPage();  // the caller has seen the screen
+      return true;
+    }
   }
 }
 
@@ -83,13 +110,79 @@ bool Showing::LookAtKeys() {
   return true;
 }
 
-bool Showing::SendText(std::string_view text) {
+bool Showing::SendPieces(std::string_view text) {
   while (!text.empty()) {
     const std::string_view piece = text.substr(0, kSendPiece);
     text.remove_prefix(piece.size());
     if (!Send(piece) || !LookAtKeys()) return false;
   }
   return true;
+}
+
+// The text a screenful at a time, with a pause where the next byte would
+// scroll a row of the screen away before the caller saw it.
+bool Showing::SendText(std::string_view text) {
+  while (!text.empty()) {
+    const std::string_view fits = text.substr(0, page_.Take(text));
+    if (!SendPieces(fits)) return false;
+    text.remove_prefix(fits.size());
+    if (!text.empty() && !Pause()) return false;
+  }
+  return true;
+}
+
+// The prompt on the screen's last row, in its own colours on ANSI.
+bool Showing::Prompt(std::string_view prompt) {
+  std::string bytes = page_.Full() || page_.AtRowStart() ? "\r" : "\r\n";
+  if (shown_ == Bulletin::Ansi) bytes += kPromptColours;
+  bytes += prompt;
+  return Send(bytes);
+}
+
+// Clears the prompt's row and gives the terminal back the text's colours.
+bool Showing::ErasePrompt(std::string_view prompt) {
+  std::string bytes = "\r";
+  if (shown_ == Bulletin::Ansi) {
+    bytes += "\x1B[0m\x1B[K" + page_.colours();
+  } else {
+    bytes += std::string(prompt.size(), ' ') + "\r";
+  }
+  page_.Cleared();
+  return Send(bytes);
+}
+
+// The pause at a full screen: Enter, space or Y shows the next screen; N,
+// Q or S stops (unless the bulletin forbids it); C or = shows the rest
+// without pausing again.
+bool Showing::Pause() {
+  const std::string_view prompt = noAbort_ ? kMoreNoStopPrompt : kMorePrompt;
+  if (!Prompt(prompt)) return false;
+  for (;;) {
+    char key = 0;
+    if (!NextKey(key)) return false;
+    const char letter = AsciiUpper(key);
+    if (!noAbort_ && (letter == 'N' || letter == 'Q' || letter == 'S')) {
+      (void)ErasePrompt(prompt);
+      return Stop(ReadingEnd::Stopped);
+    }
+    if (letter == 'C' || letter == '=') page_ = ScreenPage(0);
+    if (letter == 'C' || letter == '=' || letter == 'Y' || key == '\r' || key == '\n' ||
+        key == ' ') {
+      return ErasePrompt(prompt);
+    }
+  }
+}
+
+bool Showing::WaitAtEnd() {
+  if (end_ != ReadingEnd::Shown || !page_.Shown()) return true;
+  if (!Prompt(kEndPrompt) || !WaitForKey()) return false;
+  return ErasePrompt(kEndPrompt);
+}
+
+std::string_view Showing::Ending() const {
+  const bool ansi = shown_ == Bulletin::Ansi;
+  if (page_.Full() && page_.AtRowStart()) return ansi ? "\x1B[0m" : "";
+  return ansi ? "\x1B[0m\r\n" : "\r\n";
 }
 
 bool Showing::Take(std::string_view block) {
@@ -104,6 +197,7 @@ bool Showing::Take(std::string_view block) {
         break;
       case DisplayAction::ClearScreen:
         if (!Send(shown_ == Bulletin::Ansi ? "\x1B[2J\x1B[H" : "\x0C")) return false;
+        page_.Cleared();
         break;
       case DisplayAction::NoAbort:
         noAbort_ = true;
@@ -125,7 +219,8 @@ ReadingEnd Unreadable(const std::string& name, FileFault fault) {
 
 }  // namespace
 
-ReadingEnd ShowNews(CallerSession& session, const BulletinNames& board, Bulletin shown) {
+ReadingEnd ShowNews(CallerSession& session, const BulletinNames& board, Bulletin shown,
+                    const NewsPaging& paging) {
   const std::string name = board.Of(shown).bytes();
   FileServices& files = CurrentFileServices();
   FileStatus status;
@@ -134,9 +229,10 @@ ReadingEnd ShowNews(CallerSession& session, const BulletinNames& board, Bulletin
   if (status.kind == EntryKind::Missing) return ReadingEnd::NoNews;
   if (status.kind != EntryKind::File) return Unreadable(name, FileFault::AccessError);
   FileHandle handle;
-  fault = files.Open(name, FileMode::Read, handle);
+  fault = OpenBulletinToRead(board, name, handle);
+  if (fault == FileFault::FileNotFound) return ReadingEnd::NoNews;  // gone for good meanwhile
   if (fault != FileFault::None) return Unreadable(name, fault);
-  Showing showing(session, shown);
+  Showing showing(session, shown, paging);
   std::vector<char> block(kReadBlock);
   for (;;) {
     std::size_t got = 0;
@@ -146,9 +242,8 @@ ReadingEnd ShowNews(CallerSession& session, const BulletinNames& board, Bulletin
   }
   (void)files.Close(handle);
   if (fault != FileFault::None) return Unreadable(name, fault);
-  if (showing.end() != ReadingEnd::HungUp) {
-    session.Send(shown == Bulletin::Ansi ? "\x1B[0m\r\n" : "\r\n");
-  }
+  if (paging.waitAtEnd) (void)showing.WaitAtEnd();
+  if (showing.end() != ReadingEnd::HungUp) session.Send(showing.Ending());
   return showing.end();
 }
 

@@ -15,6 +15,12 @@ enum class ReadingEnd {
   Idle,        // no key for the idle time at a wait
 };
 
+/// How the news fits the caller's screen.
+struct NewsPaging {
+  int rows = 25;           // the screen's rows; 0: no pause at a full screen
+  bool waitAtEnd = false;  // a last screen not seen whole waits for a key (a clear follows)
+};
+
 /// Shows the news to the caller as a BBS host shows a bulletin: the
 /// `shown` bulletin of `board` (the ASCII one to a terminal without ANSI),
 /// read a block at a time. Where the bulletin waits (01h) the next key goes on (Enter as CR
@@ -22,7 +28,13 @@ enum class ReadingEnd {
 /// (a form feed to a terminal without ANSI); the host's other codes show nothing; 1Ah ends it.
 /// CP437 goes out as UTF-8 to a UTF-8 terminal. While it is shown, S stops it, unless the bulletin
 /// forbids that (02h), and P pauses it until the next key.
-ReadingEnd ShowNews(CallerSession& session, const BulletinNames& board, Bulletin shown);
+/// The text pauses where it fills the screen but its last row (ScreenPage),
+/// before a row would scroll away unseen: the prompt on that row takes
+/// Enter, space or Y for the next screen, N, Q or S to stop (unless 02h
+/// forbids it), C or = for the rest without pauses; it is cleared before
+/// the text goes on. A key at a wait (01h) starts a new screen too.
+ReadingEnd ShowNews(CallerSession& session, const BulletinNames& board, Bulletin shown,
+                    const NewsPaging& paging);
 
 /// The caller's line that tells why there was nothing to show; empty for
 /// the other ends.

@@ -20,6 +20,7 @@
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/HostStop.h"
+#include "platform/Process.h"
 #include "platform/WorkDirectory.h"
 #include "post/ArticleEditor.h"
 #include "post/CallerSession.h"
@@ -39,8 +40,9 @@ const char kUsage[] =
     "Usage: corvanto-post [--dropfile FILE | --ask-name] [--poster real|handle]\r\n"
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
-    "                     [--socket HANDLE] [--read | --menu] [--ascii]\r\n"
-    "                     [--log FILE] [--node N] [--] [door arguments...]\r\n"
+    "                     [--socket HANDLE] [--read | --menu] [--ascii] [--rows N]\r\n"
+    "                     [--one-machine] [--log FILE] [--node N] [--]\r\n"
+    "                     [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
     "--read shows the caller the news instead, --menu lets the caller post and\r\n"
@@ -207,6 +209,7 @@ struct PostSetup {
   std::string textfilesFromEntry;  // the textfiles directory as a door in an entry reaches it
   BulletinNames board;             // the bulletins that the door rebuilds
   bool doorKeepsAnswer = false;    // the tail holds /NOKILL
+  int screenRows = kScreenRows;    // the caller's, which the news pauses at
 };
 
 // The bulletins' place as the door will read it from the tail, and the way
@@ -249,6 +252,8 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
   const std::optional<std::uint64_t> handle = dropFile ? TelnetHandleOf(*dropFile) : std::nullopt;
   if (handle && !options.socket) TakeCallerSocket(*handle, false);
   setup.callerName = dropFile ? FittedCallerName(CallerNameOf(*dropFile, options.poster)) : "";
+  const std::optional<int> dropFileRows = dropFile ? ScreenRowsOf(*dropFile) : std::nullopt;
+  setup.screenRows = options.screenRows.value_or(dropFileRows.value_or(kScreenRows));
   setup.tail = DoorTailOf(options.doorArguments);
   CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
   setup.door = AbsoluteName(setup.door);
@@ -276,8 +281,9 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   return article;
 }
 
-// Posts the waiting room, this caller's article in its turn, and tells the
-// caller what became of it.
+// Posts the waiting room up to this caller's article, tells the caller what
+// became of it, and only then posts what waits after it (as far as no
+// other node's run holds the next entry: that run goes on from there).
 int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   Send(kLineEnd + "Posting the article..." + kLineEnd);
   // The doors' own screens (banner, status row) are the sysop's: they go
@@ -289,9 +295,14 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
         : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
                              : "The article is saved and will be posted later.") +
        kLineEnd);
+  int posted = result.posted;
+  // A set-aside article stops nothing: the later ones go on as well.
+  if ((result.ownPosted || result.ownSetAside) && !HostStopRequested()) {
+    posted += PostWaitingBacklog(setup.room, setup.door, ChildStreams::OutputCaptured).posted;
+  }
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.
-  if (result.posted > 0) (void)RefreshWebFiles(setup.board);
+  if (posted > 0) (void)RefreshWebFiles(setup.board);
   if (result.ownPosted) return 0;
   return result.failedStatus > 0 ? result.failedStatus : 1;
 }
@@ -361,6 +372,27 @@ bool SetSocket(PostOptions& options, std::string& value, std::string& error) {
   return options.socket.has_value();
 }
 
+// A decimal number from `low` to `high`; nothing otherwise.
+std::optional<int> NumberIn(const std::string& value, int low, int high) {
+  int number = 0;
+  for (const char digit : value) {
+    if (digit < '0' || digit > '9' || number > high) return std::nullopt;
+    number = number * 10 + (digit - '0');
+  }
+  if (value.empty() || number < low || number > high) return std::nullopt;
+  return number;
+}
+
+bool SetRows(PostOptions& options, std::string& value, std::string& error) {
+  const std::optional<int> rows = NumberIn(value, 0, 250);
+  if (!rows || (*rows > 0 && *rows < 5)) {
+    error = "--rows takes the caller's screen rows, 5 to 250, or 0 for no pauses";
+    return false;
+  }
+  options.screenRows = *rows;
+  return true;
+}
+
 bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
   int seconds = 0;
   for (const char digit : value) {
@@ -409,6 +441,8 @@ const OptionRule kOptionRules[] = {
     {"--read", false, [](PostOptions& o, std::string&, std::string&) { return o.read = true; }},
     {"--menu", false, [](PostOptions& o, std::string&, std::string&) { return o.menu = true; }},
     {"--ascii", false, [](PostOptions& o, std::string&, std::string&) { return o.ascii = true; }},
+    {"--one-machine", false,
+     [](PostOptions& o, std::string&, std::string&) { return o.oneMachine = true; }},
     {"--dropfile", true,
      [](PostOptions& o, std::string& value, std::string&) {
        o.dropFile = value;
@@ -430,6 +464,7 @@ const OptionRule kOptionRules[] = {
     {"--charset", true, &SetCharset},
     {"--keys-charset", true, &SetKeysCharset},
     {"--socket", true, &SetSocket},
+    {"--rows", true, &SetRows},
     {"--node", true, &SetNode},
 };
 
@@ -534,10 +569,18 @@ std::string EndingOf(CallerRead read) {
 }
 
 // Shows the news; false when the caller is gone or idle, after telling why.
-bool ReadNews(const PostOptions& options, const BulletinNames& board) {
+// The screen is --rows high, else as the telnet client reported its window,
+// else `screenRows` (the drop file's or the usual).
+bool ReadNews(const PostOptions& options, const BulletinNames& board, int screenRows) {
   if (!OpenLine(options)) return false;
+  if (!options.screenRows) screenRows = callerSession.windowRows().value_or(screenRows);
+  const Bulletin shown = options.ascii ? Bulletin::Ascii : Bulletin::Ansi;
+  // The menu clears the screen after the news, so its last screen waits.
   const ReadingEnd end =
-      ShowNews(callerSession, board, options.ascii ? Bulletin::Ascii : Bulletin::Ansi);
+      ShowNews(callerSession, board, shown, NewsPaging{screenRows, options.menu});
+  if (options.menu && (end == ReadingEnd::Shown || end == ReadingEnd::Stopped)) {
+    Send(shown == Bulletin::Ansi ? "\x1B[2J\x1B[H" : "\x0C");
+  }
   const std::string text = ReadingEndText(end);
   if (!text.empty()) Send(kLineEnd + text + kLineEnd);
   if (end == ReadingEnd::Idle) Send(kLineEnd + EndingOf(CallerRead::TimedOut) + "." + kLineEnd);
@@ -589,7 +632,7 @@ int RunMenu(const PostSetup& setup, const PostOptions& options) {
   for (;;) {
     const char choice = MenuChoice(options);
     if (choice == 'L') break;
-    if (choice == 'R' && !ReadNews(options, setup.board)) break;
+    if (choice == 'R' && !ReadNews(options, setup.board, setup.screenRows)) break;
     if (choice == 'P') {
       const int posted = PostArticle(setup, options, name);
       if (posted != 0) status = posted;
@@ -646,6 +689,8 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     return 0;
   }
   SetLogProgram("corvanto-post");
+  // The board is said to have one machine for the door's run too.
+  if (options.oneMachine) SetEnvironmentValue(kMachinesVariable, "one");
   // Root's lines wait until the run works as the board's user.
   if (RunsAsRoot()) HoldLogFile();
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
@@ -657,7 +702,8 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =
         BuildRunSettings(CommandTailOf(DoorTailOf(configured.doorArguments)));
-    (void)ReadNews(options, NamesOf(settings.textfilesDir, settings.filePrefix));
+    (void)ReadNews(options, NamesOf(settings.textfilesDir, settings.filePrefix),
+                   options.screenRows.value_or(kScreenRows));
     callerSession.Close();
     return 0;
   }

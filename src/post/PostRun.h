@@ -10,11 +10,15 @@
 
 namespace corvanto {
 
+/// The rows of the caller's screen where nothing tells them.
+inline constexpr int kScreenRows = 25;
+
 /// corvanto-post's command line:
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
 ///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]
-///   [--read | --menu] [--ascii] [--log FILE] [--] [door arguments...]
+///   [--read | --menu] [--ascii] [--rows N] [--one-machine] [--log FILE] [--node N] [--]
+///   [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -35,9 +39,13 @@ struct PostOptions {
   // The caller's node as the host appends it (DayDream): the drop file
   // searched for is that node's DORINFO<node>.DEF.
   std::optional<unsigned> node;
-  bool read = false;   // shows the news, asks for no article
-  bool menu = false;   // after the name, the caller posts and reads in turn
-  bool ascii = false;  // the caller's terminal takes no ANSI: the ASCII bulletin
+  bool read = false;        // shows the news, asks for no article
+  bool menu = false;        // after the name, the caller posts and reads in turn
+  bool ascii = false;       // the caller's terminal takes no ANSI: the ASCII bulletin
+  bool oneMachine = false;  // no other machine posts to the board (CORVANTO_MACHINES=one)
+  // The caller's screen rows, which the news pauses at (0: never); without
+  // it a DOOR.SYS's page length, else kScreenRows.
+  std::optional<int> screenRows;
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;

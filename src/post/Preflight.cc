@@ -5,6 +5,8 @@
 #include "bulletin/BulletinNames.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
+#include "input/BoardLocks.h"
+#include "input/BoardSettings.h"
 #include "input/WaitingArticles.h"
 #include "platform/ChildProgram.h"
 #include "platform/Files.h"
@@ -99,10 +101,120 @@ void CheckTextfilesDirectory(const std::string& arguments, const BulletinNames& 
                 "the textfiles directory " + NativeFileName(directory) + " cannot be looked into");
 }
 
+BulletinNames boardNames;  // the board's, for a read that must wait for a replacement
+
+// A bulletin can be opened for reading; one that another node is replacing
+// meanwhile is opened again under the lock.
+void CheckReadable(const std::string& target) {
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  const FileFault fault = OpenBulletinToRead(boardNames, target, handle);
+  if (fault == FileFault::None) (void)files.Close(handle);
+  // Gone for good under the lock: there is no bulletin, which the door makes.
+  FileStatus status;
+  if (fault == FileFault::FileNotFound && files.Status(target, status) == FileFault::None &&
+      status.kind == EntryKind::Missing) {
+    return;
+  }
+  RefuseOnFault(fault, "the bulletin " + NativeFileName(target) + " cannot be read");
+}
+
+// A probe file that a killed check left: a check's probe lives for a
+// moment, and the check holds its lock from right after making it until it
+// has removed it, so one that is a minute older than this check's own
+// (`made`, by the file system's clock) and whose lock is free is no live
+// check's. It goes with the bulletin's second name of the same tail.
+void ClearKilledProbes(const std::string& directory, const std::string& fileName,
+                       const std::string& made) {
+  constexpr std::int64_t kProbeAgeSeconds = 60;
+  FileServices& files = CurrentFileServices();
+  FileStatus own;
+  std::vector<std::string> entries;
+  if (files.Status(made, own) != FileFault::None ||
+      files.List(WhereOf(directory), entries) != FileFault::None) {
+    return;
+  }
+  for (const std::string& entry : entries) {
+    if (!IsProbeOf(entry, fileName) ||
+        !SameDosName(std::string_view(entry).substr(entry.size() - kProbeSuffix.size()),
+                     kProbeSuffix)) {
+      continue;
+    }
+    FileStatus status;
+    if (files.Status(directory + entry, status) != FileFault::None ||
+        status.kind != EntryKind::File ||
+        own.modified - status.modified < kProbeAgeSeconds * kModifiedTicksPerSecond) {
+      continue;
+    }
+    FileHandle held;
+    if (files.Lock(directory + entry, 0, held) != FileFault::None) continue;
+    const std::string stem = entry.substr(0, entry.size() - kProbeSuffix.size());
+    (void)files.Remove(directory + stem + std::string(kProbeAsideSuffix));
+    (void)files.Remove(directory + entry);
+    (void)files.Unlock(held);
+  }
+}
+
+constexpr std::string_view kProbeBytes = "probe\r\n";
+
+// A new file made beside the bulletin and locked for as long as it stands,
+// so that no other check takes it for a killed one's; empty where another
+// check took it before its lock was on (it is then made again).
+std::string MakeProbe(const std::string& where, const std::string& fileName,
+                      const std::string& target, FileHandle& held) {
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  std::string made;
+  RefuseOnFault(files.CreateUnique(where, fileName + ".", std::string(kProbeSuffix), handle, made),
+                "no new file can be made in the directory " + NativeFileName(where) +
+                    " of the bulletin " + NativeFileName(target));
+  // Its bytes tell it from an empty file of the same name that a clearing
+  // check's lock made after it was taken away.
+  const FileFault written = files.Write(handle, kProbeBytes.data(), kProbeBytes.size());
+  (void)files.Close(handle);
+  if (written != FileFault::None) (void)files.Remove(made);
+  RefuseOnFault(written, "no new file can be written in the directory " + NativeFileName(where) +
+                             " of the bulletin " + NativeFileName(target));
+  constexpr int kProbeLockSeconds = 2;
+  const FileFault locked = files.Lock(made, kProbeLockSeconds, held);
+  // Where the file system cannot lock files, the board's lock below says
+  // so; the probe goes on unguarded.
+  if (locked == FileFault::LocksUnavailable) return made;
+  if (locked != FileFault::None) {
+    (void)files.Remove(made);
+    RefuseOnFault(locked, "the new file " + NativeFileName(made) + " cannot be locked");
+  }
+  FileStatus status;
+  if (files.Status(made, status) == FileFault::None && status.kind == EntryKind::File &&
+      status.length == static_cast<std::int64_t>(kProbeBytes.size())) {
+    return made;
+  }
+  // Taken away meanwhile; an empty file of its name is what a lock made
+  // after that, this one's or a clearing check's, and goes too.
+  if (status.kind == EntryKind::File && status.length == 0) (void)files.Remove(made);
+  (void)files.Unlock(held);
+  held = FileHandle{};
+  return "";
+}
+
+// The bulletin's second name, as the commit keeps it aside. A link made
+// while another node renames a new bulletin over the old one can meet the
+// old one already gone: it is made again under the lock.
+FileFault KeepAsideProbe(const std::string& target, const std::string& aside) {
+  FileServices& files = CurrentFileServices();
+  const FileFault kept = files.KeepCopy(target, aside);
+  if (kept != FileFault::FileNotFound) return kept;
+  constexpr int kLockWaitSeconds = 30;
+  FileHandle lock;
+  if (files.Lock(boardNames.lock.bytes(), kLockWaitSeconds, lock) != FileFault::None) return kept;
+  const FileFault again = files.KeepCopy(target, aside);
+  (void)files.Unlock(lock);
+  return again;
+}
+
 // What the door's commit does beside a bulletin: a new file made there,
 // the old bulletin kept aside under a second name, both removed again. The
-// names are those of the commit's own temporary files, which the next run
-// clears if this one is killed meanwhile.
+// probe's names are its own, which no commit clears as its leftovers.
 void CheckReplaceable(const std::string& bulletin) {
   FileServices& files = CurrentFileServices();
   std::string target;
@@ -114,51 +226,46 @@ void CheckReplaceable(const std::string& bulletin) {
   if (status.kind == EntryKind::Directory || status.kind == EntryKind::Other) {
     RefusePost("the bulletin " + NativeFileName(target) + " is not a file");
   }
-  if (status.kind == EntryKind::File) {
-    FileHandle handle;
-    RefuseOnFault(files.Open(target, FileMode::Read, handle),
-                  "the bulletin " + NativeFileName(target) + " cannot be read");
-    (void)files.Close(handle);
-  }
+  if (status.kind == EntryKind::File) CheckReadable(target);
   const std::string directory = DirectoryPart(target);
-  const std::string where = directory.empty() ? ".\\" : directory;
-  FileHandle handle;
+  const std::string where = WhereOf(directory);
+  const std::string fileName = target.substr(directory.size());
+  FileHandle held;
   std::string made;
-  RefuseOnFault(files.CreateUnique(where, target.substr(directory.size()) + ".",
-                                   std::string(kReplacementSuffix), handle, made),
-                "no new file can be made in the directory " + NativeFileName(where) +
-                    " of the bulletin " + NativeFileName(target));
-  (void)files.Close(handle);
+  for (int attempt = 0; attempt < 3 && made.empty(); ++attempt) {
+    made = MakeProbe(where, fileName, target, held);
+  }
+  if (made.empty()) RefusePost("the new file beside " + NativeFileName(target) + " did not stay");
+  ClearKilledProbes(directory, fileName, made);
   FileFault kept = FileFault::None;
   std::string aside;
   if (status.kind == EntryKind::File) {
-    aside = made.substr(0, made.size() - kReplacementSuffix.size()) + std::string(kAsideSuffix);
-    kept = files.KeepCopy(target, aside);
+    aside = made.substr(0, made.size() - kProbeSuffix.size()) + std::string(kProbeAsideSuffix);
+    kept = KeepAsideProbe(target, aside);
   }
-  const FileFault removed = files.Remove(made);
   if (kept == FileFault::None && !aside.empty()) (void)files.Remove(aside);
+  const FileFault removed = files.Remove(made);
+  if (held.value != FileHandle{}.value) (void)files.Unlock(held);
   RefuseOnFault(
       kept, "the bulletin " + NativeFileName(target) + " cannot be kept aside for its replacement");
   RefuseOnFault(removed, "the file " + NativeFileName(made) + " cannot be removed again");
 }
 
-// The lock as the door takes it, let go at once; a lock that another node
-// holds right now is no failure. A missing lock file is made by the door,
-// which the new file above has shown it can.
-void CheckLock(const std::string& lock) {
-  FileServices& files = CurrentFileServices();
+// The lock as the door takes it (made where it is missing), let go at
+// once; a lock that another node holds right now is no failure. A file
+// system whose locks do not reach the other machines, or fail, is refused.
+void CheckLock(const BulletinNames& names) {
+  FileFault fault = FileFault::None;
+  const std::string problem = BoardLockProblem(names, MissingLock::Make, fault);
+  if (!problem.empty()) RefusePost(problem);
+  if (fault == FileFault::None) return;
   FileStatus status;
-  RefuseOnFault(files.Status(lock, status),
-                "the lock file " + NativeFileName(lock) + " cannot be looked at");
-  if (status.kind == EntryKind::Missing) return;
-  FileHandle handle;
-  const FileFault fault = files.Lock(lock, 0, handle);
-  if (fault == FileFault::None) {
-    (void)files.Unlock(handle);
+  if (fault == FileFault::PermissionDenied &&
+      CurrentFileServices().Status(names.lock.bytes(), status) == FileFault::None &&
+      status.kind == EntryKind::File) {
     return;
   }
-  if (fault == FileFault::PermissionDenied && status.kind == EntryKind::File) return;
-  RefuseOnFault(fault, "the lock file " + NativeFileName(lock) + " cannot be opened");
+  RefuseOnFault(fault, "the lock file " + NativeFileName(names.lock.bytes()) + " cannot be opened");
 }
 
 // The waiting room takes the article once the caller has typed it, and the
@@ -217,10 +324,17 @@ void CheckPostCanSucceed(const PostPlan& plan) {
   SetPostStep("");
   const BulletinNames names = NamesOf(settings.textfilesDir, settings.filePrefix);
   CheckTextfilesDirectory(plan.arguments, names, settings.textfilesDir.bytes());
+  boardNames = names;
+  std::string settingProblem;
+  const bool oneMachine = ConfiguredOneMachine(settingProblem);
+  if (const std::string problem = LockReachProblem(names, oneMachine, settingProblem);
+      !problem.empty()) {
+    RefusePost(problem);
+  }
   for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
     CheckReplaceable(names.Of(bulletin).bytes());
   }
-  CheckLock(names.lock.bytes());
+  CheckLock(names);
   CheckWaitingRoom(names.waiting.bytes());
 }
 

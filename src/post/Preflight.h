@@ -20,12 +20,16 @@ struct PostPlan {
 /// the door reads it (a number the door cannot take stops the run through
 /// the failure stop); the textfiles directory exists (one that does not, but
 /// whose value has no ")" or is the start of an existing name there, is
-/// told as a command line the host likely cut, with its length); a new file
-/// can be made and removed beside each bulletin, each existing bulletin can
-/// be read and kept aside as the door's commit does, and an existing lock
-/// file opens as the door opens it (held for no time; another node's lock
-/// is no failure). The relative names are taken from the current
-/// directory. Refuses the post (RefusePost) at the first check that fails.
+/// told as a command line the host likely cut, with its length); the
+/// board's file system passes its locks on to other machines, unless the
+/// board is said to have one (BoardLockProblem); the lock file, made where
+/// it is missing, locks as the door locks it (held for no time; another
+/// node's lock is no failure); a new file can be made and removed beside
+/// each bulletin (under names of its own, which no commit clears), each
+/// existing bulletin can be read (again under the lock, where another
+/// node's replacement got in the way) and kept aside as the door's commit
+/// does. The relative names are taken from the current directory. Refuses
+/// the post (RefusePost) at the first check that fails.
 void CheckPostCanSucceed(const PostPlan& plan);
 
 /// The command line the host started corvanto-post with; main sets it, and

@@ -12,13 +12,15 @@ constexpr unsigned char kWill = 0xFB;
 constexpr unsigned char kDo = 0xFD;
 constexpr unsigned char kEcho = 0x01;
 constexpr unsigned char kSuppressGoAhead = 0x03;
+constexpr unsigned char kWindowSize = 0x1F;  // NAWS
 
 }  // namespace
 
 std::string TelnetInput::Greeting() {
   const unsigned char bytes[] = {kInterpretAsCommand, kWill, kEcho,
                                  kInterpretAsCommand, kWill, kSuppressGoAhead,
-                                 kInterpretAsCommand, kDo,   kSuppressGoAhead};
+                                 kInterpretAsCommand, kDo,   kSuppressGoAhead,
+                                 kInterpretAsCommand, kDo,   kWindowSize};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -55,6 +57,7 @@ std::optional<char> TelnetInput::Take(char byte) {
                : code == kSubnegotiationBegin ? State::Subnegotiation
                                               : State::Data;
       subnegotiationBytes_ = 0;
+      subnegotiation_.clear();
       return std::nullopt;
     case State::Option:
       state_ = State::Data;
@@ -67,13 +70,33 @@ std::optional<char> TelnetInput::Take(char byte) {
         return Take(byte);
       }
       if (state_ == State::Subnegotiation) {
-        if (code == kInterpretAsCommand) state_ = State::SubnegotiationCommand;
+        if (code == kInterpretAsCommand) {
+          state_ = State::SubnegotiationCommand;
+        } else {
+          subnegotiation_ += byte;
+        }
+      } else if (code == kSubnegotiationEnd) {
+        state_ = State::Data;
+        EndSubnegotiation();
       } else {
-        state_ = code == kSubnegotiationEnd ? State::Data : State::Subnegotiation;
+        state_ = State::Subnegotiation;
+        subnegotiation_ += byte;  // IAC IAC: the byte FFh
       }
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+// A window-size report: NAWS, then the width and the height, two bytes
+// each, high byte first. A height of 0 says the client does not know it.
+void TelnetInput::EndSubnegotiation() {
+  if (subnegotiation_.size() != 5 ||
+      static_cast<unsigned char>(subnegotiation_[0]) != kWindowSize) {
+    return;
+  }
+  const int rows = static_cast<unsigned char>(subnegotiation_[3]) * 256 +
+                   static_cast<unsigned char>(subnegotiation_[4]);
+  if (rows >= 5 && rows <= 250) windowRows_ = rows;
 }
 
 }  // namespace corvanto

@@ -13,7 +13,8 @@ namespace corvanto {
 class TelnetInput {
  public:
   /// What to send first: the server echoes and suppresses go-ahead, so the
-  /// client sends each key as it is typed and shows nothing itself.
+  /// client sends each key as it is typed and shows nothing itself; and it
+  /// asks the client for its window size (NAWS).
   static std::string Greeting();
   /// `bytes` as they go to the client: each FFh doubled (IAC IAC), so no
   /// byte of the text reads as a command.
@@ -24,6 +25,11 @@ class TelnetInput {
   /// its end is over there: the bytes after it are keys again.
   std::optional<char> Take(char byte);
 
+  /// The rows of the client's window as its last window-size report (IAC
+  /// SB NAWS ... IAC SE) gave them, 5 to 250; nothing before a report, or
+  /// for a report of no size or another.
+  std::optional<int> windowRows() const { return windowRows_; }
+
   /// The most bytes a subnegotiation holds between IAC SB and IAC SE: far
   /// more than a window size, a terminal type or a client's environment
   /// takes.
@@ -31,8 +37,12 @@ class TelnetInput {
 
  private:
   enum class State { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
+  void EndSubnegotiation();
+
   State state_ = State::Data;
   std::size_t subnegotiationBytes_ = 0;  // taken since IAC SB
+  std::string subnegotiation_;           // its bytes, FFh once for IAC IAC
+  std::optional<int> windowRows_;
 };
 
 }  // namespace corvanto

@@ -120,7 +120,8 @@ const char* StepOf(StopPlace place) {
 
 // "failed writing a file /srv/bbs/NEWS.ANS.1A2B.TMP: the disk is full
 // ("Disk full" at 1300:0030); the article waits in /srv/bbs/node1".
-void LogStop(const Text& message, StopPlace place, std::string_view fileName) {
+void LogStop(const Text& message, StopPlace place, std::string_view fileName,
+             const char* plainWords) {
   // A set-up that cannot serve: the message is the whole reason.
   if (place == StopPlace::CheckSetUp || place == StopPlace::UsageError) {
     LogFailureLine("refused: " + message.bytes());
@@ -129,7 +130,8 @@ void LogStop(const Text& message, StopPlace place, std::string_view fileName) {
   std::string line = "failed";
   if (const char* step = StepOf(place); *step != '\0') line += std::string(" ") + step;
   if (!fileName.empty()) line += " " + ShownFileName(std::string(fileName));
-  const std::string words = PlainWordsOf(message.bytes(), place);
+  const std::string words =
+      plainWords != nullptr ? plainWords : PlainWordsOf(message.bytes(), place);
   line += ": " + words;
   if (words != message.bytes()) {
     line += " (\"" + message.bytes() + "\" at " + StopAddressOf(place) + ")";
@@ -150,7 +152,12 @@ std::string StopAddressOf(StopPlace place) {
 
 void StopRun(const Text& message, StopPlace place) { StopRunOnFile(message, place, {}); }
 
-void StopRunOnFile(const Text& message, StopPlace place, std::string_view fileName) {
+namespace {
+
+// The stop, with the log line in `plainWords` where the message is a text
+// that says something else.
+[[noreturn]] void StopSaying(const Text& message, StopPlace place, std::string_view fileName,
+                             const char* plainWords) {
   // The name may be that of a file the cleanup closes, so it is kept first.
   const std::string failedFile(fileName);
   // The cleanup comes first: whatever happens to standard output, no
@@ -159,7 +166,7 @@ void StopRunOnFile(const Text& message, StopPlace place, std::string_view fileNa
     cleanup = nullptr;
     pending->Abandon();
   }
-  LogStop(message, place, failedFile);
+  LogStop(message, place, failedFile, plainWords);
   if (interceptor) {
     interceptor(message);
   }
@@ -167,12 +174,22 @@ void StopRunOnFile(const Text& message, StopPlace place, std::string_view fileNa
   EndProcess(place == StopPlace::UsageError ? 2 : 1);
 }
 
-void CheckFileCall(FileFault fault, StopPlace place) {
-  if (fault != FileFault::None) StopRun(FileFaultMessage(fault), place);
+}  // namespace
+
+void StopRunOnFile(const Text& message, StopPlace place, std::string_view fileName) {
+  StopSaying(message, place, fileName, nullptr);
 }
 
+void StopRunSaying(const Text& message, StopPlace place, const std::string& words) {
+  StopSaying(message, place, {}, words.c_str());
+}
+
+void CheckFileCall(FileFault fault, StopPlace place) { CheckFileCall(fault, place, {}); }
+
 void CheckFileCall(FileFault fault, StopPlace place, std::string_view fileName) {
-  if (fault != FileFault::None) StopRunOnFile(FileFaultMessage(fault), place, fileName);
+  if (fault != FileFault::None) {
+    StopSaying(FileFaultMessage(fault), place, fileName, FileFaultPlainWords(fault));
+  }
 }
 
 void SetStopOutcome(std::string text) { outcome = std::move(text); }

@@ -61,6 +61,10 @@ class StopCleanup {
 /// line names.
 [[noreturn]] void StopRunOnFile(const Text& message, StopPlace place, std::string_view fileName);
 
+/// The stop for a failure that the door's text `message` names only in
+/// part: the log line says `words` instead.
+[[noreturn]] void StopRunSaying(const Text& message, StopPlace place, const std::string& words);
+
 /// The one place where a file service's fault becomes a failure stop:
 /// returns at FileFault::None, stops the run with the fault's message
 /// otherwise (naming `fileName` in the log line, where it is given).

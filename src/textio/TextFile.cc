@@ -1,6 +1,7 @@
 #include "textio/TextFile.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -32,9 +33,9 @@ struct OpenTextFile {
   bool lastLineAsWritten = false;
   bool physicalEnd = false;  // the last read gave no byte
   bool endMark = false;      // a 1Ah was met: nothing after it is read
-  bool hashing = false;      // every block read goes into readHash
   bool inMemory = false;     // TextFileOfBytes: no handle to close
-  std::uint64_t readHash = 0;
+  int hashes = 0;            // every block read goes into the first `hashes` of readHashes
+  std::array<std::uint64_t, 2> readHashes{};
   std::vector<char> pending;  // bytes written and not yet sent: the first pendingSize
   std::size_t pendingSize = 0;
 };
@@ -113,8 +114,10 @@ bool Refill(OpenTextFile& file) {
   file.bufferStart += static_cast<std::int64_t>(file.readEnd);
   file.readAt = 0;
   file.readEnd = got;
-  if (file.hashing)
-    file.readHash = Fnv1a64(std::string_view(file.buffer.data(), got), file.readHash);
+  for (int index = 0; index < file.hashes; ++index) {
+    std::uint64_t& hash = file.readHashes[static_cast<std::size_t>(index)];
+    hash = Fnv1a64(std::string_view(file.buffer.data(), got), hash);
+  }
   if (got == 0) file.physicalEnd = true;
   return got > 0;
 }
@@ -462,11 +465,18 @@ TextFile OpenInput(const Text& name, LineEnds lineEnds) {
 }
 
 void HashBytesRead(TextFile& file, std::uint64_t start) {
-  file.open().hashing = true;
-  file.open().readHash = start;
+  file.open().hashes = 1;
+  file.open().readHashes = {start, 0};
 }
 
-std::uint64_t BytesReadHash(const TextFile& file) { return file.open().readHash; }
+void HashBytesRead(TextFile& file, std::uint64_t start, std::uint64_t secondStart) {
+  file.open().hashes = 2;
+  file.open().readHashes = {start, secondStart};
+}
+
+std::uint64_t BytesReadHash(const TextFile& file) { return file.open().readHashes[0]; }
+
+std::uint64_t SecondBytesReadHash(const TextFile& file) { return file.open().readHashes[1]; }
 
 TextFile TextFileOfBytes(std::string bytes, LineEnds lineEnds, std::string name) {
   auto open = std::make_unique<OpenTextFile>();

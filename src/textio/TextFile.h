@@ -49,8 +49,12 @@ TextFile OpenInput(const Text& name, LineEnds lineEnds = LineEnds::CarriageRetur
 /// time, before anything is dropped) goes into a 64-bit FNV-1a hash that
 /// starts at `start`; call it before the first read.
 void HashBytesRead(TextFile& file, std::uint64_t start);
+/// As above, with a second hash beside it that starts at `secondStart`.
+void HashBytesRead(TextFile& file, std::uint64_t start, std::uint64_t secondStart);
 /// That hash of the bytes read so far.
 std::uint64_t BytesReadHash(const TextFile& file);
+/// The second hash of the bytes read so far.
+std::uint64_t SecondBytesReadHash(const TextFile& file);
 
 /// A file whose bytes are `bytes`, read as a file of them is read but from
 /// memory: no file call is made for it, and none can fail. For bytes read

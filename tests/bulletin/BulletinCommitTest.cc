@@ -78,6 +78,136 @@ TEST(BulletinCommit, AFailedSecondRenamePutsTheFirstFileBack) {
   EXPECT_EQ((Names{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), dir.Listing());
 }
 
+// The old ANSI bulletin is looked at before it is kept aside; where that
+// look fails the commit cannot tell whether there is one to keep, and
+// stops before any rename, so no later failure can lose it.
+TEST(BulletinCommit, AFailedLookAtTheOldBulletinStopsTheCommitBeforeAnyRename) {
+  TempDir dir;
+  dir.Write("NEWS.ANS", "old ansi\r\n");
+  dir.Write("NEWS.ASC", "old ascii\r\n");
+  std::size_t failAt = 0;
+  {
+    BulletinCommit commit(kNews);
+    WriteBothNew(commit);
+    FaultyFileServices counting;
+    commit.Commit();
+    const std::vector<std::string>& calls = counting.callNames();
+    const auto look = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+      return call.starts_with("Status") && call.ends_with("NEWS.ANS");
+    });
+    ASSERT_NE(calls.end(), look);
+    failAt = static_cast<std::size_t>(look - calls.begin()) + 1;
+  }
+  dir.Write("NEWS.ANS", "old ansi\r\n");
+  dir.Write("NEWS.ASC", "old ascii\r\n");
+  {
+    BulletinCommit commit(kNews);
+    WriteBothNew(commit);
+    FaultyFileServices faulty(failAt, FileFault::DeviceIoError);
+    EXPECT_EQ("Device I/O error", StopMessageOf([&] { commit.Commit(); }));
+    EXPECT_EQ(0u, faulty.CountOf("Rename"));
+  }
+  EXPECT_EQ("old ansi\r\n", dir.Read("NEWS.ANS"));
+  EXPECT_EQ("old ascii\r\n", dir.Read("NEWS.ASC"));
+  EXPECT_EQ((Names{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), dir.Listing());
+}
+
+// The system's file services, with names in every listing that are gone
+// already, as a network file system's cache of the directory gives them.
+class StaleListing final : public FileServices {
+ public:
+  explicit StaleListing(std::vector<std::string> gone)
+      : gone_(std::move(gone)), system_(SystemFileServices()) {
+    UseFileServices(this);
+  }
+  ~StaleListing() override { UseFileServices(nullptr); }
+  StaleListing(const StaleListing&) = delete;
+  StaleListing& operator=(const StaleListing&) = delete;
+
+  FileFault List(const std::string& directory, std::vector<std::string>& names) override {
+    const FileFault fault = system_.List(directory, names);
+    names.insert(names.end(), gone_.begin(), gone_.end());
+    return fault;
+  }
+  FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
+    return system_.Open(name, mode, handle);
+  }
+  FileFault CreateUnique(const std::string& directory, const std::string& stem,
+                         const std::string& suffix, FileHandle& handle,
+                         std::string& name) override {
+    return system_.CreateUnique(directory, stem, suffix, handle, name);
+  }
+  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override {
+    return system_.Read(handle, buffer, capacity, got);
+  }
+  FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override {
+    return system_.Write(handle, bytes, size);
+  }
+  FileFault Length(FileHandle handle, std::int64_t& length) override {
+    return system_.Length(handle, length);
+  }
+  FileFault StartFlushToDisk(FileHandle handle) override {
+    return system_.StartFlushToDisk(handle);
+  }
+  FileFault FlushToDisk(FileHandle handle) override { return system_.FlushToDisk(handle); }
+  FileFault Close(FileHandle handle) override { return system_.Close(handle); }
+  FileFault Status(const std::string& name, FileStatus& status) override {
+    return system_.Status(name, status);
+  }
+  FileFault LinkStatus(const std::string& name, FileStatus& status) override {
+    return system_.LinkStatus(name, status);
+  }
+  FileFault Remove(const std::string& pattern) override { return system_.Remove(pattern); }
+  FileFault FinalName(const std::string& name, std::string& finalName) override {
+    return system_.FinalName(name, finalName);
+  }
+  FileFault Rename(const std::string& from, const std::string& to) override {
+    return system_.Rename(from, to);
+  }
+  FileFault KeepCopy(const std::string& from, const std::string& to) override {
+    return system_.KeepCopy(from, to);
+  }
+  FileFault MakeDirectory(const std::string& name) override { return system_.MakeDirectory(name); }
+  FileFault RemoveEmptyDirectory(const std::string& name) override {
+    return system_.RemoveEmptyDirectory(name);
+  }
+  FileFault FlushDirectory(const std::string& directory) override {
+    return system_.FlushDirectory(directory);
+  }
+  FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override {
+    return system_.Lock(name, waitSeconds, handle);
+  }
+  FileFault Unlock(FileHandle handle) override { return system_.Unlock(handle); }
+
+ private:
+  std::vector<std::string> gone_;
+  FileServices& system_;
+};
+
+// A killed run's leftovers and marker that the listing shows but that are
+// gone by now (another node's commit took them; the directory's cache is
+// late): nothing of theirs is put back or settled, and the bulletins stand.
+// What the check before the caller types leaves is its own: never taken.
+TEST(BulletinCommit, TakesNoFileAlreadyGoneAndNoProbeOfTheCheck) {
+  TempDir dir;
+  dir.Write("NEWS.ANS", "old ansi\r\n");
+  dir.Write("NEWS.ASC", "old ascii\r\n");
+  dir.Write("NEWS.ANS.0123456789ABCDEF.PRB", "");
+  dir.Write("NEWS.ANS.0123456789ABCDEF.PRA", "old ansi\r\n");
+  {
+    // An old ANSI bulletin kept aside with a new ASCII one not renamed: a
+    // commit killed between its renames, whose pair would go back.
+    const StaleListing stale({"NEWS.ANS.00000000FFFFFFFF.OLD", "NEWS.ASC.00000000FFFFFFFF.TMP",
+                              "NEWS.0123456789ABCDEF.N.N.CMT"});
+    EXPECT_EQ("", StopMessageOf([] { const BulletinCommit commit(kNews); }));
+  }
+  EXPECT_EQ("old ansi\r\n", dir.Read("NEWS.ANS"));
+  EXPECT_EQ("old ascii\r\n", dir.Read("NEWS.ASC"));
+  EXPECT_EQ((Names{"NEWS.ANS", "NEWS.ANS.0123456789ABCDEF.PRA", "NEWS.ANS.0123456789ABCDEF.PRB",
+                   "NEWS.ASC", "NEWS.LCK"}),
+            dir.Listing());
+}
+
 TEST(BulletinCommit, TheStopDiscardsUnfinishedReplacements) {
   TempDir dir;
   dir.Write("NEWS.ANS", "old\r\n");

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/BulletinNames.h"
+#include "bulletin/WebFiles.h"
 #include "door/DoorRun.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDir.h"
@@ -87,6 +89,41 @@ TEST(DoorRun, PutsEachBulletinOnTheDiskBeforeItsRenameAndTheRenamesBeforeTheArti
     EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}),
               TempDirListing(node.path()));
   }
+}
+
+// The web files are replaced the same way: each new file on the disk
+// before it is renamed over the one a web server shows, so a power cut
+// leaves the old page or the new one, never an empty one.
+TEST(WebFiles, PutsEachFileOnTheDiskBeforeItsRename) {
+  TempDir node;
+  std::filesystem::create_directory(node.path() / "www");
+  node.Write("CORVANTO.ASW", CrLfLines({"Subject", "Body"}));
+  ASSERT_EQ(0, RunDoor("5"));
+  node.Write("NEWS.WEB", "directory " + (node.path() / "www").string() +
+                             "/\r\ntitle News\r\nkey 0123456789abcdef0123456789abcdef\r\n");
+  FaultyFileServices recording;
+  ASSERT_EQ("", RefreshWebFiles(NamesOf(".\\", "NEWS")));
+  const Calls& calls = recording.callNames();
+  for (const std::string_view file : {kPageFileName, kFeedFileName}) {
+    SCOPED_TRACE(file);
+    std::size_t rename = calls.size();
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+      if (calls[index].starts_with("Rename ") && calls[index].ends_with(file)) rename = index;
+    }
+    ASSERT_LT(rename, calls.size());
+    const std::string temporary = calls[rename].substr(7, calls[rename].find(' ', 7) - 7);
+    std::size_t lastWrite = calls.size();
+    std::size_t flush = calls.size();
+    for (std::size_t index = 0; index < rename; ++index) {
+      if (calls[index] == "Write " + temporary) lastWrite = index;
+      if (calls[index] == "FlushToDisk " + temporary) flush = index;
+    }
+    ASSERT_LT(lastWrite, calls.size());
+    EXPECT_LT(lastWrite, flush);
+    EXPECT_LT(flush, rename);
+  }
+  EXPECT_TRUE(node.Has("www/index.html"));
+  EXPECT_TRUE(node.Has("www/feed.atom"));
 }
 
 }  // namespace

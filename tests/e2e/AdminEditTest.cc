@@ -141,5 +141,29 @@ TEST(AdminEdit, RefusesATextThatNoCallerCouldPostAndChangesNothing) {
       node.Listing());
 }
 
+// The most a caller's editor lets through is taken: a subject of 52
+// characters and a body of 98 lines, posted as the door would have.
+TEST(AdminEdit, TakesTheLongestTextACallerCouldPost) {
+  const std::string subject(52, 's');
+  Lines body;
+  std::string text = subject + "\n";
+  for (int line = 1; line <= 98; ++line) {
+    body.push_back("line " + std::to_string(line));
+    text += body.back() + "\n";
+  }
+  const std::string today = TodayText();
+  TempDir wanted;
+  PostBoard(wanted, {"99"}, 2, subject, body);
+  TempDir node;
+  PostBoard(node, {"99"}, 2, "", {});
+  node.Write("NEW.TXT", text);
+  const AdminResult edit = RunAdminIn(node.path(), {"edit", "2", "--from", "NEW.TXT"});
+  if (TodayText() != today) GTEST_SKIP() << "the runs crossed midnight";
+  ASSERT_EQ(0, edit.exitStatus) << edit.standardError;
+  EXPECT_NE(std::string::npos, edit.standardOutput.find(", 98 lines")) << edit.standardOutput;
+  EXPECT_EQ(wanted.Read("NEWS.ANS"), node.Read("NEWS.ANS"));
+  EXPECT_EQ(wanted.Read("NEWS.ASC"), node.Read("NEWS.ASC"));
+}
+
 }  // namespace
 }  // namespace corvanto

@@ -240,6 +240,31 @@ TEST(AdminWeb, EveryCommitOfTheToolRefreshesTheFilesAndAFailureKeepsTheChange) {
   EXPECT_FALSE(fs::exists(node.path() / "NEWS.WEB"));
 }
 
+// The feed's ids are made from the board's key, drawn once: `web on` run
+// again (a new title, a new address) keeps it, so a feed reader never sees
+// the old articles as new ones.
+TEST(AdminWeb, WebOnRunAgainKeepsTheFeedsIds) {
+  TempDir node;
+  MakeBoard(node);
+  const auto ids = [&node] {
+    std::vector<std::string> found;
+    const std::string feed = node.Read("www/feed.atom");
+    for (std::size_t at = feed.find("<id>"); at != std::string::npos;
+         at = feed.find("<id>", at + 1)) {
+      found.push_back(feed.substr(at, feed.find("</id>", at) - at));
+    }
+    return found;
+  };
+  ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www"}).exitStatus);
+  const std::vector<std::string> first = ids();
+  ASSERT_EQ(4u, first.size()) << node.Read("www/feed.atom");
+  ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www", "--title", "Another name", "--base-url",
+                                        "https://bbs.example.org/"})
+                   .exitStatus);
+  EXPECT_NE(std::string::npos, node.Read("www/feed.atom").find("Another name"));
+  EXPECT_EQ(first, ids());
+}
+
 // What the sysop may get wrong is refused with a word, and nothing changes:
 // a command line the tool does not take with status 2, a directory that is
 // not there or a board without the setting with 1; a dry run writes nothing.
@@ -259,6 +284,14 @@ TEST(AdminWeb, RefusesWhatCannotBeASetting) {
        "corvanto-admin: --base-url: the address holds a blank, a control character or one of "
        "\" ' < > \\ `"},
       {{"web", "on", "www", "--title", "a\x1B[2Jb"},
+       2,
+       "corvanto-admin: --title: the title holds a control character"},
+      {{"web", "on", "www", "--title", "next\xC2\x85line"},  // NEL, a C1 control
+       2,
+       "corvanto-admin: --title: the title holds a control character"},
+      {{"web", "on", "www", "--title",
+        "a\xC2\x9B"
+        "2Jb"},  // CSI, a C1 control
        2,
        "corvanto-admin: --title: the title holds a control character"},
       {{"web", "on", "www", "--title", "\xFF"},

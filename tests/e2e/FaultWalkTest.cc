@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "e2e/E2e.h"
+#include "input/AnswerFile.h"
 #include "support/FaultyFileServices.h"
 
 namespace corvanto {
@@ -250,6 +252,121 @@ TEST(FaultWalk, AKillWhileARunFindsItsArticlePostedPostsNothingTwice) {
     ExpectTheNextRunPostsOnce(node, fresh);
   }
   EXPECT_EQ(1u, markerLeft);
+}
+
+// A board whose waiting room holds one entry, as corvanto-post saved it.
+struct WaitingBoard {
+  TempDir board;
+  std::filesystem::path entry = board.path() / "NEWS.WAIT" / "20270104-013000-0001-4242";
+
+  explicit WaitingBoard(const Bulletins& old) {
+    std::filesystem::create_directories(entry);
+    board.Write("NEWS.ANS", old.ansi);
+    board.Write("NEWS.ASC", old.ascii);
+    WriteBytes(entry / "CORVANTO.ASW", kAnswer);
+    WriteBytes(entry / "DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+    WriteBytes(entry / "WAITING.INF", "saved 2027-01-04 01:30:00\ntail 9 /TXTFILES(..\\..\\)\n");
+  }
+  ProgramResult RunDoor(std::size_t call) const {
+    return RunProgram(CORVANTO_FAULTY_BINARY, entry,
+                      {std::to_string(call), "Kill", "9", "/TXTFILES(..\\..\\)"});
+  }
+  std::vector<std::string> Markers() const {
+    std::vector<std::string> markers = TempDirListing(board.path());
+    std::erase_if(markers, [](const std::string& name) { return !IsMarker(name); });
+    return markers;
+  }
+};
+
+// Right after an upgrade, the marker that the previous version's door left
+// for an entry still waiting (killed after its renames; its key drawn from
+// the entry's path, its answer named by that path) still tells the next
+// run that the article is posted.
+TEST(FaultWalk, AMarkerOfThePreviousVersionForAWaitingEntryIsStillSettled) {
+  const Bulletins old = EarlierNews();
+  std::size_t calls = 0;
+  Bulletins fresh;
+  {
+    const WaitingBoard whole(old);
+    const ProgramResult run = whole.RunDoor(0);
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    calls = FileCallsOf(run.standardOutput);
+    fresh = {whole.board.Read("NEWS.ANS"), whole.board.Read("NEWS.ASC")};
+  }
+  const WaitingBoard killed(old);
+  ASSERT_EQ(128 + 9, killed.RunDoor(calls - 2).exitStatus);
+  ASSERT_EQ(fresh.ansi, killed.board.Read("NEWS.ANS"));
+  ASSERT_TRUE(std::filesystem::exists(killed.entry / "CORVANTO.ASW"));
+  const std::vector<std::string> markers = killed.Markers();
+  ASSERT_EQ(1u, markers.size());
+  // The marker as the previous version named and filled it.
+  const std::string path = std::filesystem::canonical(killed.entry).string();
+  char key[20];
+  std::snprintf(key, sizeof key, "%016llX",
+                static_cast<unsigned long long>(AnswerKey(path, kAnswer)));
+  const std::string former = "NEWS." + std::string(key) + markers[0].substr(5 + 16);
+  std::filesystem::remove(killed.board.path() / markers[0]);
+  killed.board.Write(former, path + "\\CORVANTO.ASW");
+  const ProgramResult next = killed.RunDoor(0);
+  EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
+  EXPECT_EQ(fresh.ansi, killed.board.Read("NEWS.ANS"));
+  EXPECT_EQ(fresh.ascii, killed.board.Read("NEWS.ASC"));
+  EXPECT_FALSE(std::filesystem::exists(killed.entry / "CORVANTO.ASW"));
+  EXPECT_EQ(std::vector<std::string>{}, killed.Markers());
+}
+
+// A board that keeps two articles, where the new article is as long as the
+// one it pushes out: the new bulletins have the old ones' lengths, and only
+// their time of change tells them apart. A run killed after its renames is
+// still known by its marker, and the next run does not post it again.
+TEST(FaultWalk, ARunKilledAfterItsRenamesIsKnownWhereTheBulletinsKeepTheirLength) {
+  const std::vector<std::string> keepTwo{"2"};
+  const std::string answer = "News new\r\nA body line\r\n";
+  Bulletins old;
+  {
+    TempDir seed;
+    seed.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+    for (const char* earlier : {"News one\r\nA body line\r\n", "News two\r\nA body line\r\n",
+                                "News 2.5\r\nA body line\r\n"}) {
+      seed.Write("CORVANTO.ASW", earlier);
+      ASSERT_EQ(0, RunDoorIn(seed, keepTwo).exitStatus);
+    }
+    old = {seed.Read("NEWS.ANS"), seed.Read("NEWS.ASC")};
+  }
+  const auto prepare = [&](const TempDir& node) {
+    node.Write("CORVANTO.ASW", answer);
+    node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+    node.Write("NEWS.ANS", old.ansi);
+    node.Write("NEWS.ASC", old.ascii);
+  };
+  Bulletins fresh;
+  std::size_t calls = 0;
+  {
+    TempDir node;
+    prepare(node);
+    const ProgramResult run = RunProgram(CORVANTO_FAULTY_BINARY, node.path(), {"0", "Kill", "2"});
+    ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+    calls = FileCallsOf(run.standardOutput);
+    fresh = {node.Read("NEWS.ANS"), node.Read("NEWS.ASC")};
+  }
+  ASSERT_NE(old.ansi, fresh.ansi);
+  ASSERT_EQ(old.ansi.size(), fresh.ansi.size());
+  ASSERT_EQ(old.ascii.size(), fresh.ascii.size());
+
+  TempDir node;
+  prepare(node);
+  // The run's last three calls delete the answer, then its marker, then let
+  // the lock go: killed before them, the article is posted and still waits.
+  ASSERT_EQ(128 + 9, RunProgram(CORVANTO_FAULTY_BINARY, node.path(),
+                                {std::to_string(calls - 2), "Kill", "2"})
+                         .exitStatus);
+  ASSERT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+  ASSERT_TRUE(node.Has("CORVANTO.ASW"));
+  const ProgramResult next = RunDoorIn(node, keepTwo);
+  EXPECT_EQ(0, next.exitStatus) << next.standardOutput;
+  EXPECT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
+  EXPECT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
+  EXPECT_EQ(kUsedUp, node.Listing());
 }
 
 }  // namespace

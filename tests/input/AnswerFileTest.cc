@@ -166,5 +166,43 @@ TEST(AnswerKey, IsTakenAsTheAnswerIsRead) {
   EXPECT_NE(first, ReadAnswerFile().key);
 }
 
+// Read in a waiting room's entry, the key is the entry's own name with the
+// bytes, whatever path reaches the entry: two machines agree on it, and two
+// entries of the same words differ. The key the path gave, as earlier
+// versions took it there, comes along; a directory that only has an
+// entry's name, without its WAITING.INF, keeps the path's key.
+TEST(AnswerKey, InAWaitingEntryIsTheEntrysNameWithTheBytes) {
+  const std::string bytes = "Subject\r\nBody\r\n";
+  const std::string name = "20270104-013000-0001-4242";
+  struct Case {
+    const char* place;
+    const char* entry;
+    bool info;
+  };
+  const Case cases[] = {
+      {"first", "20270104-013000-0001-4242", true},
+      {"second", "20270104-013000-0001-4242", true},
+      {"second", "20270104-013000-0002-4242", true},
+      {"third", "20270104-013000-0001-4242", false},
+  };
+  TempDir board;
+  const std::filesystem::path back = std::filesystem::current_path();
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(row.place) + " " + row.entry);
+    const std::filesystem::path entry = board.path() / row.place / "NEWS.WAIT" / row.entry;
+    std::filesystem::create_directories(entry);
+    std::filesystem::current_path(entry);
+    WriteBytes(entry / "CORVANTO.ASW", bytes);
+    if (row.info) WriteBytes(entry / "WAITING.INF", "");
+    const EntryLines read = ReadAnswerFile();
+    std::filesystem::current_path(back);
+    const std::uint64_t pathKey = AnswerKey(std::filesystem::canonical(entry).string(), bytes);
+    EXPECT_EQ(row.info ? AnswerKey(row.entry, bytes) : pathKey, read.key);
+    EXPECT_EQ(pathKey, read.formerKey);
+    EXPECT_EQ(row.info ? row.entry : "", read.entryName);
+  }
+  EXPECT_NE(AnswerKey(name, bytes), AnswerKey("20270104-013000-0002-4242", bytes));
+}
+
 }  // namespace
 }  // namespace corvanto

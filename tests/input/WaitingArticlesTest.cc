@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/WaitingTail.h"
@@ -248,6 +251,108 @@ TEST(WaitingArticles, RemovingAnEntryTakesOnlyItsOwnFilesAndNeverGoesThroughALin
             TempDirListing(entry));
   EXPECT_EQ((std::vector<std::string>{"CORVANTO.ASW", "KEEP.TXT"}), TempDirListing(outside));
   EXPECT_EQ("kept\r\n", ReadBytes(outside / "KEEP.TXT"));
+}
+
+// A process that waits for an entry's lock while its holder removes it
+// never finds half of the entry: the claim fails (the entry went with its
+// lock file), or (where a file deleted while open keeps its name until it
+// is closed) it finds the entry ended, with nothing to post, and removes
+// what is left.
+TEST(WaitingArticles, AnEntryIsRemovedWhileItsClaimIsHeld) {
+  TempDir board;
+  const std::string room = RoomIn(board);
+  WaitingClaim held;
+  ASSERT_EQ(FileFault::None, SaveWaitingArticle(room, SampleArticle(), held));
+  WaitingClaim waiter;
+  bool claimed = false;
+  std::thread waiting([&] { claimed = ClaimWaitingEntry(room, held.name, waiter, 10); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  fs::remove(board.path() / "NEWS.WAIT" / held.name / "CORVANTO.ASW");  // the door used it up
+  (void)RemoveWaitingEntry(held, EntryOutcome::Posted);
+  waiting.join();
+  if (claimed) {
+    WaitingArticle read;
+    const EntryContent content = ReadWaitingEntry(waiter, read);
+    EXPECT_TRUE(content == EntryContent::Ended || content == EntryContent::Gone);
+    (void)RemoveWaitingEntry(waiter);
+  }
+  EXPECT_EQ(std::vector<std::string>{}, TempDirListing(board.path() / "NEWS.WAIT"));
+
+  // The holder lets go only once the entry, its lock file and its directory
+  // are gone.
+  WaitingClaim again;
+  ASSERT_EQ(FileFault::None, SaveWaitingArticle(room, SampleArticle(), again));
+  const FaultyFileServices files;
+  EXPECT_TRUE(RemoveWaitingEntry(again));
+  const std::vector<std::string>& calls = files.callNames();
+  const auto at = [&](const std::string& part) {
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+      if (calls[index].find(part) != std::string::npos) return index;
+    }
+    return calls.size();
+  };
+  EXPECT_LT(at("POSTING.LCK"), at("Unlock"));
+  EXPECT_LT(at("RemoveEmptyDirectory"), at("Unlock"));
+  EXPECT_LT(at("Unlock"), calls.size());
+}
+
+// What a removal stopped part-way leaves reads as ended, or as posted
+// where its record or its missing answer says so: never as an article whose
+// saving never ended, nor as one that cannot be read. A held record keeps
+// the article waiting, and says why; a set-aside one, or a state this
+// version does not know, keeps it out of the order. Each entry goes whole.
+TEST(WaitingArticles, AnEntryPartlyRemovedReadsAsEnded) {
+  const DoorTails tails;
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // of the whole entry, besides POSTING.LCK
+    std::string outcome;             // STATE.INF, when there is one
+    EntryContent content;
+  };
+  const Case cases[] = {
+      {"whole", {"CORVANTO.ASW", "DORINFO1.DEF", "WAITING.INF"}, "", EntryContent::Waiting},
+      {"answer used up", {"DORINFO1.DEF", "WAITING.INF"}, "", EntryContent::Posted},
+      {"recorded posted", {"CORVANTO.ASW", "WAITING.INF"}, "state posted\n", EntryContent::Posted},
+      {"recorded dropped", {"WAITING.INF"}, "state dropped\n", EntryContent::Ended},
+      {"only the lock", {}, "", EntryContent::Ended},
+      {"saving stopped", {"CORVANTO.ASW"}, "", EntryContent::Unfinished},
+      {"held",
+       {"CORVANTO.ASW", "DORINFO1.DEF", "WAITING.INF"},
+       "state held\nreason the door ended with status 1\n",
+       EntryContent::Waiting},
+      {"set aside",
+       {"CORVANTO.ASW", "DORINFO1.DEF", "WAITING.INF"},
+       "state set-aside\nreason its door tail asks for the door's help screen\n",
+       EntryContent::SetAside},
+      {"a later version's state",
+       {"CORVANTO.ASW", "DORINFO1.DEF", "WAITING.INF"},
+       "state checked\n",
+       EntryContent::SetAside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir board;
+    const std::string room = RoomIn(board);
+    WaitingClaim claim;
+    ASSERT_EQ(FileFault::None, SaveWaitingArticle(room, SampleArticle(), claim));
+    const fs::path entry = board.path() / "NEWS.WAIT" / claim.name;
+    for (const char* file : {"CORVANTO.ASW", "DORINFO1.DEF", "WAITING.INF"}) {
+      if (std::find(c.files.begin(), c.files.end(), file) == c.files.end())
+        fs::remove(entry / file);
+    }
+    if (!c.outcome.empty()) WriteBytes(entry / "STATE.INF", c.outcome);
+    WaitingArticle read;
+    EXPECT_EQ(c.content, ReadWaitingEntry(claim, read));
+    if (c.outcome.starts_with("state held")) {
+      EXPECT_EQ(EntryOutcome::Held, read.outcome);
+      EXPECT_EQ("the door ended with status 1", read.outcomeWhy);
+    }
+    if (c.content == EntryContent::SetAside) {
+      EXPECT_NE("", read.problem);
+    }
+    EXPECT_TRUE(RemoveWaitingEntry(claim));
+    EXPECT_EQ(std::vector<std::string>{}, TempDirListing(board.path() / "NEWS.WAIT"));
+  }
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ TEST(WaitingPosts, AFaultThatMayPassKeepsTheOrderAndABadEntryIsSetAside) {
     const std::string room = WaitingRoomOf((board.path() / "NEWS.WAIT").string());
     const std::size_t call = CallReadingFirstInfo(room, names[0]);
     ASSERT_NE(0u, call);
+    // The counting run's door failed and recorded the entry held; the run
+    // that fails meets the entry as the counting run did.
+    ASSERT_TRUE(fs::remove(board.path() / "NEWS.WAIT" / names[0] / "STATE.INF"));
     WaitingPostsResult result;
     {
       FaultyFileServices failing(call, c.fault);
@@ -88,6 +91,30 @@ TEST(WaitingPosts, AFaultThatMayPassKeepsTheOrderAndABadEntryIsSetAside) {
         << article.problem;
     ReleaseWaitingEntry(claim);
   }
+  UseDoorTailReader(nullptr);
+}
+
+// The posts after a caller's own leave an entry that another process holds,
+// and every later one, to it; a link in an entry's place is no such entry,
+// only passed over.
+TEST(WaitingPosts, TheBacklogPassesOverALinkAndStopsAtAHeldEntry) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
+  UseDoorTailReader(&ReadTailAsDoor);
+  TempDir board;
+  const std::vector<std::string> names = SaveTwo(board);
+  const std::string room = WaitingRoomOf((board.path() / "NEWS.WAIT").string());
+  fs::create_directories(board.path() / "ELSEWHERE");
+  fs::create_directory_symlink(board.path() / "ELSEWHERE",
+                               board.path() / "NEWS.WAIT" / "20261224-085959-0001-1");
+  WaitingClaim held;
+  ASSERT_TRUE(ClaimWaitingEntry(room, names[0], held));
+  const WaitingPostsResult result = PostWaitingBacklog(room, kNoDoor);
+  ReleaseWaitingEntry(held);
+  EXPECT_EQ(1, result.setAside);
+  EXPECT_EQ(0, result.leftWaiting);
+  // The later entry was left to the holder: no door was tried on it.
+  EXPECT_FALSE(fs::exists(board.path() / "NEWS.WAIT" / names[1] / "STATE.INF"));
+  EXPECT_EQ(std::vector<std::string>{}, TempDirListing(board.path() / "ELSEWHERE"));
   UseDoorTailReader(nullptr);
 }
 

@@ -47,5 +47,25 @@ TEST(ArticleEditor, WrapsAFullLineAtItsLastBlank) {
   }
 }
 
+// The last line the door keeps does not wrap: a key past its limit rings
+// the bell and the line keeps what it holds, the word being typed with it,
+// where a wrap would carry that word onto a line that is never kept.
+TEST(ArticleEditor, TheLastLineRingsTheBellInsteadOfWrapping) {
+  const std::size_t limit = ArticleEditor::kLineLimit;
+  const std::string full = std::string(limit - 6, 'y') + " abcde";
+  ArticleEditor editor;
+  (void)editor.Start();
+  for (const char key : std::string("News\r")) (void)editor.Take(key);
+  for (std::size_t line = 1; line < ArticleEditor::kBodyLineLimit; ++line) {
+    for (const char key : std::string("x\r")) (void)editor.Take(key);
+  }
+  for (const char key : full) (void)editor.Take(key);
+  EXPECT_EQ("\a", editor.Take('f'));
+  EXPECT_EQ("\a", editor.Take('g'));
+  for (const char key : std::string("\r/S\r")) (void)editor.Take(key);
+  ASSERT_EQ(EditorOutcome::Saved, editor.outcome());
+  EXPECT_TRUE(editor.AnswerFile().ends_with("x\r\n" + full + "\r\n")) << editor.AnswerFile();
+}
+
 }  // namespace
 }  // namespace corvanto

@@ -173,6 +173,31 @@ TEST(DropFile, DOOR32SYSNamesTheCallersSocketForTelnetAlone) {
   }
 }
 
+TEST(DropFile, DOOR_SYSGivesTheCallersScreenRowsOnLine21) {
+  struct Case {
+    const char* name;
+    const char* fileName;
+    const char* line21;
+    std::optional<int> rows;
+  };
+  const Case cases[] = {
+      {"24 rows", "DOOR.SYS", "24", 24},
+      {"blanks around", "door.sys", " 50 ", 50},
+      {"too few to page", "DOOR.SYS", "3", std::nullopt},
+      {"too many", "DOOR.SYS", "999", std::nullopt},
+      {"no number", "DOOR.SYS", "Y", std::nullopt},
+      {"a DORINFO file", "DORINFO1.DEF", "24", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines(36, "John Smith");
+    lines[20] = c.line21;
+    TempDir node;
+    node.Write(c.fileName, Lines(lines));
+    EXPECT_EQ(c.rows, ScreenRowsOf(ReadDropFile((node.path() / c.fileName).string())));
+  }
+}
+
 // The reason goes into the sysop's log; the caller is never asked in vain.
 TEST(DropFile, ADropFileThatCannotServeIsRefusedWithItsReason) {
   struct Case {

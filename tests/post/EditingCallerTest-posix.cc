@@ -139,5 +139,17 @@ TEST_F(EditingCaller, IsWarnedBeforeTheIdleLimitEndsTheCall) {
   EXPECT_FALSE(fs::exists(Bulletin()));
 }
 
+// After the warning the caller has the rest of the idle time, no more: the
+// call ends 5 seconds after it here, well before a whole idle time of 10.
+TEST_F(EditingCaller, AfterTheIdleWarningOnlyTheRestOfTheIdleTimeIsWaited) {
+  const auto caller = Call("10");
+  CallerOnTerminal& line = *caller;
+  line.Type("News\r");
+  ASSERT_TRUE(line.WaitForText("nothing is posted if none comes within 5 seconds.", 20))
+      << line.output();
+  EXPECT_EQ(0, line.ExitWithin(8)) << "still waiting 8 seconds after the warning";
+  EXPECT_TRUE(Holds(line.output(), "No key for 10 seconds: nothing was posted.")) << line.output();
+}
+
 }  // namespace
 }  // namespace corvanto

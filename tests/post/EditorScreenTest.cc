@@ -36,6 +36,9 @@ TEST(ArticleEditing, GoingBackIntoTheLineAboveKeepsTheScreenRight) {
       {"after a listing: the line is shown anew below it",
        "News\rOne\r/L\r\b!",
        {" 1: One", "", " 1: One!"}},
+      {"up twice after a listing: the first climb used the one row kept",
+       "News\rOne\r/L\rTwo\r\b\b\b\b\b!",
+       {" 1: One", "", " 1: One!"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

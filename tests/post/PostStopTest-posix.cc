@@ -5,11 +5,16 @@
 // once in both bulletins, under its own poster and date, and nothing of
 // either run is left.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -62,6 +67,15 @@ class Node {
     }
   }
   const fs::path& start() const { return start_.path(); }
+  // The first caller's run reaches the board through `first`, the second
+  // caller's through `second`: two mounts of the start directory, as two
+  // machines reach one board by two paths.
+  void RunThrough(const fs::path& first, const fs::path& second,
+                  std::function<void()> betweenCallers) {
+    first_ = first;
+    second_ = second;
+    betweenCallers_ = std::move(betweenCallers);
+  }
   fs::path Room() const { return start() / "TXT" / "NEWS.WAIT"; }
   std::string Bulletin(const char* name) const { return ReadBytes(start() / "TXT" / name); }
 
@@ -73,7 +87,8 @@ class Node {
     // The walks start many calls: each caller's terminal is named, so no
     // run waits for a cursor report.
     options.insert(options.end(), {"--charset", "cp437", "5", "/TXTFILES(TXT)"});
-    auto caller = std::make_unique<CallerOnTerminal>(program, options, start(), more);
+    auto caller = std::make_unique<CallerOnTerminal>(program, options,
+                                                     first_.empty() ? start() : first_, more);
     if (!caller->WaitForText("Subject: ", 10)) throw std::runtime_error(caller->output());
     caller->Type(kFirstKeys);
     // The keys went in one piece: once /S shows, its line end has arrived
@@ -93,9 +108,11 @@ class Node {
   }
 
   int SecondCaller() {
+    if (betweenCallers_) betweenCallers_();
     fs::remove(start() / "DOOR32.SYS");
     WriteBytes(start() / "DOOR.SYS", DoorSys());
-    CallerOnTerminal caller(kPost, {"--charset", "cp437", "5", "/TXTFILES(TXT)"}, start());
+    CallerOnTerminal caller(kPost, {"--charset", "cp437", "5", "/TXTFILES(TXT)"},
+                            second_.empty() ? start() : second_);
     if (!caller.WaitForText("Subject: ", 10)) return -2;
     caller.Type(kSecondKeys);
     return caller.ExitWithin(60);
@@ -127,6 +144,37 @@ class Node {
  private:
   TempDir start_;
   bool earlier_;
+  fs::path first_, second_;
+  std::function<void()> betweenCallers_;
+};
+
+// Two bind mounts of a node's start directory, which the node's runs go
+// through in turn; each goes before the directories it stands on.
+class TwoMounts {
+ public:
+  TwoMounts(Node& node, bool made) {
+    if (!made) return;
+    for (const TempDir* mount : {&first_, &second_}) {
+      if (::mount(node.start().c_str(), mount->path().c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        throw std::runtime_error("the bind mount failed");
+      }
+    }
+    mounted_ = true;
+    // The second machine does not see the first one's path.
+    node.RunThrough(first_.path(), second_.path(),
+                    [this] { (void)::umount2(first_.path().c_str(), MNT_DETACH); });
+  }
+  ~TwoMounts() {
+    if (!mounted_) return;
+    (void)::umount2(first_.path().c_str(), MNT_DETACH);
+    (void)::umount2(second_.path().c_str(), MNT_DETACH);
+  }
+  TwoMounts(const TwoMounts&) = delete;
+  TwoMounts& operator=(const TwoMounts&) = delete;
+
+ private:
+  TempDir first_, second_;
+  bool mounted_ = false;
 };
 
 // The file calls of a whole run of the faulty corvanto-post, one a line.
@@ -155,7 +203,10 @@ std::size_t FirstCallNaming(const std::vector<std::string>& calls, const std::st
   return 0;
 }
 
-TEST(PostStop, KilledAtAnyFileCallAfterTheSaveTheArticleIsPostedOnce) {
+// corvanto-post killed at each of its file calls after the caller's /S,
+// then the next caller (through another mount of the board with
+// `twoMounts`).
+void WalkPostKills(bool twoMounts) {
   const std::vector<std::string> calls = FileCallsOfPost();
   // The article is the caller's from the call that gives its entry its
   // WAITING.INF; before that, nothing of it may be left.
@@ -166,6 +217,7 @@ TEST(PostStop, KilledAtAnyFileCallAfterTheSaveTheArticleIsPostedOnce) {
   for (std::size_t call = firstAfterSave; call <= calls.size(); ++call) {
     SCOPED_TRACE("corvanto-post killed at " + calls[call - 1] + ", call " + std::to_string(call));
     Node node;
+    const TwoMounts mounts(node, twoMounts);
     const std::string today = Today();
     const int killed = node.FirstCaller(kFaultyPost, {},
                                         {{"CORVANTO_FAULTY_POST", std::to_string(call) + " Kill"}});
@@ -176,6 +228,8 @@ TEST(PostStop, KilledAtAnyFileCallAfterTheSaveTheArticleIsPostedOnce) {
     node.ExpectBothOnce(call > saved ? 1 : 0, today);
   }
 }
+
+TEST(PostStop, KilledAtAnyFileCallAfterTheSaveTheArticleIsPostedOnce) { WalkPostKills(false); }
 
 TEST(PostStop, AFaultAtAnyFileCallAfterSlashSIsToldAndNothingIsPostedTwice) {
   const std::vector<std::string> calls = FileCallsOfPost();
@@ -200,8 +254,9 @@ TEST(PostStop, AFaultAtAnyFileCallAfterSlashSIsToldAndNothingIsPostedTwice) {
   }
 }
 
-// The door killed at each of its file calls in turn, then the next caller.
-void WalkDoorKills(bool earlier) {
+// The door killed at each of its file calls in turn, then the next caller
+// (through another mount of the board with `twoMounts`).
+void WalkDoorKills(bool earlier, bool twoMounts = false) {
   std::size_t doorCalls = 0;
   {
     Node node(earlier);
@@ -217,6 +272,7 @@ void WalkDoorKills(bool earlier) {
   for (std::size_t call = 1; call <= doorCalls; ++call) {
     SCOPED_TRACE("the door killed at its call " + std::to_string(call));
     Node node(earlier);
+    const TwoMounts mounts(node, twoMounts);
     const std::string today = Today();
     std::string screen;
     const int status =
@@ -240,6 +296,37 @@ TEST(PostStop, TheDoorKilledAtAnyFileCallLeavesTheArticleToTheNextRun) {
     SCOPED_TRACE(earlier ? "a board with an earlier article" : "a new board");
     WalkDoorKills(earlier);
   }
+}
+
+// Two bind mounts of one directory stand for two machines that reach one
+// board by two paths: a whole post killed at any point through one, and the
+// next caller through the other, give every article once. The test runs
+// again in a mount namespace of its own, as root only.
+TEST(PostStop, ThroughTwoMountsOfOneBoardEveryArticleStandsOnce) {
+  const char* inside = std::getenv("CORVANTO_IN_MOUNT_NAMESPACE");
+  if (!inside) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not root: no bind mounts, the two mounts are not tried";
+    ::setenv("CORVANTO_IN_MOUNT_NAMESPACE", "1", 1);
+    const ProgramResult run =
+        RunProgram("/proc/self/exe", fs::current_path(),
+                   {"--gtest_filter=PostStop.ThroughTwoMountsOfOneBoardEveryArticleStandsOnce"});
+    ::unsetenv("CORVANTO_IN_MOUNT_NAMESPACE");
+    if (run.standardOutput.find("[  SKIPPED ]") != std::string::npos) {
+      GTEST_SKIP() << "no mount namespace here: the two mounts are not tried";
+    }
+    EXPECT_EQ(0, run.exitStatus) << run.standardOutput;
+    return;
+  }
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "no mount namespace here: the two mounts are not tried";
+  }
+  {
+    SCOPED_TRACE("corvanto-post killed");
+    WalkPostKills(true);
+  }
+  SCOPED_TRACE("the door killed");
+  WalkDoorKills(true, true);
 }
 
 // How the host stops the first caller's run.
@@ -302,6 +389,40 @@ TEST(PostStop, StoppedBeforeSlashSNothingIsSavedOrLeft) {
     EXPECT_EQ((std::vector<std::string>{"DOOR32.SYS", "TXT"}), TempDirListing(node.start()));
     EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}),
               TempDirListing(node.start() / "TXT"));
+  }
+}
+
+// The host's stop ends the board's menu too: the caller is not shown the
+// menu again, wherever the stop came.
+TEST(PostStop, StoppedByTheHostTheMenuIsNotShownAgain) {
+  struct Case {
+    const char* name;
+    std::string keys;       // after the name
+    const char* waitedFor;  // on the screen before the stop
+    const char* told;
+  };
+  const Case cases[] = {
+      {"while the caller types", "pFirst article\rHalf a li", "Half a li",
+       "Stopped by the host: nothing was posted."},
+      {"at the menu", "", "Your choice: ", "Stopped by the host."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    CallerOnTerminal caller(
+        kPost, {"--ask-name", "--menu", "--charset", "cp437", "5", "/TXTFILES(TXT)"}, node.start());
+    ASSERT_TRUE(caller.WaitForText("Your name: ", 10)) << caller.output();
+    caller.Type("Ann Lee\r");
+    ASSERT_TRUE(caller.WaitForText("Your choice: ", 10)) << caller.output();
+    caller.Type(c.keys);
+    ASSERT_TRUE(caller.WaitForText(c.waitedFor, 10)) << caller.output();
+    caller.SendSignal(SIGTERM, false);
+    EXPECT_EQ(0, caller.ExitWithin(10)) << caller.output();
+    const std::string& output = caller.output();
+    const std::size_t told = output.find(c.told);
+    ASSERT_NE(std::string::npos, told) << output;
+    EXPECT_EQ(std::string::npos, output.find("Your choice: ", told)) << output;
+    EXPECT_NE(std::string::npos, output.find("Goodbye.", told)) << output;
   }
 }
 

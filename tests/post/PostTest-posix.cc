@@ -301,7 +301,10 @@ TEST(Post, NothingIsPostedWhenTheCallerDoesNotSave) {
     EXPECT_FALSE(Holds(caller.output(), "Posting"));
     EXPECT_EQ("earlier ANSI news\r\n", ReadBytes(host.start() / "TXT" / "NEWS.ANS"));
     EXPECT_EQ("earlier news\r\n", ReadBytes(host.start() / "TXT" / "NEWS.ASC"));
-    EXPECT_EQ(before, TempDirListing(host.start() / "TXT"));  // no lock: the door never ran
+    // Only the lock that the check before the first prompt made or tried.
+    std::vector<std::string> withLock = before;
+    withLock.push_back("NEWS.LCK");
+    EXPECT_EQ(withLock, TempDirListing(host.start() / "TXT"));
     EXPECT_EQ(startBefore, TempDirListing(host.start()));
     EXPECT_EQ(std::vector<std::string>{}, TempDirListing(host.temp()));
   }
@@ -337,7 +340,8 @@ TEST(Post, TelnetModeDoublesFFhInWhatItSends) {
                           host.start(), host.Environment());
   ASSERT_TRUE(caller.WaitForText("Subject: ", 10)) << caller.output();
   // The greeting comes first, then the probe for a UTF-8 screen.
-  EXPECT_EQ(0u, caller.output().find("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\r\xC3\xA9\x1B[6n"));
+  EXPECT_EQ(0u, caller.output().find(
+                    "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F\r\xC3\xA9\x1B[6n"));
   caller.Type(
       "a\xFF\xFF"
       "b\r");
@@ -634,6 +638,7 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
   enum class Setup {
     None,
     DoorNotAProgram,
+    DoorFailingItsVersion,
     ReadOnlyTextfiles,
     UnreadableBulletin,
     LockNotOpenable
@@ -655,6 +660,11 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
        {"--door", "notadoor", "5"},
        Setup::DoorNotAProgram,
        "refused: the door program notadoor cannot be started"},
+      {"a door that fails when asked for its version",
+       {"--door", "failingdoor", "5"},
+       Setup::DoorFailingItsVersion,
+       "refused: the door program failingdoor does not run: asked for its version, it ended "
+       "with 3"},
       {"a missing textfiles directory",
        {"5", "/TXTFILES(NOSUCH)"},
        Setup::None,
@@ -728,7 +738,8 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool asNobody = root && c.setup != Setup::None && c.setup != Setup::DoorNotAProgram;
+    const bool asNobody = root && c.setup != Setup::None && c.setup != Setup::DoorNotAProgram &&
+                          c.setup != Setup::DoorFailingItsVersion;
     if (asNobody && !programs) {
       std::printf("skipped as root without a directory every user reaches: %s\n", c.name);
       continue;
@@ -741,6 +752,8 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
     host.Write("TXT/NEWS.ASC", "earlier news\r\n");
     host.Write("TXT/NEWS.LCK", "");
     host.Write("notadoor", "not a program\n");
+    host.Write("failingdoor", "#!/bin/sh\nexit 3\n");
+    fs::permissions(host.start() / "failingdoor", fs::perms::owner_exec, fs::perm_options::add);
     std::vector<std::string> arguments;
     for (std::string argument : c.arguments) {
       const std::size_t at = argument.find("@START@");
@@ -798,6 +811,40 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
     fs::permissions(txt / "NEWS.ASC", fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::add);
   }
+}
+
+// The door's command line may be as long as the door takes it (32767
+// bytes) and no longer: the caller is let in at the longest, refused one
+// byte past it.
+TEST(Post, TakesTheDoorsLongestCommandLineAndNoLonger) {
+  Host host;
+  host.Write("DOOR32.SYS", Door32Sys());
+  host.Write("TXT/NEWS.ANS", "earlier ANSI news\r\n");
+  host.Write("TXT/NEWS.ASC", "earlier news\r\n");
+  const auto run = [&](std::size_t filler) {
+    return RunProgram(kPost, host.start(),
+                      {"--dropfile", "DOOR32.SYS", "5", std::string(filler, 'A'), "/TXTFILES(TXT)"},
+                      StandardInput::NullDevice, StandardError::Collected);
+  };
+  // What the door's command line holds besides the filler, from the
+  // refusal of one far too long.
+  const ProgramResult tooLong = run(40000);
+  const std::string said = "the door's command line is ";
+  const std::size_t at = tooLong.standardError.find(said);
+  ASSERT_NE(std::string::npos, at) << tooLong.standardError;
+  const std::size_t length = std::stoul(tooLong.standardError.substr(at + said.size()));
+  ASSERT_GT(length, 40000u);
+  const std::size_t longest = 40000 - (length - 32767);
+
+  const ProgramResult fits = run(longest);
+  EXPECT_FALSE(Holds(fits.standardError, "refused")) << fits.standardError;
+  EXPECT_TRUE(Holds(fits.standardOutput, "Subject: ")) << fits.standardOutput;
+  const ProgramResult past = run(longest + 1);
+  EXPECT_EQ(1, past.exitStatus);
+  EXPECT_TRUE(Holds(past.standardError,
+                    "refused: the door's command line is 32768 bytes long; "
+                    "the door takes 32767 at most"))
+      << past.standardError;
 }
 
 TEST(Post, TheDoorTellsItsVersionOnlyForTheWholeCommandLine) {

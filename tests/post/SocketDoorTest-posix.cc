@@ -28,7 +28,7 @@ using namespace std::string_literals;
 const std::string kPost = CORVANTO_POST_BINARY;
 const std::string kDoor = CORVANTO_BINARY;
 const std::string kLauncher = CORVANTO_DOOR32_LAUNCHER;
-const std::string kGreeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+const std::string kGreeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F";
 
 bool Holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -57,6 +57,34 @@ TEST(TelnetInput, TakesTheClientsCommandsOutOfTheKeys) {
   }
 }
 
+// The client's window-size report gives the rows the news pauses at; a
+// report of no height, of another option or of the wrong length gives none.
+TEST(TelnetInput, ReadsTheRowsOfTheClientsWindowSizeReport) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<int> rows;
+  };
+  const Case cases[] = {
+      {"80 x 25", std::string("\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0", 9), 25},
+      {"a height with FFh doubled", std::string("\xFF\xFA\x1F\x00\x50\x00\xFF\xFF\xFF\xF0", 10),
+       std::nullopt},  // 255 rows: more than a screen has
+      {"FFh doubled in the width", std::string("\xFF\xFA\x1F\x00\xFF\xFF\x00\x30\xFF\xF0", 10), 48},
+      {"the last report counts",
+       std::string("\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0\xFF\xFA\x1F\x00\x50\x00\x32\xFF\xF0", 18),
+       50},
+      {"no height known", std::string("\xFF\xFA\x1F\x00\x50\x00\x00\xFF\xF0", 9), std::nullopt},
+      {"another option", std::string("\xFF\xFA\x18\x00\x50\x00\x19\xFF\xF0", 9), std::nullopt},
+      {"too short", std::string("\xFF\xFA\x1F\x00\x50\x19\xFF\xF0", 8), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TelnetInput input;
+    for (const char byte : c.bytes) EXPECT_FALSE(input.Take(byte).has_value());
+    EXPECT_EQ(c.rows, input.windowRows());
+  }
+}
+
 // A subnegotiation never ended takes its bound of bytes, not every later
 // key; one within the bound, however long, is still taken whole.
 TEST(TelnetInput, ASubnegotiationWithoutItsEndIsOverAtItsBound) {

@@ -29,7 +29,7 @@ void LeaveWaiting(const fs::path& start, const std::string& realName, const std:
   WriteBytes(start / "DOOR32.SYS", Door32Sys(realName, "X"));
   TempDir captured;
   CallerOnTerminal caller(
-      kPost, {"--door", kCaptureDoor, "5", "/TXTFILES(TXT)"}, start,
+      kPost, {"--door", kCaptureDoor, "--charset", "cp437", "5", "/TXTFILES(TXT)"}, start,
       {{"CORVANTO_CAPTURE", captured.path().string()}, {"CORVANTO_CAPTURE_STATUS", "1"}});
   ASSERT_TRUE(caller.WaitForText("Subject: ", 10));
   caller.Type(keys);
@@ -94,10 +94,14 @@ TEST(WaitingAdmin, TwoNodesPostingAtOnceTakeEachWaitingArticleOnce) {
   fs::create_directories(start.path() / "node2");
   WriteBytes(start.path() / "node1" / "DOOR32.SYS", Door32Sys("Cy Dee", "CY"));
   WriteBytes(start.path() / "node2" / "DOOR32.SYS", Door32Sys("Di Eve", "DI"));
-  CallerOnTerminal first(kPost, {"--dropfile", "node1/DOOR32.SYS", "5", "/TXTFILES(TXT)"},
-                         start.path());
-  CallerOnTerminal second(kPost, {"--dropfile", "node2/DOOR32.SYS", "5", "/TXTFILES(TXT)"},
-                          start.path());
+  // Each caller's terminal is named, so that no run waits for a cursor
+  // report and the two post at the same moment.
+  CallerOnTerminal first(
+      kPost, {"--dropfile", "node1/DOOR32.SYS", "--charset", "cp437", "5", "/TXTFILES(TXT)"},
+      start.path());
+  CallerOnTerminal second(
+      kPost, {"--dropfile", "node2/DOOR32.SYS", "--charset", "cp437", "5", "/TXTFILES(TXT)"},
+      start.path());
   ASSERT_TRUE(first.WaitForText("Subject: ", 10));
   ASSERT_TRUE(second.WaitForText("Subject: ", 10));
   first.Type("From node one\rHello.\r/S\r");

@@ -6,10 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -20,7 +27,6 @@ namespace corvanto {
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 20;
-constexpr int kLockPollMilliseconds = 10;
 constexpr int kUniqueAttempts = 64;
 
 bool Exists(const std::string& path) {
@@ -152,12 +158,12 @@ int Descriptor(FileHandle handle) { return static_cast<int>(handle.value); }
 // of the same file does not drop it (a classic record lock would go), and
 // unlike flock it meets the record locks that Wine and Samba take for
 // Windows nodes and that NFS clients take, so a Linux node and a Windows
-// node on one shared directory exclude each other.
-bool TryLockWhole(int descriptor) {
+// node on one shared directory exclude each other. `wait`: until it is free.
+bool LockWhole(int descriptor, bool wait) {
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file
-  return ::fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
+  return ::fcntl(descriptor, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole) == 0;
 }
 
 void UnlockWhole(int descriptor) {
@@ -169,10 +175,73 @@ void UnlockWhole(int descriptor) {
 #else
 // No open-file-description locks on this system: flock, which also belongs
 // to the open file.
-bool TryLockWhole(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+bool LockWhole(int descriptor, bool wait) {
+  return ::flock(descriptor, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0;
+}
 
 void UnlockWhole(int descriptor) { (void)::flock(descriptor, LOCK_UN); }
 #endif
+
+// The fault of a lock call that failed with `error`: a file system that
+// cannot lock files says so in several ways.
+FileFault LockFault(int error, const std::string& path) {
+  switch (error) {
+    case ENOLCK:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case ENOSYS:
+    case EINVAL:
+      return FileFault::LocksUnavailable;
+    default:
+      return FaultFromErrno(error, path);
+  }
+}
+
+// A wait for the lock that the system wakes the moment the lock is free.
+// The system's blocking call has no deadline, so it runs on a thread of its
+// own; at the deadline the wait is given up and the thread, once it gets
+// the lock after all, lets it go and closes the file.
+class LockWait {
+ public:
+  // 0 once `descriptor` holds the lock; the error of the lock call; or
+  // EWOULDBLOCK at the deadline (the descriptor then belongs to the thread).
+  static int Until(int descriptor, std::chrono::steady_clock::time_point deadline) {
+    const auto wait = std::make_shared<LockWait>();
+    std::thread([wait, descriptor] {
+      int error = 0;
+      while (!LockWhole(descriptor, true)) {
+        if (errno != EINTR) {
+          error = errno;
+          break;
+        }
+      }
+      const std::lock_guard<std::mutex> guard(wait->mutex_);
+      if (wait->abandoned_) {
+        if (error == 0) UnlockWhole(descriptor);
+        ::close(descriptor);
+        return;
+      }
+      wait->error_ = error;
+      wait->ended_ = true;
+      wait->ended.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> guard(wait->mutex_);
+    if (!wait->ended.wait_until(guard, deadline, [&] { return wait->ended_; })) {
+      wait->abandoned_ = true;
+      return EWOULDBLOCK;
+    }
+    return wait->error_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended;
+  bool ended_ = false;
+  bool abandoned_ = false;
+  int error_ = 0;
+};
 
 class PosixFileServices final : public FileServices {
  public:
@@ -445,17 +514,24 @@ class PosixFileServices final : public FileServices {
     if (descriptor < 0) return FaultFromErrno(errno, path);
     if (created) OpenLockToPosters(descriptor, path);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-    while (!TryLockWhole(descriptor)) {
-      if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES && errno != EINTR) {
-        const int error = errno;
-        ::close(descriptor);
-        return FaultFromErrno(error, path);
+    if (!LockWhole(descriptor, false)) {
+      int error = errno;
+      if (error == EACCES || error == EAGAIN || error == EWOULDBLOCK) {
+        if (waitSeconds <= 0) {
+          ::close(descriptor);
+          return FileFault::PermissionDenied;
+        }
+        error = LockWait::Until(descriptor, deadline);
+        if (error == EWOULDBLOCK) return FileFault::PermissionDenied;  // the thread closes it
       }
-      if (std::chrono::steady_clock::now() >= deadline) {
+      if (error != 0) {
+        const FileFault fault = LockFault(error, path);
+        // A lock file this call made on a file system that cannot lock
+        // files serves no run there: it goes again.
+        if (created && fault == FileFault::LocksUnavailable) (void)::unlink(path.c_str());
         ::close(descriptor);
-        return FileFault::PermissionDenied;
+        return fault;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMilliseconds));
     }
     handle.value = descriptor;
     return FileFault::None;
@@ -544,6 +620,8 @@ FileFault FaultFromErrno(int error) {
     case ENXIO:
     case ENODEV:
       return FileFault::DeviceUnavailable;
+    case ENOLCK:
+      return FileFault::LocksUnavailable;
     default:
       return FileFault::DeviceIoError;
   }
@@ -604,6 +682,55 @@ std::string ShownFileName(const std::string& name) {
   std::string shown = resolved;
   std::free(resolved);
   return wholly ? shown : shown + (shown == "/" ? "" : "/") + last;
+}
+
+namespace {
+
+// The FUSE clients that keep the locks taken through them to their own
+// mount: the kernel's locks of a FUSE file system that passes none on.
+bool LocksStayOnThisMount(const std::string& type) {
+  return type == "fuse.sshfs" || type == "fuse.smbnetfs";
+}
+
+// The type of the file system mounted as the device `device`, from the
+// mount table of this process ("36 35 0:52 / /mnt rw - fuse.sshfs ...");
+// the last mount of the device is the one in view.
+std::string MountedType(dev_t device) {
+  std::FILE* table = std::fopen("/proc/self/mountinfo", "re");
+  if (table == nullptr) return "";
+  const std::string wanted =
+      " " + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + " ";
+  std::string type;
+  std::string line;
+  char block[4096];
+  while (std::fgets(block, sizeof block, table) != nullptr) {
+    line += block;
+    if (line.back() != '\n' && !std::feof(table)) continue;
+    const std::size_t fields = line.find(" - ");
+    if (fields != std::string::npos && line.find(wanted) < fields) {
+      const std::size_t start = fields + 3;
+      type = line.substr(start, line.find(' ', start) - start);
+    }
+    line.clear();
+  }
+  std::fclose(table);
+  return type;
+}
+
+}  // namespace
+
+const std::int64_t kModifiedTicksPerSecond = 1'000'000'000;  // nanoseconds
+
+FileSystemLocks LocksOfFileSystem(const std::string& directory) {
+  FileSystemLocks locks;
+  std::string path;
+  struct stat status {};
+  if (HostPath(directory, path) != FileFault::None || ::stat(path.c_str(), &status) != 0) {
+    return locks;
+  }
+  locks.type = MountedType(status.st_dev);
+  if (LocksStayOnThisMount(locks.type)) locks.reach = LockReach::ThisMount;
+  return locks;
 }
 
 FileServices& SystemFileServices() {

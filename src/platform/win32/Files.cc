@@ -9,6 +9,11 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,7 @@ namespace {
 // Deny-none: other programs may read, write and delete the file meanwhile.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kLargestTransfer = 1u << 30;
-constexpr DWORD kLockPollMilliseconds = 10;
+constexpr std::chrono::milliseconds kInterruptSlice{200};
 constexpr int kUniqueAttempts = 64;
 // A quota that the disk's owner set ran out; not every SDK names it.
 constexpr DWORD kDiskQuotaExceeded = 1295;
@@ -219,6 +224,91 @@ DWORD DeleteOne(const std::wstring& path) {
     return false;
   });
 }
+
+FileFault FaultFromLockError(DWORD error) {
+  switch (error) {
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return FileFault::LocksUnavailable;
+    default:
+      return FaultFromWin32(error);
+  }
+}
+
+// A wait for the lock that the system wakes the moment the lock is free: a
+// blocking LockFileEx on a thread of its own (an overlapped request with a
+// timed wait would do on Windows, but under Wine it never completes). At the deadline, or
+// at the console's request to end, the wait is given up: the thread's call
+// is cancelled, and where it gets the lock after all it lets it go and
+// closes the file.
+class LockWait {
+ public:
+  // None once `file` holds the lock; PermissionDenied at the deadline and
+  // Interrupted at the console's request (the file then belongs to the
+  // thread); or the fault of the lock call.
+  static FileFault Until(HANDLE file, int waitSeconds) {
+    const auto wait = std::make_shared<LockWait>();
+    wait->file_ = file;
+    // The thread owns a share of the wait, which it lets go at its end.
+    auto* share = new std::shared_ptr<LockWait>(wait);
+    const HANDLE thread = ::CreateThread(nullptr, 0, &Wait, share, 0, nullptr);
+    if (thread == nullptr) {
+      const DWORD error = ::GetLastError();
+      delete share;
+      return FaultFromWin32(error);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    std::unique_lock<std::mutex> guard(wait->mutex_);
+    FileFault fault = FileFault::PermissionDenied;
+    // In slices, so that the console's request to end is seen meanwhile.
+    while (!wait->ended_ && std::chrono::steady_clock::now() < deadline) {
+      const auto slice = std::min(deadline, std::chrono::steady_clock::now() + kInterruptSlice);
+      wait->ended.wait_until(guard, slice, [&] { return wait->ended_; });
+      if (!wait->ended_ && InterruptRequested()) {
+        fault = FileFault::Interrupted;
+        break;
+      }
+    }
+    if (!wait->ended_) {
+      wait->abandoned_ = true;
+      (void)::CancelSynchronousIo(thread);
+      ::CloseHandle(thread);
+      return fault;
+    }
+    guard.unlock();
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    return wait->error_ == ERROR_SUCCESS ? FileFault::None : FaultFromLockError(wait->error_);
+  }
+
+ private:
+  static DWORD WINAPI Wait(void* share) {
+    const std::shared_ptr<LockWait> wait = *static_cast<std::shared_ptr<LockWait>*>(share);
+    delete static_cast<std::shared_ptr<LockWait>*>(share);
+    OVERLAPPED whole{};
+    const bool locked =
+        ::LockFileEx(wait->file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+    const DWORD error = locked ? ERROR_SUCCESS : ::GetLastError();
+    const std::lock_guard<std::mutex> guard(wait->mutex_);
+    if (wait->abandoned_) {
+      OVERLAPPED unlock{};
+      if (locked) ::UnlockFileEx(wait->file_, 0, MAXDWORD, MAXDWORD, &unlock);
+      ::CloseHandle(wait->file_);
+      return 0;
+    }
+    wait->error_ = error;
+    wait->ended_ = true;
+    wait->ended.notify_one();
+    return 0;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ended;
+  HANDLE file_ = nullptr;
+  bool ended_ = false;
+  bool abandoned_ = false;
+  DWORD error_ = ERROR_SUCCESS;
+};
 
 class Win32FileServices final : public FileServices {
  public:
@@ -581,33 +671,28 @@ class Win32FileServices final : public FileServices {
       ::CloseHandle(file);
       return FileFault::AccessError;
     }
-    const ULONGLONG deadline =
-        ::GetTickCount64() + static_cast<ULONGLONG>(waitSeconds > 0 ? waitSeconds : 0) * 1000u;
     // LockFileEx belongs to this handle: closing another handle of the same
     // file does not drop it, and the end of the process does.
-    for (;;) {
-      OVERLAPPED whole{};  // the range starts at byte 0 and covers any length
-      if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                       MAXDWORD, &whole)) {
-        break;
-      }
-      const DWORD error = ::GetLastError();
-      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-        ::CloseHandle(file);
-        return FaultFromWin32(error);
-      }
-      if (InterruptRequested()) {
-        ::CloseHandle(file);
-        return FileFault::Interrupted;
-      }
-      if (::GetTickCount64() >= deadline) {
-        ::CloseHandle(file);
-        return FileFault::PermissionDenied;
-      }
-      ::Sleep(kLockPollMilliseconds);
+    OVERLAPPED whole{};  // the range starts at byte 0 and covers any length
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole)) {
+      handle = Wrap(file);
+      return FileFault::None;
     }
-    handle = Wrap(file);
-    return FileFault::None;
+    const DWORD error = ::GetLastError();
+    FileFault fault = FileFault::PermissionDenied;
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      fault = FaultFromLockError(error);
+    } else if (waitSeconds > 0) {
+      fault = LockWait::Until(file, waitSeconds);
+      if (fault == FileFault::None) {
+        handle = Wrap(file);
+        return fault;
+      }
+      if (fault == FileFault::PermissionDenied || fault == FileFault::Interrupted) return fault;
+    }
+    ::CloseHandle(file);
+    return fault;
   }
 
   FileFault Unlock(FileHandle handle) override {
@@ -725,6 +810,24 @@ std::string ShownFileName(const std::string& name) {
   const DWORD length = ::GetFullPathNameA(wanted.c_str(), sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) return wanted;
   return std::string(full, length);
+}
+
+const std::int64_t kModifiedTicksPerSecond = 10'000'000;  // a FILETIME's 100 ns
+
+FileSystemLocks LocksOfFileSystem(const std::string& directory) {
+  // Windows reaches other machines' files through its own SMB client, which
+  // passes locks on to the server: only the type is told.
+  FileSystemLocks locks;
+  wchar_t volume[MAX_PATH + 1] = {};
+  if (!::GetVolumePathNameW(SystemPath(directory).c_str(), volume, MAX_PATH + 1)) return locks;
+  wchar_t type[MAX_PATH + 1] = {};
+  if (!::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH + 1)) {
+    return locks;
+  }
+  for (const wchar_t* at = type; *at != L'\0'; ++at) {
+    locks.type += *at < 0x80 ? static_cast<char>(*at) : '?';
+  }
+  return locks;
 }
 
 FileServices& SystemFileServices() {

@@ -266,6 +266,43 @@ TEST(Win32Files, NamesPastTheSystemsPathLimitWork) {
   }
 }
 
+// Another run's lock on a handle of its own, as another process holds it.
+bool OtherRunLock(HANDLE file, bool take) {
+  OVERLAPPED whole{};
+  return take ? ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                             MAXDWORD, &whole) != 0
+              : ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
+// A wait for the lock ends when the other run lets go, long before its
+// limit; a wait that reaches its limit gives up and holds nothing.
+TEST(Win32Files, AWaitTakesTheLockWhenItIsFreeAndAWaitGivenUpHoldsNothing) {
+  TempDir dir;
+  const HANDLE other = ::CreateFileA("NEWS.LCK", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, other);
+  FileServices& files = SystemFileServices();
+  FileHandle lock;
+
+  ASSERT_TRUE(OtherRunLock(other, true));
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    OtherRunLock(other, false);
+  });
+  EXPECT_EQ(FileFault::None, files.Lock("NEWS.LCK", 60, lock));
+  release.join();
+  EXPECT_FALSE(OtherRunLock(other, true));  // held by the run now
+  EXPECT_EQ(FileFault::None, files.Unlock(lock));
+
+  ASSERT_TRUE(OtherRunLock(other, true));
+  EXPECT_EQ(FileFault::PermissionDenied, files.Lock("NEWS.LCK", 1, lock));
+  ASSERT_TRUE(OtherRunLock(other, false));
+  EXPECT_EQ(FileFault::None, files.Lock("NEWS.LCK", 10, lock));
+  EXPECT_EQ(FileFault::None, files.Unlock(lock));
+  EXPECT_TRUE(OtherRunLock(other, true));
+  ::CloseHandle(other);
+}
+
 // Once the program has switched the file functions to OEM, as the door does
 // at its start, a name's bytes are CP437, as on DOS and in the bulletins.
 TEST(Win32Files, NamesAreReadInTheOemCodePageOnceTheProgramAsksForIt) {

@@ -1,0 +1,103 @@
+#include "admin/LockCommand.h"
+
+#include <cstdio>
+
+#include "admin/AdminBoard.h"
+#include "input/BoardLocks.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
+#include "platform/HostStop.h"
+#include "textio/RunLog.h"
+
+namespace corvanto {
+namespace {
+
+constexpr int kLockWaitSeconds = 30;
+constexpr int kStopLookMilliseconds = 100;
+
+// The seconds of `lock hold --seconds N`: 0 (until stopped) without it.
+int HoldSeconds(const std::vector<std::string>& words) {
+  if (words.size() == 1) return 0;
+  if (words.size() != 3 || words[1] != "--seconds") {
+    StopAdminUsage("lock hold: unexpected " + words[1] + " (lock hold [--seconds N])");
+  }
+  int seconds = 0;
+  for (const char digit : words[2]) {
+    if (digit < '0' || digit > '9' || seconds > 86400) StopAdminUsage("--seconds: 1 to 86400");
+    seconds = seconds * 10 + (digit - '0');
+  }
+  if (seconds < 1 || seconds > 86400) StopAdminUsage("--seconds: 1 to 86400");
+  return seconds;
+}
+
+// The lock's fault as the tool's stop tells it.
+[[noreturn]] void StopOnLockFault(const BulletinNames& names, FileFault fault) {
+  if (fault == FileFault::LocksUnavailable) StopAdmin(LockFailureProblem(names));
+  StopAdmin(ShownName(names.lock.bytes()) + ": " + FileFaultMessage(fault));
+}
+
+int HoldLock(const BulletinNames& names, int seconds) {
+  RefuseUnsharedLocks(names);
+  WatchForHostStop();
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  const FileFault fault = files.Lock(names.lock.bytes(), kLockWaitSeconds, handle);
+  if (fault == FileFault::PermissionDenied) {
+    StopAdmin(ShownName(names.lock.bytes()) + " stays held by another run (waited " +
+              std::to_string(kLockWaitSeconds) + " s)");
+  }
+  if (fault != FileFault::None) StopOnLockFault(names, fault);
+  const std::string lock = ShownName(names.lock.bytes());
+  Print(Printable("holding " + lock + ": no node that shares this lock posts until " +
+                  (seconds > 0 ? std::to_string(seconds) + " s have passed or " : "") +
+                  "you stop this (Ctrl+C)\n"));
+  std::fflush(stdout);
+  LogLine("holding " + lock);
+  for (int waited = 0; !HostStopRequested() && (seconds == 0 || waited < seconds * 1000);
+       waited += kStopLookMilliseconds) {
+    Pause(kStopLookMilliseconds);
+  }
+  (void)files.Unlock(handle);
+  Print(Printable("let go of " + lock + "\n"));
+  LogLine("let go of " + lock);
+  return 0;
+}
+
+int TryLock(const BulletinNames& names) {
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  const FileFault fault = files.Lock(names.lock.bytes(), 0, handle);
+  const std::string lock = ShownName(names.lock.bytes());
+  if (fault == FileFault::None) {
+    (void)files.Unlock(handle);
+    Print(Printable(lock + " is free: no run that shares this lock holds it\n"));
+    return 0;
+  }
+  if (fault != FileFault::PermissionDenied) StopOnLockFault(names, fault);
+  Print(Printable(lock + " is held by another run\n"));
+  return 1;
+}
+
+}  // namespace
+
+int RunLockCommand(const BulletinNames& names, const std::vector<std::string>& words) {
+  RefuseWildcards(names);
+  if (!words.empty() && words[0] == "hold") return HoldLock(names, HoldSeconds(words));
+  if (words.size() == 1 && words[0] == "try") return TryLock(names);
+  StopAdminUsage("lock: hold or try? (lock hold [--seconds N] | lock try)");
+}
+
+void RefuseUnsharedLocks(const BulletinNames& names) {
+  FileFault fault = FileFault::None;
+  const std::string problem = BoardLockProblem(names, MissingLock::Leave, fault);
+  if (!problem.empty()) StopAdmin(problem + "; nothing was changed");
+}
+
+std::vector<std::string> LockFindings(const BulletinNames& names) {
+  FileFault fault = FileFault::None;
+  const std::string problem = BoardLockProblem(names, MissingLock::Leave, fault);
+  if (problem.empty()) return {};
+  return {problem};
+}
+
+}  // namespace corvanto
