@@ -195,14 +195,14 @@ class Check:
         settle()
 
     def flush(self):
-        """Posts what waits, as the sysop's tool does; the tool's output and what is left."""
+        """Posts what waits, as the sysop's tool does; what it said and what is left."""
         board = self.board(self.args.mount[0], "post")
         done = subprocess.run([self.program["corvanto-admin"], "--textfiles", board, "waiting",
                                "post"], capture_output=True, timeout=HUNG)
-        left = subprocess.run([self.program["corvanto-admin"], "--textfiles", board, "waiting"],
-                              capture_output=True, timeout=HUNG)
-        return done.stdout.decode("latin-1").strip().splitlines()[-1:], left.stdout.decode(
-            "latin-1")
+        said = done.stdout.decode("latin-1").strip().splitlines()[-1:]
+        said += [line for line in done.stderr.decode("latin-1").splitlines()
+                 if "failed" in line or "left waiting" in line][:3]
+        return said, len(self.waiting("post"))
 
     def count(self, mode):
         board = self.board(self.args.mount[0], mode)
@@ -228,7 +228,9 @@ class Check:
         # A caller told the article is posted or saved must find it once; a killed caller's
         # article stands once or not at all; one that was refused is not posted.
         must = {token for token, told in tokens.items() if told in ("posted", "later")}
-        counts["lost"] = len(must - (set(ans) | set(asc)))
+        waiting = self.waiting(mode)
+        counts["left waiting"] = len(waiting)
+        counts["lost"] = len(must - (set(ans) | set(asc) | waiting))
         counts["doubled"] = sum(1 for token in set(ans) | set(asc)
                                 if ans.count(token) > 1 or asc.count(token) > 1)
         counts["torn"] = len(set(ans) ^ set(asc))  # an article in one bulletin only
@@ -238,6 +240,26 @@ class Check:
             if told in ("refused", "not saved") and token in set(ans) | set(asc))
         counts["unknown in bulletins"] = len(set(ans + asc) - set(tokens))
         return counts, found
+
+    def waiting(self, mode):
+        """The articles still in the waiting room."""
+        found = set()
+        for answer in glob.glob(os.path.join(self.board(self.args.mount[0], mode), "NEWS.WAIT", "*",
+                                             "CORVANTO.ASW")):
+            found.update(re.findall(r"Article (" + mode[0] + r"\d\d-\d\d-\d+)",
+                                    read_again(answer)))
+        return found
+
+    def stale(self, mode):
+        """Which clients still cannot open a bulletin, five seconds after the last run."""
+        stuck = []
+        for number, mount in enumerate(self.args.mount, 1):
+            for name in ("NEWS.ANS", "NEWS.ASC"):
+                try:
+                    read_again(os.path.join(self.board(mount, mode), name))
+                except OSError as error:
+                    stuck.append(f"{name} on machine {number}: {error.strerror}")
+        return "; ".join(stuck) or "every client reads both"
 
     def check_board(self, mode):
         board = self.board(self.args.mount[1], mode)
@@ -329,8 +351,8 @@ def main():
         for run in range(1, args.runs + 1):
             check.one_run(mode, run, run in kill_runs)
         if mode == "post":
-            posted, left = check.flush()
-            print(f"post: corvanto-admin waiting post: {' '.join(posted)}; then: {left.strip()}")
+            said, left = check.flush()
+            print(f"post: corvanto-admin waiting post: {' / '.join(said)}; {left} still wait")
         took = time.monotonic() - began
         counts, _ = check.count(mode)
         via = "corvanto-post" if mode == "post" else "the door run directly"
@@ -338,10 +360,11 @@ def main():
         for name, value in counts.items():
             print(f"{mode}: {name}: {value}")
         print(f"{mode}: corvanto-admin check: {check.check_board(mode)}")
+        print(f"{mode}: opening the bulletins again: {check.stale(mode)}")
         for said, times in check.reasons(mode):
             print(f"{mode}: logged {times} x: {said}")
         bad = counts["lost"] or counts["doubled"] or counts["torn"] or counts["order differs"]
-        bad = bad or counts["unknown in bulletins"]
+        bad = bad or counts["unknown in bulletins"] or counts["left waiting"]
         bad = bad or counts["posted though refused"] or counts["other ends"]
         if mode == "door":
             bad = bad or counts["in both bulletins"] != counts["posts"]

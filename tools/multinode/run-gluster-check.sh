@@ -5,7 +5,8 @@
 #
 # Starts glusterd in network, mount and process namespaces of its own (its state, brick and logs
 # in the check's work directory; the machine's /var/lib/glusterd, /run and network are not
-# touched), makes a one-brick volume with performance.open-behind off, mounts it twice through
+# touched), makes a one-brick volume with the options docs/several-machines.md gives (among them
+# performance.open-behind off and performance.stat-prefetch off), mounts it twice through
 # FUSE (two clients, as two machines), and runs tools/multinode/nodes.py: 2 x 10 nodes posting at
 # once through corvanto-post and then through the door run directly, SIGKILLs at random in 4 of
 # 10 runs, and the counts. Ends with `result: PASS` or `result: FAIL`; everything it started
@@ -14,7 +15,9 @@
 # Settings: BUILD (the folder with corvanto, corvanto-post and corvanto-admin; default build in
 # the checkout), WORK (default a new directory under the system's temporary directory), NODES
 # (a machine; 10), RUNS (10), KILL_RUNS (4), POSTS (articles a node posts in a run; 5), SEED,
-# MODES (post,door), VOLUME_OPTIONS (more "option value" pairs for the volume, one pair a line).
+# MODES (post,door), VOLUME_OPTIONS (the volume's options, "option value" one pair a line, in
+# place of the page's; VOLUME_OPTIONS= keeps Gluster's defaults),
+# CLIENT_OPTIONS (more options of the two glusterfs clients, as --entry-timeout=0).
 # Installs Debian's glusterfs-server and glusterfs-client when glusterd or the client is missing.
 set -euo pipefail
 
@@ -48,16 +51,20 @@ VOL
   gluster_do() { gluster --mode=script "$@" > "$W/log/cli.log" 2>&1 ||
     { echo "cannot run here: gluster $*: $(tail -n 1 "$W/log/cli.log")"; exit 2; }; }
   gluster_do volume create news "corvanto-brick:$W/brick" force
-  gluster_do volume set news performance.open-behind off
-  if [ -n "${VOLUME_OPTIONS:-}" ]; then
-    while read -r option value; do
-      [ -n "$option" ] && gluster_do volume set news "$option" "$value"
-    done <<< "$VOLUME_OPTIONS"
-  fi
+  # The options docs/several-machines.md gives a board's volume.
+  while read -r option value; do
+    [ -n "$option" ] && gluster_do volume set news "$option" "$value"
+  done <<< "${VOLUME_OPTIONS-performance.open-behind off
+performance.stat-prefetch off
+performance.quick-read off
+performance.io-cache off
+performance.read-ahead off
+performance.readdir-ahead off}"
   gluster_do volume start news
   gluster volume info news | sed -n 's/^\(performance\|features\|network\)\./  option: &/p'
   for client in 1 2; do
-    glusterfs --volfile-server=corvanto-brick --volfile-id=news \
+    # shellcheck disable=SC2086 # CLIENT_OPTIONS is a list of options
+    glusterfs --volfile-server=corvanto-brick --volfile-id=news ${CLIENT_OPTIONS:-} \
       -l "$W/log/client$client.log" "$W/machine$client" ||
       { echo "cannot run here: the FUSE mount of client $client failed:" \
           "$(tail -n 3 "$W/log/client$client.log")"; exit 2; }
@@ -69,7 +76,7 @@ VOL
         exit 2; }
   done
   echo "glusterfs $(glusterfs --version | sed -n '1s/^glusterfs //p'): volume news of one brick," \
-    "mounted by two clients at $W/machine1 and $W/machine2"
+    "mounted by two clients at $W/machine1 and $W/machine2${CLIENT_OPTIONS:+ with $CLIENT_OPTIONS}"
   status=0
   python3 "$here/nodes.py" --programs "$BUILD" --mount "$W/machine1" --mount "$W/machine2" \
     --work "$W/nodes" --nodes "${NODES:-10}" --runs "${RUNS:-10}" --kill-runs "${KILL_RUNS:-4}" \
@@ -128,9 +135,11 @@ ready=1
 echo "programs from $BUILD; work in $WORK"
 status=0
 unshare --net --mount --pid --fork --mount-proc --propagation private \
-  "$here/run-gluster-check.sh" --inside "$WORK" || status=$?
+  "$here/$(basename "$0")" --inside "$WORK" || status=$?
 case $status in
   0) finish PASS ;;
+  1) echo "articles lost, doubled, torn or left waiting, or a program hung (the counts above)"
+     finish FAIL ;;
   2) finish FAIL ;;  # the reason is printed above
-  *) echo "articles lost, doubled or torn, or a program hung (the counts above)"; finish FAIL ;;
+  *) echo "the check inside the namespaces ended with status $status"; finish FAIL ;;
 esac
