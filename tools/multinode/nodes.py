@@ -32,6 +32,7 @@ import time
 RETAIN = "9999"  # the bulletins carry every article of the check
 HUNG = 300  # seconds: a program running longer than this is a fault
 KILL_CHANCE = 0.3  # of each program started in a run with kills
+COMMIT_SPAN = 0.05  # seconds: a kill in the commit comes this long at most after its first write
 
 POSTED = "Done. The article is posted"
 LATER = "will be posted later"
@@ -62,7 +63,9 @@ class Check:
         self.killed = {"post": 0, "door": 0}
         self.durations = {"post": [], "door": []}
         self.hung = []
-        self.program = {name: os.path.join(args.programs, name)
+        self.sessions = set()  # one for each program started, its children in it
+        self.errors = []  # a node that could not go on
+        self.program = {name: os.path.join(os.path.abspath(args.programs), name)
                         for name in ("corvanto", "corvanto-post", "corvanto-admin")}
 
     def board(self, mount, mode):
@@ -75,7 +78,10 @@ class Check:
                 return None
             known = self.durations[mode]
             span = 2 * statistics.median(known) if known else 1.0
-            target = self.random.choice(["group", "door", "post"]) if mode == "post" else "group"
+            targets = ["group", "door", "post", "commit"] if mode == "post" else ["group", "commit"]
+            target = self.random.choice(targets)
+            if target == "commit":  # the seconds after the door began writing its bulletins
+                return self.random.uniform(0, COMMIT_SPAN), target
             return self.random.uniform(0, span), target
 
     def run(self, mode, argv, cwd, keys, log, kills):
@@ -84,8 +90,14 @@ class Check:
         began = time.monotonic()
         child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                  stderr=log, start_new_session=True)
-        deadline = plan[0] if plan else HUNG
+        with self.lock:
+            self.sessions.add(child.pid)
+        deadline = plan[0] if plan and plan[1] != "commit" else HUNG
         struck = False
+        watcher = None
+        if plan and plan[1] == "commit":
+            watcher = CommitKill(child, plan[0], mode == "post")
+            watcher.start()
         try:
             output, _ = child.communicate(keys, timeout=deadline)
         except subprocess.TimeoutExpired:
@@ -101,6 +113,9 @@ class Check:
                 os.killpg(child.pid, signal.SIGKILL)
                 output, _ = child.communicate()
         took = time.monotonic() - began
+        if watcher:
+            watcher.join()
+            struck = watcher.struck
         with self.lock:
             if struck:
                 self.killed[mode] += 1
@@ -181,18 +196,26 @@ class Check:
                 with self.lock:
                     self.told[token] = told
 
+    def guarded(self, work, *args):
+        try:
+            work(*args)
+        except Exception as error:  # the node stops; the check fails and says why
+            with self.lock:
+                self.errors.append(f"node {args[1]}: {error!r}")
+
     def one_run(self, mode, run, kills):
         work = self.post_node if mode == "post" else self.door_node
         threads = []
         for index, mount in enumerate(self.args.mount):
             for slot in range(self.args.nodes):
                 node = index * self.args.nodes + slot + 1
-                threads.append(threading.Thread(target=work, args=(run, node, mount, kills)))
+                threads.append(threading.Thread(target=self.guarded, args=(work, run, node, mount,
+                                                                           kills)))
         for thread in threads:
             thread.start()
         for thread in threads:
             thread.join()
-        settle()
+        settle(self.sessions)
 
     def flush(self):
         """Posts what waits, as the sysop's tool does; what it said and what is left."""
@@ -285,6 +308,51 @@ class Check:
         return seen.most_common(8)
 
 
+class CommitKill(threading.Thread):
+    """SIGKILLs a door a moment after it opened its first new bulletin: in its commit."""
+
+    def __init__(self, child, delay, inside):
+        super().__init__(daemon=True)
+        self.child, self.delay, self.inside = child, delay, inside
+        self.struck = False
+
+    def doors(self):
+        if not self.inside:
+            return [self.child.pid]
+        try:
+            with open(f"/proc/{self.child.pid}/task/{self.child.pid}/children") as children:
+                pids = [int(pid) for pid in children.read().split()]
+        except OSError:
+            return []
+        found = []
+        for pid in pids:  # not the start-up check's --version run
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                    if b"--version" not in cmdline.read():
+                        found.append(pid)
+            except OSError:
+                pass
+        return found
+
+    def run(self):
+        while self.child.poll() is None:
+            for pid in self.doors():
+                try:
+                    names = [os.readlink(f"/proc/{pid}/fd/{fd}") for fd in
+                             os.listdir(f"/proc/{pid}/fd")]
+                except OSError:
+                    continue
+                if any(name.endswith(".TMP") for name in names):
+                    time.sleep(self.delay)
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                        self.struck = True
+                    except ProcessLookupError:
+                        pass
+                    return
+            time.sleep(0.001)
+
+
 def read_again(path):
     """A bulletin's text; read again while the client answers with a replaced file's handle."""
     for _ in range(50):
@@ -308,18 +376,20 @@ def dedup(tokens):
     return seen
 
 
-def settle():
-    """Waits for every door still running (one whose corvanto-post was killed) to end."""
+def settle(sessions):
+    """Waits for every program of these sessions still running (a door whose corvanto-post was
+    killed) to end."""
     for _ in range(HUNG * 10):
         running = False
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
                 continue
             try:
-                with open(f"/proc/{pid}/comm") as comm:
-                    running = running or comm.read().strip().startswith("corvanto")
+                with open(f"/proc/{pid}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
             except OSError:
-                pass
+                continue
+            running = running or int(fields[3]) in sessions
         if not running:
             return
         time.sleep(0.1)
@@ -366,9 +436,14 @@ def main():
         bad = counts["lost"] or counts["doubled"] or counts["torn"] or counts["order differs"]
         bad = bad or counts["unknown in bulletins"] or counts["left waiting"]
         bad = bad or counts["posted though refused"] or counts["other ends"]
+        expected = args.runs * args.posts * args.nodes * len(args.mount)
+        bad = bad or counts["posts"] != expected
         if mode == "door":
             bad = bad or counts["in both bulletins"] != counts["posts"]
         failed = failed or bool(bad)
+    if check.errors:
+        print(f"nodes that could not go on: {len(check.errors)}; the first: {check.errors[0]}")
+        failed = True
     if check.hung:
         print(f"hung (killed after {HUNG} s): {len(check.hung)}")
         failed = True
