@@ -32,7 +32,7 @@ import time
 RETAIN = "9999"  # the bulletins carry every article of the check
 HUNG = 300  # seconds: a program running longer than this is a fault
 KILL_CHANCE = 0.3  # of each program started in a run with kills
-COMMIT_SPAN = 0.05  # seconds: a kill in the commit comes this long at most after its first write
+COMMIT_SPAN = 0.02  # seconds: a kill in the commit comes this long at most after the writes
 
 POSTED = "Done. The article is posted"
 LATER = "will be posted later"
@@ -60,7 +60,7 @@ class Check:
         self.random = random.Random(args.seed)
         self.lock = threading.Lock()
         self.told = {}  # token -> what the caller was told (or how the door ended)
-        self.killed = {"post": 0, "door": 0}
+        self.killed = {"post": collections.Counter(), "door": collections.Counter()}
         self.durations = {"post": [], "door": []}
         self.hung = []
         self.sessions = set()  # one for each program started, its children in it
@@ -78,9 +78,10 @@ class Check:
                 return None
             known = self.durations[mode]
             span = 2 * statistics.median(known) if known else 1.0
-            targets = ["group", "door", "post", "commit"] if mode == "post" else ["group", "commit"]
+            targets = ["group", "door", "post"] if mode == "post" else ["group"]
+            targets += ["commit"] * len(targets)  # the commit's window is short: aimed at
             target = self.random.choice(targets)
-            if target == "commit":  # the seconds after the door began writing its bulletins
+            if target == "commit":  # the seconds after the door wrote its bulletins
                 return self.random.uniform(0, COMMIT_SPAN), target
             return self.random.uniform(0, span), target
 
@@ -118,7 +119,7 @@ class Check:
             struck = watcher.struck
         with self.lock:
             if struck:
-                self.killed[mode] += 1
+                self.killed[mode][plan[1]] += 1
             else:
                 self.durations[mode].append(took)
         return child.returncode, output.decode("latin-1"), struck
@@ -128,11 +129,7 @@ class Check:
         if child.poll() is not None:
             return False
         if target == "door":
-            try:
-                with open(f"/proc/{child.pid}/task/{child.pid}/children") as children:
-                    doors = [int(pid) for pid in children.read().split()]
-            except OSError:
-                doors = []
+            doors = children_of(child.pid)
             if doors:
                 for pid in doors:
                     os.kill(pid, signal.SIGKILL)
@@ -243,7 +240,9 @@ class Check:
             "refused": sum(1 for told in tokens.values() if told == "refused"),
             "told not saved": sum(1 for told in tokens.values() if told == "not saved"),
             "callers killed": sum(1 for told in tokens.values() if told == "killed"),
-            "programs killed": self.killed[mode],
+            "programs killed": sum(self.killed[mode].values()),
+            "killed, by what": ", ".join(f"{target} {times}" for target, times in
+                                         sorted(self.killed[mode].items())) or "none",
             "other ends": sum(1 for told in tokens.values()
                               if told not in ("posted", "later", "refused", "not saved",
                                               "killed")),
@@ -308,8 +307,20 @@ class Check:
         return seen.most_common(8)
 
 
+def children_of(pid):
+    """The processes that any thread of process `pid` started."""
+    found = []
+    for task in glob.glob(f"/proc/{pid}/task/*/children"):
+        try:
+            with open(task) as children:
+                found += [int(child) for child in children.read().split()]
+        except OSError:
+            pass
+    return found
+
+
 class CommitKill(threading.Thread):
-    """SIGKILLs a door a moment after it opened its first new bulletin: in its commit."""
+    """SIGKILLs a door a moment after it wrote and closed its new bulletins: in its renames."""
 
     def __init__(self, child, delay, inside):
         super().__init__(daemon=True)
@@ -319,13 +330,8 @@ class CommitKill(threading.Thread):
     def doors(self):
         if not self.inside:
             return [self.child.pid]
-        try:
-            with open(f"/proc/{self.child.pid}/task/{self.child.pid}/children") as children:
-                pids = [int(pid) for pid in children.read().split()]
-        except OSError:
-            return []
         found = []
-        for pid in pids:  # not the start-up check's --version run
+        for pid in children_of(self.child.pid):  # not the start-up check's --version run
             try:
                 with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
                     if b"--version" not in cmdline.read():
@@ -335,6 +341,7 @@ class CommitKill(threading.Thread):
         return found
 
     def run(self):
+        wrote = set()  # the doors seen writing their new bulletins
         while self.child.poll() is None:
             for pid in self.doors():
                 try:
@@ -343,6 +350,8 @@ class CommitKill(threading.Thread):
                 except OSError:
                     continue
                 if any(name.endswith(".TMP") for name in names):
+                    wrote.add(pid)
+                elif pid in wrote:  # both written and closed: the renames and the markers
                     time.sleep(self.delay)
                     try:
                         os.kill(pid, signal.SIGKILL)
@@ -350,7 +359,7 @@ class CommitKill(threading.Thread):
                     except ProcessLookupError:
                         pass
                     return
-            time.sleep(0.001)
+            time.sleep(0.0005)
 
 
 def read_again(path):

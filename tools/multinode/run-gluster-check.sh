@@ -89,7 +89,7 @@ SRC=$(cd "$here/../.." && pwd)
 BUILD=$(cd "${BUILD:-$SRC/build}" 2>/dev/null && pwd) || BUILD=${BUILD:-$SRC/build}
 export BUILD
 began=$(date +%s)
-made= ready= WORK=${WORK:-}
+made='' ready='' WORK=${WORK:-}
 cleanup() {  # removes what the check made, once
   [ -n "$ready" ] || return 0
   if [ "${KEEP:-0}" = 1 ]; then echo "kept $WORK"; ready=; return 0; fi
