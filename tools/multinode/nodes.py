@@ -32,7 +32,7 @@ import time
 RETAIN = "9999"  # the bulletins carry every article of the check
 HUNG = 300  # seconds: a program running longer than this is a fault
 KILL_CHANCE = 0.3  # of each program started in a run with kills
-COMMIT_SPAN = 0.02  # seconds: a kill in the commit comes this long at most after the writes
+COMMIT_SPAN = 0.01  # seconds: a kill in the commit comes this long at most after its marker
 
 POSTED = "Done. The article is posted"
 LATER = "will be posted later"
@@ -81,7 +81,7 @@ class Check:
             targets = ["group", "door", "post"] if mode == "post" else ["group"]
             targets += ["commit"] * len(targets)  # the commit's window is short: aimed at
             target = self.random.choice(targets)
-            if target == "commit":  # the seconds after the door wrote its bulletins
+            if target == "commit":  # the seconds after the door marked its commit
                 return self.random.uniform(0, COMMIT_SPAN), target
             return self.random.uniform(0, span), target
 
@@ -97,7 +97,7 @@ class Check:
         struck = False
         watcher = None
         if plan and plan[1] == "commit":
-            watcher = CommitKill(child, plan[0], mode == "post")
+            watcher = CommitKill(child, plan[0], mode == "post", argv_board(argv))
             watcher.start()
         try:
             output, _ = child.communicate(keys, timeout=deadline)
@@ -319,13 +319,31 @@ def children_of(pid):
     return found
 
 
-class CommitKill(threading.Thread):
-    """SIGKILLs a door a moment after it wrote and closed its new bulletins: in its renames."""
+def argv_board(argv):
+    """The board's directory from a program's arguments."""
+    for number, word in enumerate(argv):
+        if word == "--textfiles":
+            return argv[number + 1]
+        if word.startswith("/TXTFILES("):
+            return word[len("/TXTFILES("):-1]
+    return "."
 
-    def __init__(self, child, delay, inside):
+
+class CommitKill(threading.Thread):
+    """SIGKILLs a door a moment after it wrote its new bulletins and marked its commit: in its
+    renames, or between them and the removal of its answer."""
+
+    def __init__(self, child, delay, inside, board):
         super().__init__(daemon=True)
-        self.child, self.delay, self.inside = child, delay, inside
+        self.child, self.delay, self.inside, self.board = child, delay, inside, board
         self.struck = False
+
+    def committing(self):
+        """True once the board holds a commit's marker: its renames are under way."""
+        try:
+            return any(name.endswith(".CMT") for name in os.listdir(self.board))
+        except OSError:
+            return False
 
     def doors(self):
         if not self.inside:
@@ -351,7 +369,7 @@ class CommitKill(threading.Thread):
                     continue
                 if any(name.endswith(".TMP") for name in names):
                     wrote.add(pid)
-                elif pid in wrote:  # both written and closed: the renames and the markers
+                elif pid in wrote and self.committing():  # this door's renames are under way
                     time.sleep(self.delay)
                     try:
                         os.kill(pid, signal.SIGKILL)
