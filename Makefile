@@ -48,6 +48,7 @@ deb:
 	      -DCMAKE_INSTALL_PREFIX=/usr
 	cmake --build build-deb -j $(JOBS)
 	cd build-deb && cpack -G DEB
+	for package in build-deb/*.deb; do tools/deb-built-using "$$package"; done
 	@ls build-deb/*.deb
 
 # The Windows programs, cross-built with MinGW-w64, in a zip with the docs.

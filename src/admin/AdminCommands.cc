@@ -173,10 +173,11 @@ std::vector<std::string> DuplicateFindings(const Board& board) {
   return findings;
 }
 
-int CheckCommand(const BulletinNames& place, Arguments& arguments) {
+int CheckCommand(const BulletinNames& place, Arguments& arguments,
+                 const std::vector<std::string>& settingsFindings) {
   arguments.ExpectEnd("check");
   const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
-  std::vector<std::string> findings;
+  std::vector<std::string> findings = settingsFindings;
   for (const BulletinFile* file : {&board.ansi, &board.ascii}) {
     if (!file->present) findings.push_back(ShownName(file->name) + " is missing");
   }
@@ -333,17 +334,23 @@ std::vector<std::string> CommandWords(const Arguments& arguments, bool& dryRun) 
 }
 
 // The textfiles directory as the sysop gave it: on the command line, else
-// in the environment or the settings file, else the current directory.
-std::string TextfilesValue(const BoardOptions& options) {
+// in the environment or the settings file, else the current directory. The
+// settings file's lines that a later one overrides go to the log and to
+// `overridden`, for check.
+std::string TextfilesValue(const BoardOptions& options, std::vector<std::string>& overridden) {
   if (options.textfilesDir) return *options.textfilesDir;
   std::string problem;
   const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
   if (!problem.empty()) StopAdmin(problem);
-  return configured ? configured->value : ".\\";
+  if (!configured) return ".\\";
+  overridden = configured->overridden;
+  for (const std::string& line : overridden) LogLine(line);
+  return configured->value;
 }
 
 int RunCommand(const BulletinNames& place, const std::string& command,
-               const std::vector<std::string>& words, bool dryRun) {
+               const std::vector<std::string>& words, bool dryRun,
+               const std::vector<std::string>& settingsFindings) {
   using Reader = int (*)(const BulletinNames&, Arguments&);
   struct Entry {
     const char* name;
@@ -352,10 +359,10 @@ int RunCommand(const BulletinNames& place, const std::string& command,
   static constexpr Entry kReaders[] = {
       {"list", &ListCommand},
       {"show", &ShowCommand},
-      {"check", &CheckCommand},
       {"preview", &PreviewCommand},
   };
   Arguments arguments{words};
+  if (command == "check") return CheckCommand(place, arguments, settingsFindings);
   for (const Entry& entry : kReaders) {
     if (command == entry.name) return entry.run(place, arguments);
   }
@@ -391,10 +398,11 @@ int RunAdmin(const std::vector<std::string>& words) {
   const std::vector<std::string> commandWords = CommandWords(arguments, options->dryRun);
   // A dry run writes nothing, the log file included.
   if (!options->dryRun) StartLogFile(options->logFile);
-  const std::string textfiles = TextfilesValue(*options);
+  std::vector<std::string> settingsFindings;
+  const std::string textfiles = TextfilesValue(*options, settingsFindings);
   const BulletinNames place = BoardNames(Text(textfiles), Text(options->filePrefix));
   ShowTextfilesAs(TextfilesDirectory(UpperCase(Text(textfiles))).bytes(), textfiles);
-  const int status = RunCommand(place, command, commandWords, options->dryRun);
+  const int status = RunCommand(place, command, commandWords, options->dryRun, settingsFindings);
   std::fflush(stdout);
   if (std::ferror(stdout)) StopAdmin("cannot write to standard output");
   return status;

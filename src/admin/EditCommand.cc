@@ -16,6 +16,7 @@
 #include "input/CallerText.h"
 #include "platform/ChildProgram.h"
 #include "platform/Files.h"
+#include "platform/HostStop.h"
 #include "platform/WorkDirectory.h"
 #include "textio/Cp437.h"
 #include "textio/RunLog.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr char kEscape = '\x1B';
 const std::string kUnchanged = " (nothing changed)";
 constexpr std::size_t kTextLimit = 1 << 20;  // far more than an article can hold
+// The private directories of the editor's file: "corvanto-edit.PID.XXXXXX".
+const std::string kEditDirectoryStem = "corvanto-edit";
 
 /// An article's new subject and body, in CP437.
 struct EditedText {
@@ -90,22 +93,63 @@ std::vector<std::string> EditorCommand() {
   return words;
 }
 
-// Removes the editor's directory and whatever the editor left in it.
-void RemoveEditDirectory(const std::string& directory) {
+// Removes the editor's directory and whatever files the editor left in
+// it; false when the directory stays.
+bool RemoveEditDirectory(const std::string& directory) {
   FileServices& files = CurrentFileServices();
   std::vector<std::string> names;
   if (files.List(directory + "/", names) == FileFault::None) {
     for (const std::string& name : names) (void)files.Remove(directory + "/" + name);
   }
-  (void)files.RemoveEmptyDirectory(directory);
+  return files.RemoveEmptyDirectory(directory) == FileFault::None;
+}
+
+// Removes the editors' directories that earlier edits, killed before they
+// could, left behind: only those whose process is gone.
+void RemoveAbandonedEditDirectories() {
+  for (const std::string& directory : AbandonedPrivateDirectories(kEditDirectoryStem)) {
+    if (RemoveEditDirectory(directory)) {
+      LogLine("removed " + directory + ", which an edit that was killed left");
+    } else {
+      LogLine("could not remove " + directory + ", which an edit that was killed left");
+    }
+  }
+}
+
+// The file the editor left, read back: only a file itself (no link, pipe or
+// device, which could make the read follow elsewhere or wait for ever).
+std::string ReadEditedFile(const std::string& directory, const std::string& file) {
+  FileServices& files = CurrentFileServices();
+  FileStatus status;
+  std::string finalName;
+  FileFault fault = files.Status(file, status);
+  if (fault == FileFault::None) fault = files.FinalName(file, finalName);
+  const char* refusal = fault != FileFault::None            ? nullptr
+                        : status.kind == EntryKind::Missing ? "no file"
+                        : finalName != file                 ? "a link, not a file,"
+                        : status.kind != EntryKind::File    ? "something other than a file"
+                                                            : "";
+  if (refusal == nullptr || *refusal != '\0') {
+    RemoveEditDirectory(directory);
+    StopAdmin(refusal == nullptr
+                  ? file + ": " + FileFaultMessage(fault) + kUnchanged
+                  : "the editor left " + std::string(refusal) + " at " + file + kUnchanged);
+  }
+  std::string edited = ReadTextFile(file);
+  RemoveEditDirectory(directory);
+  return edited;
 }
 
 // `text` as the sysop leaves it in the editor.
 std::string EditInEditor(const std::string& text) {
   std::vector<std::string> command = EditorCommand();
+  RemoveAbandonedEditDirectories();
+  // A stop asked for (SIGTERM, SIGHUP, the console closing) is noted, so
+  // that the directory goes before the tool ends.
+  WatchForHostStop();
   // A directory that only this user may enter, so no other user reads the
   // text or puts a file of their own in its place.
-  const std::string directory = MakePrivateDirectory();
+  const std::string directory = MakePrivateDirectory(kEditDirectoryStem);
   if (directory.empty()) StopAdmin("no private directory for the editor's file" + kUnchanged);
   const std::string file = NativeFileName(directory + "/article.txt");
   FileServices& files = CurrentFileServices();
@@ -122,7 +166,11 @@ std::string EditInEditor(const std::string& text) {
   }
   command.push_back(file);
   std::fflush(stdout);
-  const int status = RunUserProgram(command);
+  const int status = HostStopRequested() ? 0 : RunUserProgram(command);
+  if (HostStopRequested()) {
+    RemoveEditDirectory(directory);
+    StopAdmin("stopped before the edit was taken" + kUnchanged);
+  }
   if (status != 0) {
     RemoveEditDirectory(directory);
     StopAdmin(
@@ -130,9 +178,7 @@ std::string EditInEditor(const std::string& text) {
         (status < 0 ? " could not be started" : " ended with status " + std::to_string(status)) +
         kUnchanged);
   }
-  std::string edited = ReadTextFile(file);
-  RemoveEditDirectory(directory);
-  return edited;
+  return ReadEditedFile(directory, file);
 }
 
 // The CP437 line `number` of the new text, or the stop that says why it
@@ -403,6 +449,9 @@ int RunEditCommand(const BulletinNames& place, const std::vector<std::string>& w
                     "its new text:\n\n" + TextToEdit(text)));
     return 0;
   }
+  // A stop asked for while the editor ran, or since, ends the tool before
+  // the commit, which would hold it up to the lock's wait.
+  if (HostStopRequested()) StopAdmin("stopped before the edit was taken" + kUnchanged);
   const std::string done = Printable(CommitEdit(place, id, text));
   Print(done);
   LogLine(done.substr(0, done.size() - 1));

@@ -55,6 +55,10 @@ inline constexpr std::size_t kRowTextLimit = kInnerWidth - 1;
 inline constexpr std::string_view kPostedBy = "Posted by ";
 inline constexpr std::string_view kPostedOn = " on ";
 inline constexpr std::size_t kDateLength = 10;  // MM-DD-YYYY
+/// The longest poster's name that keeps the posted-by row within
+/// kRowTextLimit beside its words and the date.
+inline constexpr std::size_t kPosterNameLimit =
+    kRowTextLimit - kPostedBy.size() - kPostedOn.size() - kDateLength;
 /// └, 67 × ─, ┘.
 inline constexpr std::string_view kBottomBorder =
     "\xC0"
@@ -64,7 +68,7 @@ inline constexpr std::string_view kBottomBorder =
     "\xD9";
 
 static_assert(kFrameTopLeft.size() == 13 && kBottomBorder.size() == 2 + kInnerWidth);
-static_assert(kSubjectLimit == 52 && kRowTextLimit == 66);
+static_assert(kSubjectLimit == 52 && kRowTextLimit == 66 && kPosterNameLimit == 42);
 
 /// How many bytes close the tab's lines to column 74 after a subject of
 /// `subjectLength` bytes: kSubjectLimit - S, below 1 past the limit (then

@@ -6,16 +6,17 @@
 #include "bulletin/BulletinBackups.h"
 #include "bulletin/CommitMarkers.h"
 #include "platform/WorkDirectory.h"
+#include "textio/RunLog.h"
 
 namespace corvanto {
 namespace {
 
 // The answer file that a marker names (its content), or empty where it
-// cannot be read or names nothing.
+// cannot be read or names nothing. A marker is never read through a link.
 std::string AnswerOfMarker(const std::string& name) {
   FileServices& files = CurrentFileServices();
   FileHandle handle;
-  if (files.Open(name, FileMode::Read, handle) != FileFault::None) return {};
+  if (files.Open(name, FileMode::ReadNoLink, handle) != FileFault::None) return {};
   std::string answer(4096, '\0');
   std::size_t got = 0;
   const FileFault read = files.Read(handle, answer.data(), answer.size(), got);
@@ -352,7 +353,7 @@ void BulletinCommit::MarkCommit() {
   markerName_ = PendingMarkerName(names_.stem.bytes(), answerKey_, identities);
   markerState_ = MarkerState::Pending;
   FileHandle handle;
-  const FileFault created = files.Open(markerName_, FileMode::Write, handle);
+  const FileFault created = files.Open(markerName_, FileMode::WriteNoLink, handle);
   if (created != FileFault::None) {
     markerState_ = MarkerState::None;
     CheckFileCall(created, StopPlace::MarkCommit, markerName_);
@@ -367,6 +368,14 @@ void BulletinCommit::MarkCommit() {
 }
 
 void BulletinCommit::KeepPostedMarker(const std::string& name, std::uint64_t key) {
+  // Only a file is a marker: something else under a marker's name (a FIFO,
+  // a directory) was not made by a commit and says nothing of the answer.
+  FileStatus status;
+  if (CurrentFileServices().Status(name, status) == FileFault::None &&
+      (status.kind == EntryKind::Directory || status.kind == EntryKind::Other)) {
+    LogLine(ShownFileName(name) + ": not a file, so not a commit's marker; left as it is");
+    return;
+  }
   // A posted marker whose answer is gone has done its work: a run killed
   // after it deleted the answer left it, and nothing will ask for it again.
   const std::string answer = AnswerOfMarker(name);

@@ -12,6 +12,7 @@
 #include "bulletin/NewsFeed.h"
 #include "bulletin/WebPage.h"
 #include "textio/RunLog.h"
+#include "textio/Utf8.h"
 
 namespace corvanto {
 namespace {
@@ -19,24 +20,6 @@ namespace {
 constexpr std::string_view kSettingSuffix = ".WEB";
 constexpr std::size_t kSettingLimit = 64 * 1024;  // a setting longer than this is not one
 constexpr std::size_t kTitleLimit = 200;
-
-// The length of the UTF-8 character that starts at `at`, 0 where none does.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-  const unsigned char first = byte(at);
-  if (first < 0x80) return 1;
-  const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
-  if (length == 0 || first > 0xF4 || at + length > text.size()) return 0;
-  for (std::size_t next = 1; next < length; ++next) {
-    if ((byte(at + next) & 0xC0) != 0x80) return 0;
-  }
-  const unsigned char second = byte(at + 1);
-  if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second >= 0xA0) ||
-      (first == 0xF0 && second < 0x90) || (first == 0xF4 && second >= 0x90)) {
-    return 0;  // an overlong form, a surrogate, or past U+10FFFF
-  }
-  return length;
-}
 
 // Reads the whole small file `name` into `bytes`.
 FileFault ReadSmallFile(FileServices& files, const std::string& name, std::string& bytes) {
@@ -69,7 +52,7 @@ class ReadFaultsKept final : public FileServices {
 
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
     FileFault fault = inner_.Open(name, mode, handle);
-    if (mode != FileMode::Read) return fault;
+    if (mode != FileMode::Read && mode != FileMode::ReadNoLink) return fault;
     if (fault != FileFault::None) {
       Keep(fault);
       handle = FileHandle{kNoFile - invented_++};
@@ -167,9 +150,16 @@ class QuietReplacement final : public ByteSink {
       problem_ = ShownFileName(name) + ": not a file";
       return;
     }
-    if (Failed(files_.FinalName(name, target_))) return;
-    const std::string directory = DirectoryPart(target_);
-    const std::string fileName = target_.substr(directory.size());
+    // The file is replaced under its own name, never where a link there
+    // points: the web directory is no place for the sysop's links, and
+    // following one would write the page over whatever it names.
+    std::string linked;
+    if (files_.FinalName(name, linked) == FileFault::None && linked != name) {
+      linkNote_ = ShownFileName(name) + " was a link to " + ShownFileName(linked) +
+                  "; it is replaced by the file itself, and what it named is left alone";
+    }
+    const std::string directory = DirectoryPart(name_);
+    const std::string fileName = name_.substr(directory.size());
     std::vector<std::string> entries;
     if (Failed(files_.List(WhereOf(directory), entries))) return;
     for (const std::string& entry : entries) {
@@ -195,11 +185,12 @@ class QuietReplacement final : public ByteSink {
     open_ = false;
     const FileFault flushed = files_.FlushToDisk(handle_);
     const FileFault closed = files_.Close(handle_);
-    if (Failed(flushed) || Failed(closed) || Failed(files_.Rename(temporary_, target_))) {
+    if (Failed(flushed) || Failed(closed) || Failed(files_.Rename(temporary_, name_))) {
       (void)files_.Remove(temporary_);
       return problem_;
     }
-    (void)Failed(files_.FlushDirectory(WhereOf(DirectoryPart(target_))));
+    (void)Failed(files_.FlushDirectory(WhereOf(DirectoryPart(name_))));
+    if (!linkNote_.empty()) LogLine(linkNote_);
     return problem_;
   }
 
@@ -222,7 +213,7 @@ class QuietReplacement final : public ByteSink {
  private:
   FileServices& files_;
   std::string name_;
-  std::string target_;
+  std::string linkNote_;  // what a link in the file's place named, told once it is replaced
   std::string temporary_;
   FileHandle handle_;
   bool open_ = false;
@@ -263,6 +254,26 @@ std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::
     }
     length = status.length;
     return bulletin->bytes();
+  }
+  return "";
+}
+
+// What keeps `directory`, as the setting names it, from taking the web
+// files: the setting is read from the board's directory, where a hand may
+// have changed it, so it must name a directory, in full (a relative name
+// would land wherever each program happens to run); "" when nothing does.
+std::string WebDirectoryProblem(FileServices& files, const std::string& directory) {
+  const bool full = directory[0] == '/' || directory[0] == '\\' ||
+                    (HasDriveLetter(directory) && directory.size() > 2 &&
+                     (directory[2] == '/' || directory[2] == '\\'));
+  if (!full) return directory + ": not a full name of a directory";
+  // A directory that is gone is told as the page that cannot be made.
+  std::string named = directory;
+  while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
+  FileStatus status;
+  if (files.Status(named, status) != FileFault::None) return "";
+  if (status.kind == EntryKind::File || status.kind == EntryKind::Other) {
+    return ShownFileName(directory) + ": not a directory";
   }
   return "";
 }
@@ -363,12 +374,11 @@ std::string WebTitleProblem(std::string_view title) {
   if (title.empty()) return "the title is empty";
   if (title.size() > kTitleLimit) return "the title is longer than 200 bytes";
   for (std::size_t at = 0; at < title.size();) {
-    const std::size_t length = Utf8Length(title, at);
-    if (length == 0) return "the title is not UTF-8 text";
-    const unsigned char first = static_cast<unsigned char>(title[at]);
-    const bool c1 = first == 0xC2 && static_cast<unsigned char>(title[at + 1]) < 0xA0;
-    if (first < 0x20 || first == 0x7F || c1) return "the title holds a control character";
-    at += length;
+    const Utf8Read read = ReadUtf8(title.substr(at));
+    if (read.start != Utf8Start::Character) return "the title is not UTF-8 text";
+    const char32_t code = read.code;
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return "the title holds a control character";
+    at += read.length;
   }
   return "";
 }
@@ -424,8 +434,10 @@ std::string RefreshWebFiles(const BulletinNames& names) {
     return "";
   } else {
     FileHandle lock;
-    if (const FileFault locked = files.Lock(names.lock.bytes(), 30, lock);
-        locked != FileFault::None) {
+    if (problem = WebDirectoryProblem(files, setting.directory); !problem.empty()) {
+      // nothing is written
+    } else if (const FileFault locked = files.Lock(names.lock.bytes(), 30, lock);
+               locked != FileFault::None) {
       problem = ShownFileName(names.lock.bytes()) + ": " + FileFaultMessage(locked);
     } else {
       problem = WriteBoth(files, names, setting);

@@ -12,6 +12,20 @@ namespace {
 // A settings file is a few lines: anything larger is not one.
 constexpr std::size_t kSettingsLimit = 1 << 16;
 
+// What the settings file's editor may put before its first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// `line` without its comment: from a "#" that starts it or follows a blank.
+// A "#" inside a word stays, as a directory's name may hold one.
+std::string_view WithoutComment(std::string_view line) {
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (line[at] == '#' && (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t')) {
+      return line.substr(0, at);
+    }
+  }
+  return line;
+}
+
 std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -65,13 +79,15 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
                                          std::string_view wanted, std::string& problem) {
   std::optional<ConfiguredValue> found;
   std::size_t number = 0;
-  for (std::size_t at = 0; at < bytes.size();) {
+  for (std::size_t at = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+       at < bytes.size();) {
     std::size_t end = bytes.find('\n', at);
     if (end == std::string::npos) end = bytes.size();
-    const std::string_view line = Trimmed(std::string_view(bytes).substr(at, end - at));
+    const std::string_view line =
+        Trimmed(WithoutComment(std::string_view(bytes).substr(at, end - at)));
     const std::string where = shown + " line " + std::to_string(++number);
     at = end + 1;
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty()) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
       problem = where + ": not a setting (name = value)";
@@ -88,7 +104,13 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
       problem = where + ": " + std::string(name) + " has no value";
       return std::nullopt;
     }
-    found = ConfiguredValue{std::string(value), where};
+    std::vector<std::string> overridden;
+    if (found) {
+      overridden = std::move(found->overridden);
+      overridden.push_back(found->origin + ": " + std::string(name) + " is set again at line " +
+                           std::to_string(number) + ", which holds");
+    }
+    found = ConfiguredValue{std::string(value), where, std::move(overridden)};
   }
   return found;
 }
@@ -98,7 +120,7 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
 std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem) {
   problem.clear();
   if (const char* given = std::getenv(kTextfilesVariable); given != nullptr && *given != '\0') {
-    return ConfiguredValue{given, kTextfilesVariable};
+    return ConfiguredValue{given, kTextfilesVariable, {}};
   }
   const char* named = std::getenv(kSettingsVariable);
   const bool mustExist = named != nullptr && *named != '\0';

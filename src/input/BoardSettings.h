@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvanto {
 
@@ -19,6 +20,10 @@ inline constexpr char kTextfilesSetting[] = "textfiles";
 struct ConfiguredValue {
   std::string value;
   std::string origin;
+  /// The earlier lines of the same name, which the last one overrides, each
+  /// told as "/etc/corvanto.conf line 2: textfiles is set again at line 5,
+  /// which holds" for the log and the board's check.
+  std::vector<std::string> overridden;
 };
 
 /// The textfiles directory that the environment gives (CORVANTO_TEXTFILES,
@@ -26,8 +31,11 @@ struct ConfiguredValue {
 /// nothing when neither names one. The settings file is the one that
 /// CORVANTO_CONFIG names, which must be there, else the system's, which may
 /// be missing. Its lines are `name = value` with blanks around either
-/// dropped, `#` lines and empty ones skipped, CR LF or LF ends; the last
-/// line of a name holds. A file that cannot be read, a line without "=", an
+/// dropped, CR LF or LF ends, a UTF-8 byte-order mark at its start skipped;
+/// a `#` at the start of a line or after a blank or tab begins a comment to
+/// the line's end (one inside a word, "/srv/bbs#2/", is part of it); lines
+/// left empty are skipped; the last line of a name holds, the earlier ones
+/// told in `overridden`. A file that cannot be read, a line without "=", an
 /// unknown name or an empty value gives nothing, with `problem` saying
 /// which file, which line and what is wrong.
 std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem);

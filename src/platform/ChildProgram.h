@@ -54,8 +54,10 @@ int RunChildProgramHolding(const std::string& program, const std::string& direct
 /// where it names no directory) with the other words as its arguments, one
 /// each and no shell between, in the current directory on this process's
 /// standard streams, and waits for it to end: what a tool does to start the
-/// user's editor. Gives the exit status (128 + the signal that ended it),
-/// or -1 when the program could not be started.
+/// user's editor. The terminal's interrupt keys (Ctrl-C, and Ctrl-\ on
+/// POSIX) are the program's while it runs: they neither end this process
+/// nor make HostStopRequested true. Gives the exit status (128 + the signal
+/// that ended it), or -1 when the program could not be started.
 int RunUserProgram(const std::vector<std::string>& arguments);
 
 }  // namespace corvanto

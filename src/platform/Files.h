@@ -10,12 +10,16 @@
 namespace corvanto {
 
 /// How a file is opened. Every open takes no lock: other programs may read
-/// and write the file meanwhile (the DOS sharing mode deny-none).
+/// and write the file meanwhile (the DOS sharing mode deny-none). Only a
+/// regular file opens: a directory, FIFO, device, socket or pipe at the name
+/// gives AccessError, and no open waits for one.
 enum class FileMode {
-  Read,       // an existing file, read access
-  Write,      // created when missing, earlier content discarded
-  ReadWrite,  // created empty when missing, content kept
-  Append,     // created empty when missing; every write goes to the end, whole
+  Read,         // an existing file, read access
+  Write,        // created when missing, earlier content discarded
+  ReadWrite,    // created empty when missing, content kept
+  Append,       // created empty when missing; every write goes to the end, whole
+  ReadNoLink,   // as Read, but a symbolic link at the name gives AccessError
+  WriteNoLink,  // as Write, but a symbolic link at the name gives AccessError
 };
 
 /// Why a file service failed; FileFaultMessage gives the text of each.
@@ -96,8 +100,9 @@ class FileServices {
   virtual FileFault FinalName(const std::string& name, std::string& finalName) = 0;
   /// Replaces `to` with `from` in one step (rename(2), MoveFileEx). The new
   /// file keeps the old one's permission bits (POSIX) or its attributes and
-  /// access entries (Windows). Windows: while another program's open file
-  /// holds the rename off, it is tried again for some seconds.
+  /// access entries (Windows); a link at `to` is replaced itself. Windows:
+  /// while another program's open file holds the rename off, it is tried
+  /// again for some seconds.
   virtual FileFault Rename(const std::string& from, const std::string& to) = 0;
   /// Makes `to`, which must not exist, a second name of `from` (a hard link)
   /// or, where links are not supported, a full copy of it.

@@ -55,8 +55,7 @@ class ArticleEditor {
   static constexpr std::size_t kLineLimit = kRowTextLimit;
   static constexpr std::size_t kBodyLineLimit = kCallerBodyLines;
   /// A name that fits the posted-by row beside its words and the date.
-  static constexpr std::size_t kNameLimit =
-      kRowTextLimit - kPostedBy.size() - kPostedOn.size() - kDateLength;
+  static constexpr std::size_t kNameLimit = kPosterNameLimit;
   /// A tab moves on to the next multiple of this many characters.
   static constexpr std::size_t kTabStop = 8;
 

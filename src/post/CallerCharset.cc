@@ -2,6 +2,7 @@
 
 #include "platform/DosNames.h"
 #include "textio/Cp437.h"
+#include "textio/Utf8.h"
 
 namespace corvanto {
 namespace {
@@ -10,45 +11,6 @@ constexpr char kEscape = '\x1B';
 // The probe's character: é, whose bytes C3h A9h are no C1 control on a
 // terminal that reads 8-bit controls, and which every font has.
 const char kProbeCharacter[] = "\xC3\xA9";
-
-// The bytes after a lead byte that a well-formed character of that length
-// needs, 0 for a byte that starts none (a continuation byte, C0h, C1h, F5h
-// and up: overlong forms and code points past U+10FFFF).
-std::size_t LengthAfterLead(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
-// Whether `byte` may follow `pending` (a lead byte and what came after it):
-// the second byte of some leads is narrower, which keeps out overlong
-// forms, surrogates and code points past U+10FFFF.
-bool Continues(const std::string& pending, unsigned char byte) {
-  if (byte < 0x80 || byte > 0xBF) return false;
-  if (pending.size() > 1) return true;
-  switch (static_cast<unsigned char>(pending[0])) {
-    case 0xE0:
-      return byte >= 0xA0;
-    case 0xED:
-      return byte <= 0x9F;
-    case 0xF0:
-      return byte >= 0x90;
-    case 0xF4:
-      return byte <= 0x8F;
-    default:
-      return true;
-  }
-}
-
-char32_t CodePointOf(const std::string& bytes) {
-  const unsigned char lead = static_cast<unsigned char>(bytes[0]);
-  char32_t code = bytes.size() == 2 ? lead & 0x1F : bytes.size() == 3 ? lead & 0x0F : lead & 0x07;
-  for (std::size_t at = 1; at < bytes.size(); ++at) {
-    code = (code << 6) | (static_cast<unsigned char>(bytes[at]) & 0x3F);
-  }
-  return code;
-}
 
 }  // namespace
 
@@ -78,28 +40,47 @@ std::string ForCallerScreen(std::string_view cp437, Charset screen) {
 
 std::string CallerKeys::Take(char byte) {
   if (keys_ == Charset::Cp437) return std::string(1, byte);
-  const unsigned char code = static_cast<unsigned char>(byte);
-  if (pending_.empty() || Continues(pending_, code)) return Decoded(code);
-  // A character cut short: its bytes stand as they came, and this byte
-  // begins afresh.
-  std::string keys = pending_;
-  pending_.clear();
-  return keys + Decoded(code);
+  pending_ += byte;
+  std::string keys;
+  while (!pending_.empty()) {
+    const Utf8Read read = ReadUtf8(pending_);
+    if (read.start == Utf8Start::Unfinished) break;
+    if (read.start == Utf8Start::Broken) {
+      // A cut or stray sequence: its bytes stand as they came, and what
+      // follows them begins afresh.
+      keys += Flush() + pending_.substr(0, read.length);
+    } else {
+      keys += Decoded(read.code);
+    }
+    pending_.erase(0, read.length);
+  }
+  return keys;
 }
 
-std::string CallerKeys::Decoded(unsigned char byte) {
-  if (pending_.empty()) {
-    if (byte < 0x80) return std::string(1, static_cast<char>(byte));
-    expected_ = LengthAfterLead(byte);
-    if (expected_ == 0) return std::string(1, static_cast<char>(byte));
+std::string CallerKeys::Flush() {
+  std::string keys;
+  if (held_ != '\0') keys += held_;
+  held_ = '\0';
+  return keys;
+}
+
+// The keys that the whole character `code` gives, the letter held back
+// before it included.
+std::string CallerKeys::Decoded(char32_t code) {
+  const std::optional<unsigned char> stored = Cp437ByteOf(code);
+  if (!stored && holding()) {
+    if (const std::optional<unsigned char> composed = Cp437Composed(held_, code)) {
+      held_ = '\0';
+      return std::string(1, static_cast<char>(*composed));
+    }
   }
-  pending_ += static_cast<char>(byte);
-  if (pending_.size() < expected_ + 1) return "";
-  const std::optional<unsigned char> stored = Cp437ByteOf(CodePointOf(pending_));
-  pending_.clear();
-  // Below 80h a well-formed character is ASCII, which needs no second byte,
-  // so only the high half can come from here.
-  return std::string(1, stored ? static_cast<char>(*stored) : '?');
+  std::string keys = Flush();
+  if (stored && Cp437TakesMark(static_cast<char>(*stored))) {
+    held_ = static_cast<char>(*stored);
+  } else {
+    keys += stored ? static_cast<char>(*stored) : '?';
+  }
+  return keys;
 }
 
 std::string CharsetProbe() { return std::string("\r") + kProbeCharacter + kEscape + "[6n"; }

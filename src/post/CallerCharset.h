@@ -34,23 +34,30 @@ std::optional<CharsetChoice> CharsetChoiceOf(std::string_view value);
 std::string ForCallerScreen(std::string_view cp437, Charset screen);
 
 /// Turns the bytes a caller types into CP437 keys, one byte at a time. CP437
-/// keys pass unchanged. UTF-8 keys: a whole character gives its CP437 byte,
-/// or "?" where CP437 has no form for it; the bytes of a character still
-/// coming give nothing yet; a byte that belongs to no well-formed sequence
-/// (a cut or stray one, as a terminal sending CP437 makes) is kept as the
-/// CP437 character it is.
+/// keys pass unchanged. UTF-8 keys (read by ReadUtf8): a whole character
+/// gives its CP437 byte, or "?" where CP437 has no form for it; a letter
+/// followed by a combining mark gives the one CP437 character of the two
+/// where CP437 has it ("e" U+0301 gives 82h); the bytes of a character still
+/// coming give nothing yet; a byte that belongs to no well-formed sequence (a
+/// cut or stray one, as a terminal sending CP437 makes) is kept as the CP437
+/// character it is.
 class CallerKeys {
  public:
   explicit CallerKeys(Charset keys = Charset::Cp437) : keys_(keys) {}
   /// The keys that `byte` completes, in order (none, one, or the bytes of a
-  /// broken sequence followed by what `byte` gives).
+  /// broken sequence followed by what `byte` gives). A letter that a mark may
+  /// still join is held back until the next byte, or Flush.
   std::string Take(char byte);
+  /// Whether a letter is held back for a mark that may follow.
+  bool holding() const { return held_ != '\0'; }
+  /// The letter held back, as no mark came for it; "" when none is.
+  std::string Flush();
 
  private:
-  std::string Decoded(unsigned char byte);
+  std::string Decoded(char32_t code);
   Charset keys_;
   std::string pending_;  // the bytes of an unfinished UTF-8 character
-  std::size_t expected_ = 0;
+  char held_ = '\0';     // a letter that a combining mark may still join
 };
 
 /// What goes to the caller to learn the screen's character set: back to the

@@ -69,7 +69,14 @@ CallerRead CallerSession::ReadKey(int milliseconds, char& key) {
       byte = typedAhead_.front();
       typedAhead_.erase(0, 1);
     } else {
-      const CallerRead read = gone_ ? CallerRead::Closed : ReadLineByte(milliseconds, byte);
+      // A letter held back for a combining mark waits only for the bytes
+      // already on their way: a terminal sends the two together.
+      const int wait = keys_.holding() ? kTypedKeyMilliseconds : milliseconds;
+      const CallerRead read = gone_ ? CallerRead::Closed : ReadLineByte(wait, byte);
+      if (read != CallerRead::Byte && keys_.holding()) {
+        readyKeys_ = keys_.Flush();
+        continue;
+      }
       if (read != CallerRead::Byte) return read;
     }
     readyKeys_ = keys_.Take(byte);

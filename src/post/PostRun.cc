@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ProgramVersion.h"
+#include "bulletin/BulletinBox.h"
 #include "bulletin/BulletinNames.h"
 #include "bulletin/WebFiles.h"
 #include "door/CommandLine.h"
@@ -97,6 +98,19 @@ std::optional<std::string> NamedDropFile(const std::string& named) {
 Text DoorPosterOf(const std::string& first, const std::string& last) {
   return PosterNameOf(BlankControlBytes(Text(first)), BlankControlBytes(Text(last)),
                       NameCase::AsWritten);
+}
+
+// The drop file's name as the door is handed it: cut to what the box's
+// posted-by row holds (the door, run by a host, would push the box's right
+// edge out), blanks at the cut dropped, and the cut logged.
+std::string FittedCallerName(const std::string& name) {
+  if (name.size() <= kPosterNameLimit) return name;
+  std::string fitted = name.substr(0, kPosterNameLimit);
+  while (!fitted.empty() && fitted.back() == ' ') fitted.pop_back();
+  LogLine("the drop file's name " + CallerTextForLog(name) + " is longer than the " +
+          std::to_string(kPosterNameLimit) + " characters the box holds: posted as " +
+          CallerTextForLog(fitted));
+  return fitted;
 }
 
 // The host's drop file. One that is named must serve (else the post is
@@ -227,7 +241,7 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
   const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
   const std::optional<std::uint64_t> handle = dropFile ? TelnetHandleOf(*dropFile) : std::nullopt;
   if (handle && !options.socket) TakeCallerSocket(*handle, false);
-  setup.callerName = dropFile ? CallerNameOf(*dropFile, options.poster) : "";
+  setup.callerName = dropFile ? FittedCallerName(CallerNameOf(*dropFile, options.poster)) : "";
   setup.tail = DoorTailOf(options.doorArguments);
   CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
   setup.door = AbsoluteName(setup.door);
@@ -405,6 +419,7 @@ PostOptions WithConfiguredTextfiles(const PostOptions& given) {
   const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
   if (!problem.empty()) RefusePost(problem);
   if (!configured) return options;
+  for (const std::string& overridden : configured->overridden) LogLine(overridden);
   std::string value = configured->value;
   if (!SetTextfiles(options, value, problem)) RefusePost(configured->origin + ": " + problem);
   options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));

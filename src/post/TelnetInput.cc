@@ -54,15 +54,23 @@ std::optional<char> TelnetInput::Take(char byte) {
       state_ = code >= kWill                  ? State::Option
                : code == kSubnegotiationBegin ? State::Subnegotiation
                                               : State::Data;
+      subnegotiationBytes_ = 0;
       return std::nullopt;
     case State::Option:
       state_ = State::Data;
       return std::nullopt;
     case State::Subnegotiation:
-      if (code == kInterpretAsCommand) state_ = State::SubnegotiationCommand;
-      return std::nullopt;
     case State::SubnegotiationCommand:
-      state_ = code == kSubnegotiationEnd ? State::Data : State::Subnegotiation;
+      // A client that never ends one would take every later key with it.
+      if (++subnegotiationBytes_ > kSubnegotiationLimit) {
+        state_ = State::Data;
+        return Take(byte);
+      }
+      if (state_ == State::Subnegotiation) {
+        if (code == kInterpretAsCommand) state_ = State::SubnegotiationCommand;
+      } else {
+        state_ = code == kSubnegotiationEnd ? State::Data : State::Subnegotiation;
+      }
       return std::nullopt;
   }
   return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +19,20 @@ class TelnetInput {
   /// byte of the text reads as a command.
   static std::string Escaped(std::string_view bytes);
   /// One byte from the connection; the key it carries, if any (IAC IAC is
-  /// the byte FFh, IAC EC a backspace, IAC EL a Ctrl-U).
+  /// the byte FFh, IAC EC a backspace, IAC EL a Ctrl-U). A subnegotiation
+  /// (IAC SB ... IAC SE) that runs past kSubnegotiationLimit bytes without
+  /// its end is over there: the bytes after it are keys again.
   std::optional<char> Take(char byte);
+
+  /// The most bytes a subnegotiation holds between IAC SB and IAC SE: far
+  /// more than a window size, a terminal type or a client's environment
+  /// takes.
+  static constexpr std::size_t kSubnegotiationLimit = 512;
 
  private:
   enum class State { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
   State state_ = State::Data;
+  std::size_t subnegotiationBytes_ = 0;  // taken since IAC SB
 };
 
 }  // namespace corvanto

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/Utf8.h"
+
 namespace corvanto {
 
 // The characters of CP437 80h to FFh, box drawing included.
@@ -80,26 +82,65 @@ inline constexpr std::optional<unsigned char> Cp437ByteOf(char32_t code) {
   return std::nullopt;
 }
 
+/// A letter and a combining mark that CP437 holds as one character.
+struct Cp437Composition {
+  char base;
+  char32_t mark;
+  unsigned char composed;
+};
+
+// Every letter of CP437 that Unicode takes apart into a base letter and one
+// combining mark (its canonical decomposition), so that "e" followed by
+// U+0301 is stored as the "\u00E9" that CP437 has.
+inline constexpr Cp437Composition kCp437Compositions[] = {
+    {'C', 0x0327, 0x80}, {'u', 0x0308, 0x81}, {'e', 0x0301, 0x82}, {'a', 0x0302, 0x83},
+    {'a', 0x0308, 0x84}, {'a', 0x0300, 0x85}, {'a', 0x030A, 0x86}, {'c', 0x0327, 0x87},
+    {'e', 0x0302, 0x88}, {'e', 0x0308, 0x89}, {'e', 0x0300, 0x8A}, {'i', 0x0308, 0x8B},
+    {'i', 0x0302, 0x8C}, {'i', 0x0300, 0x8D}, {'A', 0x0308, 0x8E}, {'A', 0x030A, 0x8F},
+    {'E', 0x0301, 0x90}, {'o', 0x0302, 0x93}, {'o', 0x0308, 0x94}, {'o', 0x0300, 0x95},
+    {'u', 0x0302, 0x96}, {'u', 0x0300, 0x97}, {'y', 0x0308, 0x98}, {'O', 0x0308, 0x99},
+    {'U', 0x0308, 0x9A}, {'a', 0x0301, 0xA0}, {'i', 0x0301, 0xA1}, {'o', 0x0301, 0xA2},
+    {'u', 0x0301, 0xA3}, {'n', 0x0303, 0xA4}, {'N', 0x0303, 0xA5},
+};
+
+/// The CP437 byte of `base` (a CP437 byte) with the combining `mark` on it,
+/// where CP437 has that character; nothing otherwise.
+inline constexpr std::optional<unsigned char> Cp437Composed(char base, char32_t mark) {
+  for (const Cp437Composition& composition : kCp437Compositions) {
+    if (composition.base == base && composition.mark == mark) return composition.composed;
+  }
+  return std::nullopt;
+}
+
+/// Whether `base` (a CP437 byte) takes some combining mark into one CP437
+/// character.
+inline constexpr bool Cp437TakesMark(char base) {
+  for (const Cp437Composition& composition : kCp437Compositions) {
+    if (composition.base == base) return true;
+  }
+  return false;
+}
+
 /// The CP437 bytes of the UTF-8 text `utf8`, each character as Cp437ByteOf
-/// stores it. False at the first sequence that is not UTF-8 or character
-/// that CP437 has no byte for, with `at` its offset in `utf8` and `cp437`
-/// what came before it.
+/// stores it and a letter with a combining mark after it as Cp437Composed
+/// stores the two. False at the first sequence that is not well-formed
+/// UTF-8 (ReadUtf8) or character that CP437 has no byte for, with `at` its
+/// offset in `utf8` and `cp437` what came before it.
 inline bool Cp437FromUtf8(std::string_view utf8, std::string& cp437, std::size_t& at) {
   cp437.clear();
   for (at = 0; at < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if ((lead >= 0x80 && lead < 0xC2) || lead > 0xF4 || at + length > utf8.size()) return false;
-    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t next = 1; next < length; ++next) {
-      const auto byte = static_cast<unsigned char>(utf8[at + next]);
-      if ((byte & 0xC0) != 0x80) return false;
-      code = (code << 6) | (byte & 0x3F);
+    const Utf8Read read = ReadUtf8(utf8.substr(at));
+    if (read.start != Utf8Start::Character) return false;
+    std::optional<unsigned char> byte = Cp437ByteOf(read.code);
+    if (!byte && !cp437.empty()) {
+      if (const std::optional<unsigned char> composed = Cp437Composed(cp437.back(), read.code)) {
+        cp437.pop_back();
+        byte = composed;
+      }
     }
-    const std::optional<unsigned char> byte = Cp437ByteOf(code);
     if (!byte) return false;
     cp437 += static_cast<char>(*byte);
-    at += length;
+    at += read.length;
   }
   return true;
 }

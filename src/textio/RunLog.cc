@@ -16,6 +16,7 @@ std::string program = "corvanto";
 std::string logFile;
 bool logFileFailed = false;
 bool offStandardError = false;
+bool onCallersLine = false;  // standard error is the caller's own terminal or socket
 bool failuresOffStandardError = false;
 std::string* capture = nullptr;
 
@@ -43,7 +44,9 @@ void AppendToLogFile(const std::string& line) {
   }
   if (fault == FileFault::None || logFileFailed) return;
   logFileFailed = true;
-  if (offStandardError) return;
+  // Told wherever standard error goes, a sysop's terminal too (nothing
+  // else tells of it), but never on a caller's line.
+  if (onCallersLine) return;
   WriteStandardError(program + ": the log file " + logFile + " cannot be written: " +
                      FileFaultMessage(fault) + std::string(NativeLineEnd()));
 }
@@ -66,7 +69,10 @@ void StartLogFile(const std::string& option) {
   SetEnvironmentValue(kLogVariable, absolute);
 }
 
-void KeepLogOffCallersLine() { offStandardError = StandardErrorIsStandardOutput(); }
+void KeepLogOffCallersLine() {
+  offStandardError = StandardErrorIsStandardOutput();
+  onCallersLine = offStandardError;
+}
 
 void KeepLogBesideOwnMessages() {
   offStandardError = StandardErrorIsTerminal();

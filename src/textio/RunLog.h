@@ -10,7 +10,9 @@ namespace corvanto {
 /// journal under systemd, the host's log where the host keeps one) and,
 /// once SetLogFile names a file, appended to that file as well, whole, so
 /// several nodes may share it. Logging never stops a run: a log file that
-/// cannot be written is told once on standard error and then left alone.
+/// cannot be written (a FIFO, device or socket among them: only a regular
+/// file is used, and none is waited for) is told once on standard error,
+/// unless that is the caller's line, and then left alone.
 
 /// Names the program in every later line ("corvanto-post").
 void SetLogProgram(std::string_view program);
@@ -36,7 +38,8 @@ void KeepLogOffCallersLine();
 /// For a program whose own messages tell the sysop at hand what it did
 /// (corvanto-admin): lines leave standard error out while it is a terminal,
 /// and the lines of failures always, since the program's own report gives
-/// them there. The log file still gets every line.
+/// them there. The log file still gets every line; a log file that cannot
+/// be written is still told.
 void KeepLogBesideOwnMessages();
 
 /// The file that SetLogFile named, or empty.

@@ -23,6 +23,11 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" \
    -D CPACK_PACKAGING_INSTALL_PREFIX=/usr -B "$work/out" >/dev/null)
 deb=$(ls "$work"/out/*.deb)
+"$(dirname "$0")/../../tools/deb-built-using" "$deb"
+case "$(dpkg-deb -f "$deb" Built-Using)" in
+  *"glibc (= "*"gcc-"*) ;;
+  *) echo "the package names no Built-Using glibc and gcc"; exit 1 ;;
+esac
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/corvanto ./usr/bin/corvanto-post ./usr/bin/corvanto-admin \
             ./usr/share/man/man1/corvanto.1.gz ./usr/share/man/man1/corvanto-post.1.gz \

@@ -12,7 +12,7 @@ std::string KeysOf(Charset keys, const std::string& typed) {
   CallerKeys decoder(keys);
   std::string out;
   for (const char byte : typed) out += decoder.Take(byte);
-  return out;
+  return out + decoder.Flush();
 }
 
 TEST(CallerKeys, StoresTypedUtf8AsCp437) {
@@ -39,6 +39,14 @@ TEST(CallerKeys, StoresTypedUtf8AsCp437) {
       {"an overlong form is no character", "\xC0\xAF", "\xC0\xAF"},
       {"a surrogate is no character", "\xED\xA0\x80", "\xED\xA0\x80"},
       {"past U+10FFFF is no character", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
+      {"an overlong A is no character", "\xE0\x81\x81", "\xE0\x81\x81"},
+      {"a letter and a combining acute are one",
+       "Caf"
+       "e\xCC\x81!",
+       "Caf\x82!"},
+      {"a capital and a combining diaeresis", "\x55\xCC\x88", "\x9A"},
+      {"a mark CP437 has no letter for", "x\xCC\x81", "x?"},
+      {"a letter no mark follows", "ae", "ae"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,6 +59,19 @@ TEST(CallerKeys, GivesNothingUntilACharacterIsWhole) {
   EXPECT_EQ("", decoder.Take('\xE2'));
   EXPECT_EQ("", decoder.Take('\x94'));
   EXPECT_EQ("\xC4", decoder.Take('\x80'));
+}
+
+TEST(CallerKeys, HoldsALetterBackOnlyUntilTheNextByteOrAFlush) {
+  CallerKeys decoder(Charset::Utf8);
+  EXPECT_EQ("", decoder.Take('e'));
+  EXPECT_TRUE(decoder.holding());
+  EXPECT_EQ("e", decoder.Flush());
+  EXPECT_FALSE(decoder.holding());
+  EXPECT_EQ("", decoder.Take('e'));
+  EXPECT_EQ("", decoder.Take('\xCC'));
+  EXPECT_EQ("\x82", decoder.Take('\x81'));
+  EXPECT_EQ("x", decoder.Take('x'));
+  EXPECT_EQ("", decoder.Flush());
 }
 
 TEST(CallerKeys, Cp437KeysPassByteForByte) {

@@ -150,6 +150,25 @@ TEST(PostCharset, AUtf8CallersCafeIsStoredAsCp437AndTheirScreenShowsNoReplacemen
   }
 }
 
+// A terminal sends a letter and the combining mark after it together; the
+// two are stored as the one letter CP437 has. A letter typed alone is
+// echoed at once all the same.
+TEST(PostCharset, ALetterWithACombiningMarkIsStoredAsTheLetterCp437Has) {
+  Call call(Terminal::Utf8, {});
+  ASSERT_TRUE(call.caller().WaitForText(kCursorRequest, 10)) << call.caller().output();
+  call.Sync();
+  ASSERT_TRUE(call.WaitFor("Subject: ")) << call.caller().output();
+  call.caller().Type("Cafe");
+  ASSERT_TRUE(call.WaitFor("Cafe")) << call.caller().output();
+  call.caller().Type(" cre\xCC\x80me\r");
+  ASSERT_TRUE(call.WaitFor(" 1: ")) << call.caller().output();
+  call.caller().Type("E\xCC\x81t\xC3\xA9 n\xCC\x83 x\xCC\x81\r/S\r");
+  ASSERT_EQ(0, call.caller().ExitWithin(30)) << call.caller().output();
+  const std::string bulletin = call.Bulletin("NEWS.ASC");
+  EXPECT_TRUE(Holds(bulletin, "Cafe cr\x8Ame")) << bulletin;
+  EXPECT_TRUE(Holds(bulletin, "\x90t\x82 \xA4 x?")) << bulletin;
+}
+
 // The limits count characters as stored: a subject of é's takes as many as
 // a subject of plain letters, though each é is typed as two bytes.
 TEST(PostCharset, TheSubjectLimitCountsCharactersNotTypedBytes) {

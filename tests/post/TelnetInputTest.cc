@@ -57,6 +57,28 @@ TEST(TelnetInput, TakesTheClientsCommandsOutOfTheKeys) {
   }
 }
 
+// A subnegotiation never ended takes its bound of bytes, not every later
+// key; one within the bound, however long, is still taken whole.
+TEST(TelnetInput, ASubnegotiationWithoutItsEndIsOverAtItsBound) {
+  const std::size_t limit = TelnetInput::kSubnegotiationLimit;
+  const std::string begin = "\xFF\xFA\x18";  // IAC SB TERMINAL-TYPE
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"never ended: the keys after the bound", begin + std::string(limit - 1, 'x') + "News\r",
+       "News\r"},
+      {"its last byte is still taken", begin + std::string(limit - 2, 'x') + "News\r", "ews\r"},
+      {"ended at the bound", begin + std::string(limit - 3, 'x') + "\xFF\xF0News\r", "News\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.keys, KeysOf(c.bytes));
+  }
+}
+
 TEST(TelnetInput, DoublesFFhInWhatItSendsSoTheClientReadsItBack) {
   struct Case {
     const char* name;

@@ -94,8 +94,10 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
   WriteBytes(board.path() / "Text" / "CORVANTO.ASW", "From the setting\r\nA body\r\n");
   WriteBytes(board.path() / "Text" / "DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   ASSERT_EQ(0, RunProgram(CORVANTO_BINARY, board.path() / "Text", {"5"}).exitStatus);
+  fs::copy(board.path() / "Text", board.path() / "Text#2");
   const fs::path settings = board.path() / "corvanto.conf";
   const std::string text = (board.path() / "Text").string();
+  const std::string hashed = (board.path() / "Text#2").string();
   struct Case {
     const char* what;
     std::string variable;  // CORVANTO_TEXTFILES
@@ -109,6 +111,24 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
       {"the settings file",
        "",
        "# the board\r\n\r\n  textfiles =  " + text + "  \r\n",
+       {},
+       0,
+       "From the setting"},
+      {"a byte-order mark and a comment after the value",
+       "",
+       "\xEF\xBB\xBFtextfiles = " + text + "  # the board\r\n\t# an indented comment\r\n",
+       {},
+       0,
+       "From the setting"},
+      {"a # inside a word is part of the directory",
+       "",
+       "textfiles = " + hashed + "\t#the second board\n",
+       {},
+       0,
+       "From the setting"},
+      {"the later of two lines holds",
+       "",
+       "textfiles = " + (board.path() / "Other").string() + "\ntextfiles = " + text + "\n",
        {},
        0,
        "From the setting"},
@@ -163,6 +183,37 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
                                            StandardInput::NullDevice, StandardError::Collected);
   EXPECT_EQ(1, missing.exitStatus);
   EXPECT_TRUE(Holds(missing.standardError, "none.conf: File not found")) << missing.standardError;
+}
+
+// The later line holds, as documented, but the sysop is told of the one it
+// overrides: in the log of every command and by check.
+TEST(ToolCommandLine, ASettingGivenTwiceIsToldInTheLogAndByCheck) {
+  TempDir board;
+  fs::create_directories(board.path() / "Text");
+  fs::create_directories(board.path() / "Other");
+  WriteBytes(board.path() / "Text" / "CORVANTO.ASW", "The later line\r\nA body\r\n");
+  WriteBytes(board.path() / "Text" / "DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+  ASSERT_EQ(0, RunProgram(CORVANTO_BINARY, board.path() / "Text", {"5"}).exitStatus);
+  const fs::path settings = board.path() / "corvanto.conf";
+  WriteBytes(settings, "textfiles = " + (board.path() / "Other").string() +
+                           "\n# the new place\ntextfiles = " + (board.path() / "Text").string() +
+                           "\n");
+  const EnvironmentValue variable("CORVANTO_TEXTFILES", "");
+  const EnvironmentValue file("CORVANTO_CONFIG", settings.string());
+  const std::string told = "corvanto.conf line 1: textfiles is set again at line 3, which holds";
+  const ProgramResult list = RunProgram(kAdmin, board.path(), {"list"}, StandardInput::NullDevice,
+                                        StandardError::Collected);
+  EXPECT_EQ(0, list.exitStatus) << list.standardError;
+  EXPECT_TRUE(Holds(list.standardOutput, "The later line")) << list.standardOutput;
+  EXPECT_TRUE(Holds(list.standardError, told)) << list.standardError;
+  const ProgramResult check = RunProgram(kAdmin, board.path(), {"check"}, StandardInput::NullDevice,
+                                         StandardError::Collected);
+  EXPECT_EQ(1, check.exitStatus) << check.standardOutput << check.standardError;
+  EXPECT_TRUE(Holds(check.standardOutput, told)) << check.standardOutput;
+  const ProgramResult post = RunProgram(kPost, board.path(), {"--ask-name", "5"},
+                                        StandardInput::NullDevice, StandardError::Collected);
+  EXPECT_TRUE(Holds(post.standardError, "corvanto-post[")) << post.standardError;
+  EXPECT_TRUE(Holds(post.standardError, told)) << post.standardError;
 }
 
 TEST(ToolCommandLine, PostTakesTheDirectoryOfTheEnvironmentByItsOwnRules) {

@@ -224,20 +224,22 @@ bool MemoryFileServices::CreatesThroughSlash(const Place& place) {
 }
 
 FileFault MemoryFileServices::Open(const std::string& name, FileMode mode, FileHandle& handle) {
+  // There are no links here, so the no-link modes open as the others.
+  const bool reads = mode == FileMode::Read || mode == FileMode::ReadNoLink;
   const Place place = Locate(name);
-  if (mode != FileMode::Read && CreatesThroughSlash(place)) return FileFault::AccessError;
+  if (!reads && CreatesThroughSlash(place)) return FileFault::AccessError;
   if (place.fault != FileFault::None) return place.fault;
   if (place.kind == EntryKind::Directory) return FileFault::AccessError;
   if (place.kind == EntryKind::Missing) {
-    if (mode == FileMode::Read) return MissingFault(place.path);
+    if (reads) return MissingFault(place.path);
     files_[place.path] = std::make_shared<std::string>();
   }
   const Node& node = files_[place.path];
-  if (mode == FileMode::Write) node->clear();
+  if (mode == FileMode::Write || mode == FileMode::WriteNoLink) node->clear();
   OpenFile open;
   open.node = node;
-  open.reads = mode == FileMode::Read || mode == FileMode::ReadWrite;
-  open.writes = mode != FileMode::Read;
+  open.reads = reads || mode == FileMode::ReadWrite;
+  open.writes = !reads;
   open.appends = mode == FileMode::Append;
   handle = NewHandle(std::move(open));
   return FileFault::None;

@@ -176,7 +176,19 @@ int RunUserProgram(const std::vector<std::string>& arguments) {
     ::close(report[0]);
     return -1;
   }
-  return AwaitChild(child, report[0], -1, nullptr);
+  // The terminal's interrupt and quit keys are the program's while it runs
+  // (an editor takes Ctrl-C as a key of its own); they neither end this
+  // process nor count as a host's stop.
+  struct sigaction ignore {
+  }, interrupt{}, quit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &interrupt);
+  ::sigaction(SIGQUIT, &ignore, &quit);
+  const int status = AwaitChild(child, report[0], -1, nullptr);
+  ::sigaction(SIGINT, &interrupt, nullptr);
+  ::sigaction(SIGQUIT, &quit, nullptr);
+  return status;
 }
 
 }  // namespace corvanto

@@ -177,18 +177,29 @@ class PosixFileServices final : public FileServices {
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
     std::string path;
     if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
-    const int flags = mode == FileMode::Read     ? O_RDONLY
-                      : mode == FileMode::Write  ? O_WRONLY | O_CREAT | O_TRUNC
-                      : mode == FileMode::Append ? O_WRONLY | O_CREAT | O_APPEND
-                                                 : O_RDWR | O_CREAT;
-    bool created = false;
-    const int descriptor = (flags & O_CREAT) != 0
-                               ? OpenCreating(path, flags | O_CLOEXEC, 0666, created)
-                               : ::open(path.c_str(), flags | O_CLOEXEC);  // takes no lock
-    if (descriptor < 0) return FaultFromErrno(errno, path);
-    if (created) AdoptDirectoryOwner(descriptor, path);
+    const bool reads = mode == FileMode::Read || mode == FileMode::ReadNoLink;
+    int flags = reads                         ? O_RDONLY
+                : mode == FileMode::Append    ? O_WRONLY | O_CREAT | O_APPEND
+                : mode == FileMode::ReadWrite ? O_RDWR | O_CREAT
+                                              : O_WRONLY | O_CREAT | O_TRUNC;
+    if (mode == FileMode::ReadNoLink || mode == FileMode::WriteNoLink) flags |= O_NOFOLLOW;
+    // Only a regular file is opened. What stands there is looked at first,
+    // so a device is never opened at all; the open itself never waits
+    // (O_NONBLOCK: a FIFO with nobody at its other end would hold the run,
+    // and the board's lock with it, for good) and what it opened is looked
+    // at again, since the name may have changed between the two.
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    const bool exists = (flags & O_NOFOLLOW) != 0 ? ::lstat(path.c_str(), &status) == 0
+                                                  : ::stat(path.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) return FileFault::AccessError;
+    flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    bool created = false;
+    const int descriptor = (flags & O_CREAT) != 0 ? OpenCreating(path, flags, 0666, created)
+                                                  : ::open(path.c_str(), flags);  // takes no lock
+    if (descriptor < 0) return FaultFromErrno(errno, path);  // ELOOP: a link, where none may be
+    if (created) AdoptDirectoryOwner(descriptor, path);
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
       ::close(descriptor);
       return FileFault::AccessError;
     }
@@ -346,9 +357,10 @@ class PosixFileServices final : public FileServices {
     if (FileFault fault = HostPath(to, toPath); fault != FileFault::None) return fault;
     // The new file keeps the permission bits of the one it replaces, so the
     // host can still read a bulletin that a sysop opened up for it.
-    // Run as root, it keeps the old one's owner and group too.
+    // Run as root, it keeps the old one's owner and group too. A link
+    // replaced as a name gives nothing of what it points to.
     struct stat replaced {};
-    if (::stat(toPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    if (::lstat(toPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
       if (::geteuid() == 0) (void)::chown(fromPath.c_str(), replaced.st_uid, replaced.st_gid);
       (void)::chmod(fromPath.c_str(), replaced.st_mode & 07777);
     }
@@ -444,8 +456,14 @@ class PosixFileServices final : public FileServices {
 
  private:
   static FileFault CopyFile(const std::string& fromPath, const std::string& toPath) {
-    const int source = ::open(fromPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // The copy reads only a regular file, and never waits to open one.
+    const int source = ::open(fromPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (source < 0) return FaultFromErrno(errno, fromPath);
+    struct stat status {};
+    if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
+      ::close(source);
+      return FileFault::AccessError;
+    }
     const int target =
         ::open(toPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (target < 0) {

@@ -165,6 +165,14 @@ std::string Quoted(const std::string& argument) {
 
 }  // namespace
 
+namespace {
+
+BOOL WINAPI TakeInterruptKeys(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
+}  // namespace
+
 int RunUserProgram(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return -1;
   std::string line;
@@ -181,7 +189,13 @@ int RunUserProgram(const std::vector<std::string>& arguments) {
                         &startup, &process)) {
     return -1;
   }
-  return ExitStatusOf(process);
+  // Ctrl+C and Ctrl+Break are the program's while it runs (an editor takes
+  // them as keys of its own): this handler, called before the host-stop
+  // one, takes them; the console's closing still goes on to that one.
+  ::SetConsoleCtrlHandler(TakeInterruptKeys, TRUE);
+  const int status = ExitStatusOf(process);
+  ::SetConsoleCtrlHandler(TakeInterruptKeys, FALSE);
+  return status;
 }
 
 }  // namespace corvanto

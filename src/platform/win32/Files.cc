@@ -224,20 +224,35 @@ class Win32FileServices final : public FileServices {
  public:
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
     if (InterruptRequested()) return FileFault::Interrupted;
+    const bool reads = mode == FileMode::Read || mode == FileMode::ReadNoLink;
+    const bool noLink = mode == FileMode::ReadNoLink || mode == FileMode::WriteNoLink;
     // Append data alone: each write goes to the end of the file, whole, even
     // with several nodes writing at once.
-    const DWORD access = mode == FileMode::Read     ? GENERIC_READ
-                         : mode == FileMode::Write  ? GENERIC_WRITE
-                         : mode == FileMode::Append ? FILE_APPEND_DATA | SYNCHRONIZE
-                                                    : GENERIC_READ | GENERIC_WRITE;
-    const DWORD creation = mode == FileMode::Read    ? OPEN_EXISTING
-                           : mode == FileMode::Write ? CREATE_ALWAYS
-                                                     : OPEN_ALWAYS;
+    const DWORD access = reads                         ? GENERIC_READ
+                         : mode == FileMode::Append    ? FILE_APPEND_DATA | SYNCHRONIZE
+                         : mode == FileMode::ReadWrite ? GENERIC_READ | GENERIC_WRITE
+                                                       : GENERIC_WRITE;
+    const DWORD creation = reads ? OPEN_EXISTING
+                           : mode == FileMode::Write || mode == FileMode::WriteNoLink
+                               ? CREATE_ALWAYS
+                               : OPEN_ALWAYS;
+    const std::wstring path = SystemPath(name);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (noLink && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return FileFault::AccessError;
+    }
     // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS: it gives
     // ERROR_ACCESS_DENIED, as the door wants.
-    const HANDLE file = ::CreateFileW(SystemPath(name).c_str(), access, kShareAll, nullptr,
-                                      creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, creation,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastFault();
+    // Only a file on a disk: a device (CON, NUL, COM1) or a pipe opened by
+    // its name is refused.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+      ::CloseHandle(file);
+      return FileFault::AccessError;
+    }
     handle = Wrap(file);
     return FileFault::None;
   }

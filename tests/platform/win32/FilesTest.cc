@@ -304,5 +304,26 @@ TEST(Win32Files, AMissingDriveIsAPathNotFound) {
   EXPECT_EQ(FileFault::PathNotFound, files.Open(name, FileMode::Read, handle));
 }
 
+TEST(Win32Files, OpensAFileOnADiskAloneNeitherADeviceNorAPipe) {
+  TempDir dir;
+  const std::string pipe = "\\\\.\\pipe\\corvanto-open-" + std::to_string(::GetCurrentProcessId());
+  FileServices& files = SystemFileServices();
+  for (const std::string& name : {std::string("NUL"), pipe}) {
+    for (const FileMode mode : {FileMode::Read, FileMode::Write, FileMode::Append,
+                                FileMode::ReadWrite, FileMode::ReadNoLink}) {
+      SCOPED_TRACE(name + " opened as mode " + std::to_string(static_cast<int>(mode)));
+      // A pipe instance of its own for each open, which it would connect to.
+      const HANDLE server = ::CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
+                                               4096, 4096, 0, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, server);
+      FileHandle handle;
+      EXPECT_EQ(FileFault::AccessError, files.Open(name, mode, handle));
+      ::CloseHandle(server);
+    }
+  }
+  WriteWithServices("NEWS.ASC", "kept");
+  EXPECT_EQ("kept", ReadWithServices("NEWS.ASC"));
+}
+
 }  // namespace
 }  // namespace corvanto
