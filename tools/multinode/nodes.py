@@ -215,14 +215,20 @@ class Check:
         settle(self.sessions)
 
     def flush(self):
-        """Posts what waits, as the sysop's tool does; what it said and what is left."""
+        """Posts what waits, as the sysop's tool does, up to five times while something still
+        waits: what the first try that failed said, how many tries it took and what is left."""
         board = self.board(self.args.mount[0], "post")
-        done = subprocess.run([self.program["corvanto-admin"], "--textfiles", board, "waiting",
-                               "post"], capture_output=True, timeout=HUNG)
-        said = done.stdout.decode("latin-1").strip().splitlines()[-1:]
-        said += [line for line in done.stderr.decode("latin-1").splitlines()
-                 if "failed" in line or "left waiting" in line][:3]
-        return said, len(self.waiting("post"))
+        said, tries = [], 0
+        while tries < 5 and (tries == 0 or self.waiting("post")):
+            tries += 1
+            done = subprocess.run([self.program["corvanto-admin"], "--textfiles", board,
+                                   "waiting", "post"], capture_output=True, timeout=HUNG)
+            if done.returncode != 0 and not said:
+                said = done.stdout.decode("latin-1").strip().splitlines()[-1:]
+                said += [line for line in done.stderr.decode("latin-1").splitlines()
+                         if "failed" in line][:1]
+            time.sleep(2)
+        return said, tries, len(self.waiting("post"))
 
     def count(self, mode):
         board = self.board(self.args.mount[0], mode)
@@ -448,8 +454,9 @@ def main():
         for run in range(1, args.runs + 1):
             check.one_run(mode, run, run in kill_runs)
         if mode == "post":
-            said, left = check.flush()
-            print(f"post: corvanto-admin waiting post: {' / '.join(said)}; {left} still wait")
+            said, tries, left = check.flush()
+            print(f"post: corvanto-admin waiting post: {tries} tries, {left} still wait"
+                  + (f"; the first that failed: {' / '.join(said)}" if said else ""))
         took = time.monotonic() - began
         counts, _ = check.count(mode)
         via = "corvanto-post" if mode == "post" else "the door run directly"
