@@ -15,6 +15,7 @@
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
 #include "bulletin/CallerScreen.h"
+#include "door/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
@@ -388,6 +389,8 @@ int RunAdmin(const std::vector<std::string>& words) {
   Arguments arguments{words};
   SetLogProgram("corvanto-admin");
   KeepLogBesideOwnMessages();
+  // Waiting entries are checked by the door's own reading of their tails.
+  UseDoorTailReader(&ReadTailAsDoor);
   // Every change is made whole or not at all (the commits), so a stop
   // leaves the board as it stood.
   SetStopOutcome("nothing was changed");

@@ -42,7 +42,10 @@ std::string EntryLine(const std::string& room, const std::string& name) {
     case EntryContent::Posted:
       return name + "  (posted; the entry goes at the next post)\n";
     case EntryContent::Unreadable:
-      return name + "  (its files cannot be read)\n";
+      return name + "  (cannot be read now: " + Printable(article.problem) + ")\n";
+    case EntryContent::Refused:
+    case EntryContent::SetAside:
+      return name + "  (set aside: " + Printable(article.problem) + ")\n";
     case EntryContent::Gone:
       return "";
     case EntryContent::Waiting:
@@ -70,9 +73,28 @@ void ExpectEntry(const std::string& room, const std::string& name) {
   StopAdmin("no waiting article " + name + " in " + ShownName(room));
 }
 
+// An entry set aside that the sysop asks for by name goes back into the
+// room, to be read and checked anew as it is posted: set aside again
+// unless what was wrong has been put right.
+void ReturnSetAside(const std::string& room, const std::string& name) {
+  WaitingArticle article;
+  if (Peek(room, name, article) != EntryContent::SetAside) return;
+  WaitingClaim claim;
+  if (!ClaimWaitingEntry(room, name, claim)) StopAdmin(name + " is being posted now");
+  const FileFault fault = ClearWaitingEntryState(claim);
+  ReleaseWaitingEntry(claim);
+  if (fault != FileFault::None && fault != FileFault::FileNotFound) {
+    StopAdmin(name + " is set aside and its " + kWaitingStateName +
+              " cannot be removed: " + FileFaultMessage(fault));
+  }
+  LogLine("took " + name + " back from being set aside (" + CallerTextForLog(article.problem) +
+          "), to be checked and posted again");
+}
+
 int PostWaiting(const BulletinNames& names, const std::string& room, const std::string& only,
                 bool dryRun) {
   if (!only.empty()) ExpectEntry(room, only);
+  if (!only.empty() && !dryRun) ReturnSetAside(room, only);
   if (dryRun) {
     std::string out;
     for (const std::string& name : WaitingEntryNames(room)) {
@@ -91,8 +113,11 @@ int PostWaiting(const BulletinNames& names, const std::string& room, const std::
   Print("posted " + std::to_string(result.posted) +
         (result.leftWaiting > 0 ? ", " + std::to_string(result.leftWaiting) + " left waiting"
                                 : std::string()) +
+        (result.setAside > 0
+             ? ", " + std::to_string(result.setAside) + " set aside (corvanto-admin waiting)"
+             : std::string()) +
         "\n");
-  return result.leftWaiting > 0 ? 1 : 0;
+  return result.leftWaiting > 0 || result.setAside > 0 ? 1 : 0;
 }
 
 int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
@@ -101,14 +126,34 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
     Print("would drop " + EntryLine(room, name));
     return 0;
   }
+  if (const std::string problem = EntryPlaceProblem(room, name); !problem.empty()) {
+    // No entry's directory: the name alone goes, never what it names.
+    const FileFault fault = RemoveStrayEntry(room, name);
+    if (fault != FileFault::None) {
+      StopAdmin(name + " could not be removed: " + FileFaultMessage(fault));
+    }
+    LogLine("dropped " + name + " (" + problem + ") from " + ShownName(room));
+    Print("dropped " + name + "\n");
+    return 0;
+  }
   WaitingClaim claim;
   if (!ClaimWaitingEntry(room, name, claim)) StopAdmin(name + " is being posted now: not dropped");
   WaitingArticle article;
-  if (ReadWaitingEntry(claim, article) == EntryContent::Gone) {
-    StopAdmin(name + " was posted meanwhile: not dropped");
+  const EntryContent content = ReadWaitingEntry(claim, article);
+  if (content == EntryContent::Gone) StopAdmin(name + " was posted meanwhile: not dropped");
+  const std::string entry = content == EntryContent::Waiting
+                                ? EntryForLog(name, article)
+                                : name + " (" + CallerTextForLog(article.problem) + ")";
+  const std::vector<std::string> strangers = EntryStrangers(claim);
+  if (!RemoveWaitingEntry(claim)) {
+    std::string left;
+    for (const std::string& stranger : strangers) {
+      left += (left.empty() ? "" : ", ") + ShownText(stranger);
+    }
+    StopAdmin(name + " could not be removed whole" +
+              (left.empty() ? std::string()
+                            : ": it holds " + left + ", which is left for you to look at"));
   }
-  const std::string entry = EntryForLog(name, article);
-  if (!RemoveWaitingEntry(claim)) StopAdmin(name + " could not be removed whole");
   LogLine("dropped " + entry + " from " + ShownName(room));
   Print("dropped " + name + "\n");
   return 0;
@@ -140,7 +185,11 @@ std::vector<std::string> WaitingFindings(const BulletinNames& names) {
       findings.push_back(ShownName(room + name) + " is an article whose saving never ended");
     }
     if (content == EntryContent::Unreadable) {
-      findings.push_back(ShownName(room + name) + " cannot be read");
+      findings.push_back(ShownName(room + name) + " cannot be read now: " + article.problem);
+    }
+    if (content == EntryContent::Refused || content == EntryContent::SetAside) {
+      findings.push_back(ShownName(room + name) + " is set aside: " + article.problem +
+                         " (corvanto-admin waiting drop " + name + " removes it)");
     }
   }
   if (waiting > 0) {

@@ -97,6 +97,9 @@ class ReadFaultsKept final : public FileServices {
   FileFault Status(const std::string& name, FileStatus& status) override {
     return inner_.Status(name, status);
   }
+  FileFault LinkStatus(const std::string& name, FileStatus& status) override {
+    return inner_.LinkStatus(name, status);
+  }
   FileFault Remove(const std::string& pattern) override { return inner_.Remove(pattern); }
   FileFault FinalName(const std::string& name, std::string& finalName) override {
     return inner_.FinalName(name, finalName);

@@ -20,9 +20,6 @@ constexpr long kExponentCap = 1'000'000;
 constexpr std::uint64_t kLargestWholeForm = 0xFFFF'FFFFu;
 constexpr int kFormattedDigits = 7;
 
-[[noreturn]] void StopOnOverflow() { StopRun("Overflow", StopPlace::ReadNumber); }
-[[noreturn]] void StopOnTypeMismatch() { StopRun("Type mismatch", StopPlace::NumberType); }
-
 bool IsPassedOver(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
 
 bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
@@ -41,19 +38,27 @@ class NumberCursor {
   /// The very next byte, nothing passed over; 00h at the end.
   char NextRaw() const { return at_ < bytes_.size() ? bytes_[at_] : '\0'; }
   void Take() { ++at_; }
+  /// Notes why the number cannot be read; the first reason holds.
+  void Fail(NumberFault fault) {
+    if (fault_ == NumberFault::None) fault_ = fault;
+  }
+  NumberFault fault() const { return fault_; }
 
  private:
   std::string_view bytes_;
   std::size_t at_ = 0;
+  NumberFault fault_ = NumberFault::None;
 };
 
 // A "%" takes a whole number within 16 bits, a "&" one within 32 bits;
 // "!" and "#" take any number. Any other byte is no mark at all.
-void CheckTypeMark(char mark, bool whole, double value) {
+void CheckTypeMark(NumberCursor& cursor, char mark, bool whole, double value) {
   if (mark == '%') {
-    if (!whole || value < -32768.0 || value > 32767.0) StopOnTypeMismatch();
+    if (!whole || value < -32768.0 || value > 32767.0) cursor.Fail(NumberFault::TypeMismatch);
   } else if (mark == '&') {
-    if (!whole || value < -2147483648.0 || value > 2147483647.0) StopOnTypeMismatch();
+    if (!whole || value < -2147483648.0 || value > 2147483647.0) {
+      cursor.Fail(NumberFault::TypeMismatch);
+    }
   }
 }
 
@@ -82,12 +87,15 @@ double ReadWholeForm(NumberCursor& cursor) {
     }
     if (digit >= radix) break;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
-    if (value > kLargestWholeForm) StopOnOverflow();
+    if (value > kLargestWholeForm) {
+      cursor.Fail(NumberFault::Overflow);
+      return 0.0;
+    }
     anyDigit = true;
     cursor.Take();
   }
   const auto number = static_cast<double>(value);
-  if (anyDigit) CheckTypeMark(cursor.NextRaw(), true, number);
+  if (anyDigit) CheckTypeMark(cursor, cursor.NextRaw(), true, number);
   return number;
 }
 
@@ -147,11 +155,11 @@ double ReadDecimal(NumberCursor& cursor) {
   double value = 0.0;
   if (!digits.empty()) {
     const std::string written = digits + "e" + std::to_string(exponent);
-    value = std::strtod(written.c_str(), nullptr);  // underflow gives 0 or a tiny value
-    if (std::isinf(value)) StopOnOverflow();
+    value = std::strtod(written.c_str(), nullptr);              // underflow gives 0 or a tiny value
+    if (std::isinf(value)) cursor.Fail(NumberFault::Overflow);  // it holds over a type mark's
   }
   if (negative && value != 0.0) value = -value;
-  CheckTypeMark(cursor.Next(), !point && !exponentGiven, value);
+  CheckTypeMark(cursor, cursor.Next(), !point && !exponentGiven, value);
   return value;
 }
 
@@ -211,6 +219,19 @@ void RoundToSeven(std::string& digits, int& exponent) {
 }  // namespace
 
 float TextToNumber(const Text& text) {
+  float value = 0;
+  switch (ReadNumber(text, value)) {
+    case NumberFault::None:
+      break;
+    case NumberFault::Overflow:
+      StopRun("Overflow", StopPlace::ReadNumber);
+    case NumberFault::TypeMismatch:
+      StopRun("Type mismatch", StopPlace::NumberType);
+  }
+  return value;
+}
+
+NumberFault ReadNumber(const Text& text, float& number) {
   NumberCursor cursor(text.view().substr(0, kBytesLookedAt));
   double value = 0.0;
   if (cursor.Next() == '&') {
@@ -222,9 +243,11 @@ float TextToNumber(const Text& text) {
   } else {
     value = ReadDecimal(cursor);
   }
+  if (cursor.fault() != NumberFault::None) return cursor.fault();
   const auto single = static_cast<float>(value);
-  if (std::isinf(single)) StopOnOverflow();
-  return single;
+  if (std::isinf(single)) return NumberFault::Overflow;
+  number = single;
+  return NumberFault::None;
 }
 
 Text NumberToText(float value) {

@@ -20,6 +20,13 @@ namespace corvanto {
 /// mismatch". A value too small for single precision becomes 0.
 float TextToNumber(const Text& text);
 
+/// Why a number cannot be read.
+enum class NumberFault { None, Overflow, TypeMismatch };
+/// Reads the number at the start of `text` as TextToNumber does, into
+/// `number`; where TextToNumber stops the run, gives the reason instead
+/// and leaves `number` as it was.
+NumberFault ReadNumber(const Text& text, float& number);
+
 /// Writes a single-precision value as decimal text with a sign position
 /// ("-" or a blank, zero included): the exact value rounded to seven
 /// significant digits (a following 5 rounds up), zeros at the end dropped,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bulletin/BulletinNames.h"
 #include "door/NumberText.h"
@@ -32,16 +33,34 @@ Text WithoutTextfilesValues(const Text& tail) {
 
 // A switch of the door's own, which no old host's command line holds: a run
 // that posts an article saved earlier gives it the date it was saved on.
-Text PostedDateOf(const Text& tail) {
+// False for a value that is not MM-DD-YYYY.
+bool ReadPostedDate(const Text& tail, Text& postedDate) {
   const Text value = FindSwitchValue(tail, "/DATED(", Text());
-  if (FindText(tail, "/DATED(") == 0) return Text();
+  if (FindText(tail, "/DATED(") == 0) return true;
   const std::string_view date = value.view();
   bool valid = date.size() == 10 && date[2] == '-' && date[5] == '-';
   for (std::size_t at = 0; valid && at < date.size(); ++at) {
     valid = at == 2 || at == 5 || (date[at] >= '0' && date[at] <= '9');
   }
-  if (!valid) StopRun("Illegal function call", StopPlace::ReadNumber);
-  return value;
+  if (valid) postedDate = value;
+  return valid;
+}
+
+SettingsFault FaultOf(NumberFault fault) {
+  return fault == NumberFault::Overflow       ? SettingsFault::Overflow
+         : fault == NumberFault::TypeMismatch ? SettingsFault::TypeMismatch
+                                              : SettingsFault::None;
+}
+
+// The colour parameter of MakeColourCode into `code`, or why the number
+// cannot be read.
+SettingsFault ReadColourCode(const Text& colourNumber, int base, Text& code) {
+  float number = 0;
+  if (const NumberFault fault = ReadNumber(colourNumber, number); fault != NumberFault::None) {
+    return FaultOf(fault);
+  }
+  code = TrimLeft(NumberToText(number + static_cast<float>(base)));
+  return SettingsFault::None;
 }
 
 // The simple switches of `tail`, in a fixed order: with both /ANSI and
@@ -77,6 +96,21 @@ void ApplySimpleSwitches(const Text& tail, RunSettings& settings) {
 
 RunSettings BuildRunSettings(const Text& tail) {
   RunSettings settings;
+  switch (ReadRunSettings(tail, settings)) {
+    case SettingsFault::None:
+      break;
+    case SettingsFault::Overflow:
+      StopRun("Overflow", StopPlace::ReadNumber);
+    case SettingsFault::TypeMismatch:
+      StopRun("Type mismatch", StopPlace::NumberType);
+    case SettingsFault::IllegalDate:
+      StopRun("Illegal function call", StopPlace::ReadNumber);
+  }
+  return settings;
+}
+
+SettingsFault ReadRunSettings(const Text& tail, RunSettings& settings) {
+  settings = RunSettings{};
   ApplySimpleSwitches(WithoutTextfilesValues(tail), settings);
 
   settings.filePrefix = FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix);
@@ -88,17 +122,26 @@ RunSettings BuildRunSettings(const Text& tail) {
   settings.borderColor = FindSwitchValue(tail, "/BORDER(", settings.borderColor);
 
   settings.filePrefix = FilePrefix(settings.filePrefix);
-  settings.postedDate = PostedDateOf(tail);
+  if (!ReadPostedDate(tail, settings.postedDate)) return SettingsFault::IllegalDate;
 
-  settings.borderColor = MakeColourCode(settings.borderColor, 30);
-  settings.foregroundColor = MakeColourCode(settings.foregroundColor, 30);
-  settings.backgroundColor = MakeColourCode(settings.backgroundColor, 40);
-  settings.subjectColor = MakeColourCode(settings.subjectColor, 30);
+  // Read in this order, so that the first number that cannot be read is
+  // the one the run stops at.
+  for (const auto& [colour, base] :
+       {std::pair{&settings.borderColor, 30}, std::pair{&settings.foregroundColor, 30},
+        std::pair{&settings.backgroundColor, 40}, std::pair{&settings.subjectColor, 30}}) {
+    if (const SettingsFault fault = ReadColourCode(*colour, base, *colour);
+        fault != SettingsFault::None) {
+      return fault;
+    }
+  }
 
   // A tail that does not begin with a number reads as 0, the default.
-  const float count = TextToNumber(tail);
+  float count = 0;
+  if (const NumberFault fault = ReadNumber(tail, count); fault != NumberFault::None) {
+    return FaultOf(fault);
+  }
   settings.retainCount = count == 0 ? kDefaultRetainCount : count;
-  return settings;
+  return SettingsFault::None;
 }
 
 Text FindSwitchValue(const Text& tail, const Text& switchText, const Text& currentValue) {
@@ -117,8 +160,11 @@ Text FindSwitchValue(const Text& tail, const Text& switchText, const Text& curre
 }
 
 Text MakeColourCode(const Text& colourNumber, int base) {
-  const float code = TextToNumber(colourNumber) + static_cast<float>(base);
-  return TrimLeft(NumberToText(code));
+  Text code;
+  if (ReadColourCode(colourNumber, base, code) != SettingsFault::None) {
+    (void)TextToNumber(colourNumber);  // stops the run, as the reader would
+  }
+  return code;
 }
 
 bool HelpRequested(const Text& tail) { return Holds(tail, "HELP") || Holds(tail, "?"); }

@@ -33,6 +33,13 @@ struct RunSettings {
 /// with "Illegal function call" on a /DATED( value that is not MM-DD-YYYY.
 RunSettings BuildRunSettings(const Text& tail);
 
+/// Why BuildRunSettings would stop the run.
+enum class SettingsFault { None, Overflow, TypeMismatch, IllegalDate };
+/// The settings of `tail` as BuildRunSettings makes them, into `settings`;
+/// where it would stop the run, gives the reason instead (the first it
+/// meets, as the run would), `settings` then only partly made.
+SettingsFault ReadRunSettings(const Text& tail, RunSettings& settings);
+
 /// The value of the last `switchText(` ... `)` in `tail`, cut before its first
 /// ")" (the rest of the tail when there is none); `currentValue` when the
 /// switch does not occur.

@@ -16,6 +16,7 @@ bool FilePresent(const Text& name) {
       break;
     case EntryKind::Directory:
     case EntryKind::Other:
+    case EntryKind::Link:
       // Neither can be read as a text file: a directory cannot be opened as
       // one, and a pipe or a device would leave the run waiting on its open.
       StopRunOnFile("Path/File access error", StopPlace::ProbeFile, name.view());

@@ -54,21 +54,48 @@ Text ShapedName(const Text& name, NameCase nameCase) {
   return TrimmedBothEnds(Capitalised(name));
 }
 
+// The poster of the drop file whose lines `nextLine(line)` gives one at a
+// time (false: none left, and nothing is made). Twelve lines with no end
+// test between them: a short drop file fails at the read that finds nothing.
+template <typename NextLine>
+std::optional<Text> PosterOfLines(NextLine&& nextLine, NameCase nameCase) {
+  Text firstName;
+  Text lastName;
+  for (int number = 1; number <= kDropFileLinesRead; ++number) {
+    Text line;
+    if (!nextLine(line)) return std::nullopt;
+    if (number == kFirstNameLine) firstName = BlankControlBytes(line);
+    if (number == kLastNameLine) lastName = BlankControlBytes(line);
+  }
+  return PosterNameOf(firstName, lastName, nameCase);
+}
+
 }  // namespace
 
 Text ReadPosterName(NameCase nameCase) {
   TextFile file = OpenInput(kDropFileName, LineEnds::CarriageReturnOrLineFeed);
-  Text firstName;
-  Text lastName;
-  // Twelve lines with no end test between them: a short drop file stops the
-  // run at the read that finds nothing left.
-  for (int number = 1; number <= kDropFileLinesRead; ++number) {
-    Text line = ReadLine(file);
-    if (number == kFirstNameLine) firstName = BlankControlBytes(line);
-    if (number == kLastNameLine) lastName = BlankControlBytes(line);
-  }
+  // ReadLine stops the run where nothing is left.
+  const std::optional<Text> poster = PosterOfLines(
+      [&](Text& line) {
+        line = ReadLine(file);
+        return true;
+      },
+      nameCase);
   CloseFile(file);
-  return PosterNameOf(firstName, lastName, nameCase);
+  return *poster;
+}
+
+std::optional<Text> PosterNameInDropFile(std::string bytes, NameCase nameCase) {
+  TextFile file =
+      TextFileOfBytes(std::move(bytes), LineEnds::CarriageReturnOrLineFeed, kDropFileName.bytes());
+  return PosterOfLines(
+      [&](Text& line) {
+        std::string read;
+        if (ReadLineWithin(file, Text::kMaxLength, read) != LineRead::Line) return false;
+        line = Text(std::move(read));
+        return true;
+      },
+      nameCase);
 }
 
 Text PosterNameOf(const Text& firstName, const Text& lastName, NameCase nameCase) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "textio/Text.h"
 
 namespace corvanto {
@@ -22,6 +25,11 @@ enum class NameCase {
 /// are read, a lone LF ending a line too; fewer stop the run with "Input past
 /// end of file"). Bytes below 20h become blanks first.
 Text ReadPosterName(NameCase nameCase = NameCase::Capitalised);
+
+/// The poster's name that ReadPosterName reads from a drop file whose bytes
+/// are `bytes`, by the same rules; nothing where the door would stop on
+/// them (fewer than twelve lines, a line longer than a text holds).
+std::optional<Text> PosterNameInDropFile(std::string bytes, NameCase nameCase);
 
 /// Joins a first and a last name as read, each line's case made as
 /// `nameCase` says and its blanks trimmed at both ends (with Capitalised,

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "input/AnswerFile.h"
 #include "input/PosterIdentity.h"
 #include "platform/Process.h"
+#include "textio/RunLog.h"
+#include "textio/Text.h"
 
 namespace corvanto {
 namespace {
@@ -13,6 +17,9 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kSequenceLimit = 10000;
 const char kInfoTemporaryName[] = "WAITING.TMP";
+const char kSetAsideState[] = "set-aside";
+
+DoorTailReader doorTailReader = nullptr;
 
 FileServices& Files() { return CurrentFileServices(); }
 
@@ -34,9 +41,11 @@ FileFault WriteWholeFile(const std::string& name, const std::string& bytes) {
   return fault != FileFault::None ? fault : closed;
 }
 
+// Reads an entry's file whole, through no link and only as a regular file.
 FileFault ReadWholeFile(const std::string& name, std::string& bytes) {
   FileHandle handle;
-  if (FileFault fault = Files().Open(name, FileMode::Read, handle); fault != FileFault::None) {
+  if (FileFault fault = Files().Open(name, FileMode::ReadNoLink, handle);
+      fault != FileFault::None) {
     return fault;
   }
   bytes.clear();
@@ -172,7 +181,223 @@ FileFault FillEntry(const WaitingClaim& claim, const WaitingArticle& article) {
   return fault;
 }
 
+// The words for what stands where an entry or one of its files should be.
+std::string KindWords(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::Link:
+      return "a symbolic link";
+    case EntryKind::Directory:
+      return "a directory";
+    case EntryKind::File:
+      return "a file";
+    case EntryKind::Missing:
+      return "missing";
+    case EntryKind::Other:
+      break;
+  }
+  return "no regular file (a FIFO, a device or a socket)";
+}
+
+EntryContent Refuse(WaitingArticle& article, std::string problem) {
+  article.problem = std::move(problem);
+  return EntryContent::Refused;
+}
+
+// A refused access is the entry's own (a file that is a link, a directory,
+// a FIFO, or that its owner keeps from this user); any other fault may
+// pass, and the entry then keeps its place for a later run.
+bool IsPassingFault(FileFault fault) { return fault != FileFault::AccessError; }
+
+// Reads the entry's file `name`, which `status` tells of, whole into
+// `bytes`: Waiting when it was read.
+EntryContent ReadEntryFile(const std::string& directory, const std::string& name,
+                           const FileStatus& status, std::string& bytes, WaitingArticle& article) {
+  if (status.kind != EntryKind::File)
+    return Refuse(article, name + " is " + KindWords(status.kind));
+  const FileFault fault = ReadWholeFile(directory + name, bytes);
+  if (fault == FileFault::None) return EntryContent::Waiting;
+  article.problem = name + " cannot be read: " + FileFaultMessage(fault);
+  return IsPassingFault(fault) ? EntryContent::Unreadable : EntryContent::Refused;
+}
+
+// What the entry's STATE.INF says: Waiting where there is none. Any state
+// in it, one of a later version too, keeps the entry out of the order.
+EntryContent ReadEntryState(const std::string& directory, WaitingArticle& article) {
+  FileStatus status;
+  const FileFault looked = Files().LinkStatus(directory + kWaitingStateName, status);
+  if (looked != FileFault::None) {
+    article.problem =
+        std::string(kWaitingStateName) + " cannot be looked at: " + FileFaultMessage(looked);
+    return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
+  }
+  if (status.kind == EntryKind::Missing) return EntryContent::Waiting;
+  std::string bytes;
+  const EntryContent read = ReadEntryFile(directory, kWaitingStateName, status, bytes, article);
+  if (read != EntryContent::Waiting) return read;
+  std::string state, reason;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+    const std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("state ", 0) == 0) state = line.substr(6);
+    if (line.rfind("reason ", 0) == 0) reason = line.substr(7);
+  }
+  article.problem = state == kSetAsideState && !reason.empty()
+                        ? reason
+                        : std::string(kWaitingStateName) + " says \"" +
+                              CallerTextForLog(state.substr(0, 40)) + "\"";
+  return EntryContent::SetAside;
+}
+
+// The parts of the DOS name `name`, with "." and empty parts left out and
+// each ".." taking away the part before it (kept at the start of a relative
+// name); a drive or a leading separator is a part of its own. False for a
+// name that goes above its root.
+bool NameParts(const std::string& name, std::vector<std::string>& parts) {
+  parts.clear();
+  std::size_t at = 0;
+  if (HasDriveLetter(name)) {
+    parts.push_back(name.substr(0, 2));
+    at = 2;
+  }
+  if (at < name.size() && (name[at] == '\\' || name[at] == '/')) parts.emplace_back("\\");
+  const std::size_t fixed = parts.size();
+  while (at <= name.size()) {
+    std::size_t end = name.find_first_of("\\/", at);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && parts.size() > fixed && parts.back() != "..") {
+      parts.pop_back();
+      continue;
+    }
+    if (part == ".." && fixed > 0) return false;
+    parts.push_back(part);
+  }
+  return true;
+}
+
+// True when the door, run inside the entry, reaches the board of the room
+// that holds it: the waiting room it names from there is this one.
+bool NamesThisBoard(const WaitingClaim& claim, const DoorTailReading& reading) {
+  const std::string& named = reading.waitingRoom;
+  const bool rooted =
+      HasDriveLetter(named) || (!named.empty() && (named[0] == '\\' || named[0] == '/'));
+  std::vector<std::string> door, room;
+  if (!NameParts(rooted ? named : claim.Directory() + named, door) ||
+      !NameParts(claim.room, room) || door.size() != room.size()) {
+    return false;
+  }
+  for (std::size_t part = 0; part < door.size(); ++part) {
+    if (!SameDosName(door[part], room[part])) return false;
+  }
+  return true;
+}
+
+// Why the tail, as the door reads it, would not post the article saved in
+// this entry to this board; empty when it would.
+std::string TailProblem(const WaitingClaim& claim, const WaitingArticle& article,
+                        const DoorTailReading& reading) {
+  if (!reading.readable) {
+    return "its door tail holds a number or a /DATED( date that the door cannot read";
+  }
+  if (reading.helpRequested) return "its door tail asks for the door's help screen (HELP or ?)";
+  if (!NamesThisBoard(claim, reading)) {
+    return "its door tail names the bulletins " + CallerTextForLog(reading.bulletinStem) +
+           ", which are not this board's";
+  }
+  const std::string saved = DateTextOf(article.savedAt.date).bytes();
+  if (reading.postedDate != saved) {
+    return "its door tail dates the article " +
+           (reading.postedDate.empty() ? std::string("today")
+                                       : CallerTextForLog(reading.postedDate)) +
+           ", not " + saved + ", the day it was saved";
+  }
+  return "";
+}
+
+// The whole entry, read: checked against what the door will make of it,
+// and its poster named as the door will post it.
+EntryContent CheckedEntry(const WaitingClaim& claim, WaitingArticle& article) {
+  if (doorTailReader == nullptr) {
+    article.problem = "this program cannot read the door's tail";
+    return EntryContent::Unreadable;
+  }
+  const DoorTailReading reading = doorTailReader(article.doorTail);
+  if (std::string problem = TailProblem(claim, article, reading); !problem.empty()) {
+    return Refuse(article, std::move(problem));
+  }
+  article.doorKeepsAnswer = reading.keepsAnswer;
+  // The door takes a drop file of 0 or 1 byte for none (FilePresent).
+  article.poster = "SysOp";
+  if (article.dorInfo.size() > 1) {
+    const std::optional<Text> poster = PosterNameInDropFile(
+        article.dorInfo, reading.keepsNameCase ? NameCase::AsWritten : NameCase::Capitalised);
+    if (!poster) {
+      return Refuse(article, std::string(kDropFileName.bytes()) +
+                                 " holds fewer than the twelve lines the door reads, or a "
+                                 "line longer than it takes");
+    }
+    article.poster = poster->bytes();
+  }
+  return EntryContent::Waiting;
+}
+
+// True for a name that an entry's own files bear: those that a removal
+// takes away.
+bool IsEntryFileName(const std::string& name) {
+  const std::string stateTemporary = std::string(kWaitingStateName) + ".";
+  if (name.size() > stateTemporary.size() + 4 &&
+      SameDosName(name.substr(0, stateTemporary.size()), stateTemporary) &&
+      SameDosName(name.substr(name.size() - 4), ".TMP")) {
+    return true;
+  }
+  for (const std::string& own : {kAnswerFileName.bytes(), kDropFileName.bytes(),
+                                 std::string(kWaitingInfoName), std::string(kInfoTemporaryName),
+                                 std::string(kWaitingStateName), std::string(kWaitingLockName)}) {
+    if (SameDosName(name, own)) return true;
+  }
+  return false;
+}
+
+// Removes the entry's own files, the lock aside, the answer first, so that
+// whatever a kill leaves is never posted again; a name that is none of
+// them, and one of them that is a link or a directory, is left. False when
+// anything is left.
+bool RemoveEntryFiles(const WaitingClaim& claim) {
+  FileStatus entry;
+  const FileFault looked = Files().LinkStatus(claim.room + claim.name, entry);
+  // A directory that is gone holds nothing; a link is never gone through.
+  if (looked == FileFault::PathNotFound ||
+      (looked == FileFault::None && entry.kind == EntryKind::Missing)) {
+    return true;
+  }
+  if (looked != FileFault::None || entry.kind != EntryKind::Directory) return false;
+  const std::string directory = claim.Directory();
+  std::vector<std::string> names;
+  (void)Files().List(directory, names);
+  std::stable_partition(names.begin(), names.end(), [](const std::string& name) {
+    return SameDosName(name, kAnswerFileName.bytes());
+  });
+  bool whole = true;
+  for (const std::string& name : names) {
+    if (SameDosName(name, kWaitingLockName)) continue;
+    FileStatus status;
+    if (!IsEntryFileName(name) || Files().LinkStatus(directory + name, status) != FileFault::None ||
+        status.kind == EntryKind::Link || status.kind == EntryKind::Directory) {
+      whole = false;
+      continue;
+    }
+    const FileFault fault = Files().Remove(directory + name);
+    whole = whole && (fault == FileFault::None || fault == FileFault::FileNotFound);
+  }
+  return whole;
+}
+
 }  // namespace
+
+void UseDoorTailReader(DoorTailReader reader) { doorTailReader = reader; }
 
 std::string WaitingRoomOf(const std::string& waitingName) { return waitingName + "\\"; }
 
@@ -209,8 +434,9 @@ std::vector<std::string> WaitingEntryNames(const std::string& room) {
 bool ClaimWaitingEntry(const std::string& room, const std::string& name, WaitingClaim& claim,
                        int waitSeconds) {
   claim = WaitingClaim{room, name, FileHandle{}, false};
+  // Never through a link: its lock would be made in what the link names.
   FileStatus status;
-  if (Files().Status(room + name, status) != FileFault::None ||
+  if (Files().LinkStatus(room + name, status) != FileFault::None ||
       status.kind != EntryKind::Directory) {
     return false;
   }
@@ -226,34 +452,121 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
   const std::string directory = claim.Directory();
   article = WaitingArticle{};
   FileStatus entry;
-  const FileFault looked = Files().Status(claim.room + claim.name, entry);
+  const FileFault looked = Files().LinkStatus(claim.room + claim.name, entry);
   if ((looked == FileFault::None && entry.kind == EntryKind::Missing) ||
       looked == FileFault::PathNotFound) {
     return EntryContent::Gone;
   }
-  // Only a file that is not there tells: a failed read says nothing of the
+  if (looked != FileFault::None) {
+    article.problem = std::string("it cannot be looked at: ") + FileFaultMessage(looked);
+    return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
+  }
+  if (entry.kind != EntryKind::Directory) {
+    return Refuse(article, "it is " + KindWords(entry.kind) + ", not an entry's directory");
+  }
+  if (const EntryContent state = ReadEntryState(directory, article);
+      state != EntryContent::Waiting) {
+    return state;
+  }
+  // Only a file that is not there tells: a failed look says nothing of the
   // entry, which then waits as it is.
   FileStatus info, answer, dorInfo;
-  if (Files().Status(directory + kWaitingInfoName, info) != FileFault::None ||
-      Files().Status(directory + kAnswerFileName.bytes(), answer) != FileFault::None ||
-      Files().Status(directory + kDropFileName.bytes(), dorInfo) != FileFault::None) {
-    return EntryContent::Unreadable;
+  for (const auto& [name, status] :
+       {std::pair{std::string(kWaitingInfoName), &info},
+        std::pair{kAnswerFileName.bytes(), &answer}, std::pair{kDropFileName.bytes(), &dorInfo}}) {
+    if (const FileFault fault = Files().LinkStatus(directory + name, *status);
+        fault != FileFault::None) {
+      article.problem = name + " cannot be looked at: " + FileFaultMessage(fault);
+      return IsPassingFault(fault) ? EntryContent::Unreadable : EntryContent::Refused;
+    }
   }
   if (info.kind == EntryKind::Missing) return EntryContent::Unfinished;
   std::string infoBytes;
-  if (info.kind != EntryKind::File ||
-      ReadWholeFile(directory + kWaitingInfoName, infoBytes) != FileFault::None ||
-      !ReadInfo(infoBytes, article)) {
-    return EntryContent::Unreadable;
+  if (const EntryContent read =
+          ReadEntryFile(directory, kWaitingInfoName, info, infoBytes, article);
+      read != EntryContent::Waiting) {
+    return read;
+  }
+  if (!ReadInfo(infoBytes, article)) {
+    return Refuse(article, std::string(kWaitingInfoName) + " is not of the waiting room's form");
   }
   if (answer.kind == EntryKind::Missing) return EntryContent::Posted;
-  if (answer.kind != EntryKind::File ||
-      ReadWholeFile(directory + kAnswerFileName.bytes(), article.answer) != FileFault::None ||
-      (dorInfo.kind == EntryKind::File &&
-       ReadWholeFile(directory + kDropFileName.bytes(), article.dorInfo) != FileFault::None)) {
-    return EntryContent::Unreadable;
+  EntryContent read =
+      ReadEntryFile(directory, kAnswerFileName.bytes(), answer, article.answer, article);
+  if (read == EntryContent::Waiting && dorInfo.kind != EntryKind::Missing) {
+    read = ReadEntryFile(directory, kDropFileName.bytes(), dorInfo, article.dorInfo, article);
   }
-  return EntryContent::Waiting;
+  return read == EntryContent::Waiting ? CheckedEntry(claim, article) : read;
+}
+
+std::string EntryPlaceProblem(const std::string& room, const std::string& name) {
+  FileStatus status;
+  if (Files().LinkStatus(room + name, status) != FileFault::None ||
+      status.kind == EntryKind::Directory || status.kind == EntryKind::Missing) {
+    return "";
+  }
+  return "it is " + KindWords(status.kind) + ", not an entry's directory";
+}
+
+FileFault SetWaitingEntryAside(const WaitingClaim& claim, const std::string& problem) {
+  const std::string directory = claim.Directory();
+  FileHandle handle;
+  std::string temporary;
+  // A name of its own, made new: nothing planted under a fixed name is
+  // written through; the rename then replaces whatever stands at STATE.INF.
+  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".", ".TMP",
+                                         handle, temporary);
+  if (fault != FileFault::None) return fault;
+  const std::string text = "state " + std::string(kSetAsideState) + "\nreason " + OneLine(problem) +
+                           "\nsince " + TimeText(LocalTimeNow()) + "\n";
+  fault = Files().Write(handle, text.data(), text.size());
+  if (fault == FileFault::None) fault = Files().FlushToDisk(handle);
+  const FileFault closed = Files().Close(handle);
+  if (fault == FileFault::None) fault = closed;
+  if (fault == FileFault::None) fault = Files().Rename(temporary, directory + kWaitingStateName);
+  if (fault == FileFault::None) fault = Files().FlushDirectory(directory);
+  if (fault != FileFault::None) (void)Files().Remove(temporary);
+  return fault;
+}
+
+FileFault ClearWaitingEntryState(const WaitingClaim& claim) {
+  FileFault fault = Files().Remove(claim.Directory() + kWaitingStateName);
+  if (fault == FileFault::None) fault = Files().FlushDirectory(claim.Directory());
+  return fault;
+}
+
+FileFault RemoveStrayEntry(const std::string& room, const std::string& name) {
+  FileStatus status;
+  if (FileFault fault = Files().LinkStatus(room + name, status); fault != FileFault::None) {
+    return fault;
+  }
+  if (status.kind == EntryKind::Missing) return FileFault::FileNotFound;
+  if (status.kind == EntryKind::Directory) return FileFault::AccessError;
+  // The name alone goes: a link is removed itself, never what it names.
+  FileFault fault = Files().Remove(room + name);
+  if (fault == FileFault::None) fault = Files().FlushDirectory(room);
+  return fault;
+}
+
+std::vector<std::string> EntryStrangers(const WaitingClaim& claim) {
+  const std::string directory = claim.Directory();
+  std::vector<std::string> names, strangers;
+  FileStatus entry;
+  if (Files().LinkStatus(claim.room + claim.name, entry) != FileFault::None ||
+      entry.kind != EntryKind::Directory || Files().List(directory, names) != FileFault::None) {
+    return strangers;
+  }
+  for (const std::string& name : names) {
+    FileStatus status;
+    if (!IsEntryFileName(name)) {
+      strangers.push_back(name);
+    } else if (Files().LinkStatus(directory + name, status) == FileFault::None &&
+               (status.kind == EntryKind::Link || status.kind == EntryKind::Directory)) {
+      strangers.push_back(name + " (" + KindWords(status.kind) + ")");
+    }
+  }
+  std::sort(strangers.begin(), strangers.end());
+  return strangers;
 }
 
 void ReleaseWaitingEntry(WaitingClaim& claim) {
@@ -263,17 +576,15 @@ void ReleaseWaitingEntry(WaitingClaim& claim) {
 
 bool RemoveWaitingEntry(WaitingClaim& claim) {
   const std::string directory = claim.Directory();
-  std::vector<std::string> names;
-  (void)Files().List(directory, names);
-  // The answer goes first, so whatever a kill leaves is never posted again.
-  std::stable_partition(names.begin(), names.end(), [](const std::string& name) {
-    return SameDosName(name, kAnswerFileName.bytes());
-  });
-  bool whole = true;
-  for (const std::string& name : names) {
-    if (SameDosName(name, kWaitingLockName)) continue;
-    const FileFault fault = Files().Remove(directory + name);
-    whole = whole && (fault == FileFault::None || fault == FileFault::FileNotFound);
+  const bool whole = RemoveEntryFiles(claim);
+  if (!whole) {
+    std::string left;
+    for (const std::string& name : EntryStrangers(claim)) {
+      left += (left.empty() ? "" : ", ") + CallerTextForLog(name);
+    }
+    LogLine("left the waiting entry " + claim.name + " in place: " +
+            (left.empty() ? std::string("its files could not all be removed")
+                          : "it holds what is left as it stands: " + left));
   }
   ReleaseWaitingEntry(claim);
   if (!whole) return false;

@@ -17,7 +17,13 @@ constexpr int kClaimWaitSeconds = 90;
 
 // Claims the entry, waiting for another node that holds it, so that the
 // entries go into the bulletins in the order they were saved.
-bool ClaimInTurn(const std::string& room, const std::string& name, WaitingClaim& claim) {
+bool ClaimInTurn(const std::string& room, const std::string& name, WaitingClaim& claim,
+                 WaitingPostsResult& result) {
+  if (const std::string problem = EntryPlaceProblem(room, name); !problem.empty()) {
+    LogLine("passed over " + name + ", set aside: " + problem);
+    ++result.setAside;
+    return false;
+  }
   for (int second = 0; second < kClaimWaitSeconds && !HostStopRequested(); ++second) {
     if (ClaimWaitingEntry(room, name, claim, 1)) return true;
     FileStatus status;
@@ -42,7 +48,18 @@ bool AnswerStillThere(const WaitingClaim& claim) {
          status.kind != EntryKind::Missing;
 }
 
-enum class PostOutcome { Posted, Failed, Skipped };
+enum class PostOutcome { Posted, Failed, Skipped, SetAside };
+
+// Takes a bad entry out of the order for good, so that the later ones are
+// posted; one whose state cannot be written is passed over all the same.
+void SetAside(const WaitingClaim& claim, const std::string& problem) {
+  const FileFault fault = SetWaitingEntryAside(claim, problem);
+  LogLine("set aside " + claim.name + ": " + problem +
+          (fault == FileFault::None
+               ? std::string(" (corvanto-admin waiting drop removes it)")
+               : std::string(" (its ") + kWaitingStateName +
+                     " could not be written: " + FileFaultMessage(fault) + ")"));
+}
 
 // Runs the door over the claimed entry and removes the entry once the door
 // has used its answer up.
@@ -61,8 +78,16 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
     case EntryContent::Gone:
       return PostOutcome::Skipped;
     case EntryContent::Unreadable:
-      LogLine("left waiting " + claim.name + ": its files cannot be read");
+      LogLine("left waiting " + claim.name + ": " + article.problem);
       return PostOutcome::Failed;
+    case EntryContent::Refused:
+      SetAside(claim, article.problem);
+      ++result.setAside;
+      return PostOutcome::SetAside;
+    case EntryContent::SetAside:
+      LogLine("passed over " + claim.name + ", set aside: " + article.problem);
+      ++result.setAside;
+      return PostOutcome::SetAside;
     case EntryContent::Waiting:
       break;
   }
@@ -113,12 +138,13 @@ WaitingPostsResult PostWaitingArticles(const std::string& room, const std::strin
     if (isOwn) {
       claim = *own;
       own->held = false;
-    } else if (!ClaimInTurn(room, name, claim)) {
+    } else if (!ClaimInTurn(room, name, claim, result)) {
       continue;  // another node posted it, or posts it still
     }
     const PostOutcome outcome = PostClaimed(claim, door, doorStreams, result);
     ReleaseWaitingEntry(claim);
     if (outcome == PostOutcome::Posted && isOwn) result.ownPosted = true;
+    if (outcome == PostOutcome::SetAside && isOwn) result.ownSetAside = true;
     if (outcome == PostOutcome::Failed) {
       failed = true;
       ++result.leftWaiting;

@@ -11,8 +11,11 @@ namespace corvanto {
 struct WaitingPostsResult {
   int posted = 0;          // entries that stand in the bulletins now and are gone
   int leftWaiting = 0;     // entries it came to and left waiting
+  int setAside = 0;        // entries it passed over as set aside, or set aside now
   bool ownPosted = false;  // the entry of `own` was posted
   int failedStatus = 0;    // the status of the door that failed (-1: it did not start)
+  // The entry of `own` was set aside: no later run posts it.
+  bool ownSetAside = false;
 };
 
 /// Posts the waiting entries of `room`, oldest first, each by running the
@@ -21,7 +24,10 @@ struct WaitingPostsResult {
 /// entry this process holds already; it is posted in its turn, and let go
 /// in any case. An entry another process holds is waited for (90 seconds at
 /// most, then passed over), so the order holds across nodes; one whose
-/// saving never ended is removed. The first door that fails (an exit status
+/// saving never ended is removed. An entry whose content is bad (as
+/// ReadWaitingEntry refuses it) is set aside and passed over, as is one
+/// set aside before; one that cannot be read now (a passing fault) stops
+/// the run as a failed door does. The first door that fails (an exit status
 /// other than 0, or an answer file still there unless the entry's tail
 /// keeps it with /NOKILL), and a stop the host asked
 /// for, leave that entry and every later one waiting. One log line for each

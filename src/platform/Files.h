@@ -49,7 +49,8 @@ struct FileHandle {
   std::intptr_t value = -1;
 };
 
-enum class EntryKind { Missing, File, Directory, Other };
+/// What stands at a name. Link only ever comes from LinkStatus.
+enum class EntryKind { Missing, File, Directory, Other, Link };
 
 struct FileStatus {
   EntryKind kind = EntryKind::Missing;
@@ -92,6 +93,10 @@ class FileServices {
   /// file in an existing directory is EntryKind::Missing; a missing
   /// directory is PathNotFound.
   virtual FileFault Status(const std::string& name, FileStatus& status) = 0;
+  /// What stands at `name` as Status tells it, except that a symbolic link
+  /// at its last part is not followed: it is EntryKind::Link, whatever it
+  /// names (Windows: any reparse point there, a junction too).
+  virtual FileFault LinkStatus(const std::string& name, FileStatus& status) = 0;
   /// Deletes every file whose name matches `pattern`, which may hold the DOS
   /// wildcards ? and * in its last part; FileNotFound when none matches.
   virtual FileFault Remove(const std::string& pattern) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "bulletin/BulletinNames.h"
 #include "platform/Files.h"
@@ -72,7 +73,8 @@ std::optional<DropFileKind> DropFileKindOfName(std::string_view fileName) {
   return std::nullopt;
 }
 
-std::optional<std::string> FindDropFile(const std::string& directory) {
+std::optional<std::string> FindDropFile(const std::string& directory,
+                                        std::optional<unsigned> node) {
   FileServices& files = CurrentFileServices();
   const std::string where = Joined(directory.empty() ? "." : directory, "");
   std::vector<std::string> names;
@@ -98,10 +100,14 @@ std::optional<std::string> FindDropFile(const std::string& directory) {
       [](std::string_view name) { return SameDosName(name, "DOOR.SYS"); },
       [](std::string_view name) { return SameDosName(name, "CHAIN.TXT"); },
   };
-  for (const Test matches : steps) {
+  const std::string nodeDorInfo = node ? "DORINFO" + std::to_string(*node) + ".DEF" : "";
+  for (std::size_t step = 0; step < std::size(steps); ++step) {
+    const bool nodeStep = node && (step == 1 || step == 2);  // the DORINFO steps
     const Candidate* found = nullptr;
     for (const Candidate& candidate : candidates) {
-      if (!matches(candidate.name)) continue;
+      if (nodeStep ? !SameDosName(candidate.name, nodeDorInfo) : !steps[step](candidate.name)) {
+        continue;
+      }
       // A stale copy under another case (door.sys beside DOOR.SYS) loses to
       // the one the host wrote for this call.
       if (!found || candidate.modified > found->modified) found = &candidate;

@@ -33,9 +33,13 @@ std::optional<DropFileKind> DropFileKindOfName(std::string_view fileName);
 /// regard to case, in this order: DOOR32.SYS, DORINFO1.DEF, the node-numbered
 /// DORINFOn.DEF (one or two letters or digits: DORINFO2.DEF, DORINFO0.DEF,
 /// DORINFOA.DEF, DORINFOa.DEF, DORINFO10.DEF), DOOR.SYS, CHAIN.TXT. Among
-/// several matches of one step the file written last counts. Looks through
+/// several matches of one step the file written last counts. With the
+/// caller's `node` (a host that numbers its drop files by node and leaves
+/// them behind, as DayDream does) the two DORINFO steps take that node's
+/// DORINFO<node>.DEF alone, so no other node's caller is read. Looks through
 /// the file services.
-std::optional<std::string> FindDropFile(const std::string& directory);
+std::optional<std::string> FindDropFile(const std::string& directory,
+                                        std::optional<unsigned> node = std::nullopt);
 
 /// The longest drop-file line that is read; hosts write a few dozen bytes.
 inline constexpr std::size_t kDropFileLineLimit = 1024;

@@ -8,6 +8,7 @@
 #include "bulletin/WebFiles.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
+#include "door/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
@@ -38,7 +39,7 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii]\r\n"
-    "                     [--log FILE] [--] [door arguments...]\r\n"
+    "                     [--log FILE] [--node N] [--] [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
     "--read shows the caller the news instead, --menu lets the caller post and\r\n"
@@ -84,11 +85,11 @@ std::pair<std::string, std::string> SplitName(const std::string& name) {
 
 // The drop file that --dropfile names: a directory is searched; a file is
 // found without regard to case, as every name is.
-std::optional<std::string> NamedDropFile(const std::string& named) {
+std::optional<std::string> NamedDropFile(const std::string& named, std::optional<unsigned> node) {
   FileStatus status;
   if (CurrentFileServices().Status(named, status) == FileFault::None &&
       status.kind == EntryKind::Directory) {
-    return FindDropFile(named);
+    return FindDropFile(named, node);
   }
   return named;
 }
@@ -120,10 +121,10 @@ std::optional<DropFile> HostDropFile(const PostOptions& options,
                                      const std::string& startDirectory) {
   std::optional<std::string> dropPath;
   if (options.dropFile) {
-    dropPath = NamedDropFile(*options.dropFile);
+    dropPath = NamedDropFile(*options.dropFile, options.node);
     if (!dropPath) RefusePost("no drop file is in the directory " + *options.dropFile);
   } else if (!options.askName) {
-    dropPath = FindDropFile(startDirectory);
+    dropPath = FindDropFile(startDirectory, options.node);
   }
   if (!dropPath) return std::nullopt;
   return ReadDropFile(*dropPath);
@@ -263,7 +264,9 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
     const auto [first, last] = SplitName(callerName);
     article.poster = DoorPosterOf(first, last).bytes();
   }
-  article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry, DateText().bytes());
+  // Dated the day it was saved, as the waiting room's check will read it.
+  article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry,
+                                        DateTextOf(article.savedAt.date).bytes());
   return article;
 }
 
@@ -276,8 +279,9 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
   Send(kLineEnd +
-       (result.ownPosted ? "Done. The article is posted: the news bulletins show it now."
-                         : "The article is saved and will be posted later.") +
+       (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
+        : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
+                             : "The article is saved and will be posted later.") +
        kLineEnd);
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.
@@ -368,6 +372,19 @@ bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
   return true;
 }
 
+bool SetNode(PostOptions& options, std::string& value, std::string& error) {
+  const bool digits = !value.empty() && value.size() <= 2 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) {
+    error = "--node takes the node's number, from 0 to 99";
+    return false;
+  }
+  unsigned node = 0;
+  for (const char digit : value) node = node * 10 + static_cast<unsigned>(digit - '0');
+  options.node = node;
+  return true;
+}
+
 // One row an option: its name, whether a value follows it, and what it sets
 // (false, with the error, for a value it refuses).
 struct OptionRule {
@@ -407,6 +424,7 @@ const OptionRule kOptionRules[] = {
     {"--charset", true, &SetCharset},
     {"--keys-charset", true, &SetKeysCharset},
     {"--socket", true, &SetSocket},
+    {"--node", true, &SetNode},
 };
 
 // The options with the textfiles directory of the environment or the
@@ -580,6 +598,8 @@ int RunMenu(const PostSetup& setup, const PostOptions& options) {
 }  // namespace
 
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
+  // Waiting entries are checked by the door's own reading of their tails.
+  UseDoorTailReader(&ReadTailAsDoor);
   std::string usageError;
   const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
   if (!parsed) {

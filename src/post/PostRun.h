@@ -32,6 +32,9 @@ struct PostOptions {
   // The caller's telnet socket as the host names it on the command line
   // (a descriptor, or a Windows SOCKET); otherwise DOOR32.SYS may name one.
   std::optional<std::uint64_t> socket;
+  // The caller's node as the host appends it (DayDream): the drop file
+  // searched for is that node's DORINFO<node>.DEF.
+  std::optional<unsigned> node;
   bool read = false;   // shows the news, asks for no article
   bool menu = false;   // after the name, the caller posts and reads in turn
   bool ascii = false;  // the caller's terminal takes no ANSI: the ASCII bulletin

@@ -83,8 +83,9 @@ Text TrimRight(const Text& text) {
   return last == std::string_view::npos ? Text() : Text(text.view().substr(0, last + 1));
 }
 
-Text DateText() {
-  const CalendarDate date = LocalDate();
+Text DateText() { return DateTextOf(LocalDate()); }
+
+Text DateTextOf(const CalendarDate& date) {
   char bytes[16];
   std::snprintf(bytes, sizeof bytes, "%02d-%02d-%04d", date.month % 100, date.day % 100,
                 date.year % 10000);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Clock.h"
+
 namespace corvanto {
 
 /// A text of 0 to 32767 bytes, one CP437 character a byte, any byte value
@@ -59,5 +61,7 @@ Text TrimLeft(const Text& text);
 Text TrimRight(const Text& text);
 /// Today's local date as ten bytes MM-DD-YYYY, as the clock seam reports it.
 Text DateText();
+/// `date` as DateText writes a date.
+Text DateTextOf(const CalendarDate& date);
 
 }  // namespace corvanto

@@ -33,6 +33,7 @@ struct OpenTextFile {
   bool physicalEnd = false;  // the last read gave no byte
   bool endMark = false;      // a 1Ah was met: nothing after it is read
   bool hashing = false;      // every block read goes into readHash
+  bool inMemory = false;     // TextFileOfBytes: no handle to close
   std::uint64_t readHash = 0;
   std::vector<char> pending;  // bytes written and not yet sent: the first pendingSize
   std::size_t pendingSize = 0;
@@ -445,7 +446,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
   // that on Windows, where a deleted file that is still open stays in its
   // directory until it is closed, it goes when it is deleted.
   if (this != &other) {
-    if (open_) (void)CurrentFileServices().Close(open_->handle);
+    if (open_ && !open_->inMemory) (void)CurrentFileServices().Close(open_->handle);
     open_ = std::move(other.open_);
   }
   return *this;
@@ -453,7 +454,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
 
 TextFile::~TextFile() {
   // Dropped without CloseFile: nothing pending is written.
-  if (open_) (void)CurrentFileServices().Close(open_->handle);
+  if (open_ && !open_->inMemory) (void)CurrentFileServices().Close(open_->handle);
 }
 
 TextFile OpenInput(const Text& name, LineEnds lineEnds) {
@@ -466,6 +467,17 @@ void HashBytesRead(TextFile& file, std::uint64_t start) {
 }
 
 std::uint64_t BytesReadHash(const TextFile& file) { return file.open().readHash; }
+
+TextFile TextFileOfBytes(std::string bytes, LineEnds lineEnds, std::string name) {
+  auto open = std::make_unique<OpenTextFile>();
+  open->lineEnds = lineEnds;
+  open->name = std::move(name);
+  open->inMemory = true;
+  open->buffer.assign(bytes.begin(), bytes.end());
+  open->readEnd = open->buffer.size();
+  open->physicalEnd = true;  // every byte is in the buffer: nothing is read
+  return TextFile(std::move(open));
+}
 
 TextFile OpenOutput(const Text& name) {
   return OpenWith(name, FileMode::Write, LineEnds::CarriageReturn);
@@ -645,7 +657,9 @@ void CloseFile(TextFile& file) {
   // The handle is spent once closed, even when the close fails.
   const FileHandle handle = file.open_->handle;
   const std::string name = std::move(file.open_->name);
+  const bool inMemory = file.open_->inMemory;
   file.open_.reset();
+  if (inMemory) return;
   CheckFileCall(CurrentFileServices().Close(handle), StopPlace::CloseFile, name);
 }
 

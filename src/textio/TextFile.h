@@ -52,6 +52,11 @@ void HashBytesRead(TextFile& file, std::uint64_t start);
 /// That hash of the bytes read so far.
 std::uint64_t BytesReadHash(const TextFile& file);
 
+/// A file whose bytes are `bytes`, read as a file of them is read but from
+/// memory: no file call is made for it, and none can fail. For bytes read
+/// whole through another open; `name` is what a failure stop names.
+TextFile TextFileOfBytes(std::string bytes, LineEnds lineEnds, std::string name);
+
 /// Opens a file for writing, created when missing; its earlier content goes.
 TextFile OpenOutput(const Text& name);
 /// Creates a new file for writing in `directory` (a DOS directory ending

@@ -11,6 +11,7 @@
 #include "input/WaitingArticles.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
+#include "textio/Text.h"
 
 namespace corvanto {
 namespace {
@@ -39,8 +40,9 @@ TEST(AdminDryRun, TellsWhatEachChangeWouldDoAndChangesNothing) {
   WaitingArticle waiting;
   waiting.answer = "Waiting\r\nIts body\r\n";
   waiting.poster = "Ann Lee";
-  waiting.doorTail = "5 /TXTFILES(..\\..\\)";
   waiting.savedAt = LocalTimeNow();
+  waiting.doorTail =
+      "5 /TXTFILES(..\\..\\) /DATED(" + DateTextOf(waiting.savedAt.date).bytes() + ")";
   WaitingClaim claim;
   const std::string room = WaitingRoomOf((node.path() / "NEWS.WAIT").string());
   ASSERT_EQ(FileFault::None, SaveWaitingArticle(room, waiting, claim));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "door/WaitingTail.h"
 #include "input/WaitingArticles.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDir.h"
@@ -13,10 +14,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The door's own reading of the tails, as the programs that post use it.
+struct DoorTails {
+  DoorTails() { UseDoorTailReader(&ReadTailAsDoor); }
+  ~DoorTails() { UseDoorTailReader(nullptr); }
+};
+
+// A drop file as corvanto-post writes one, naming FIRST LAST.
+std::string DorInfoNaming(const std::string& first, const std::string& last) {
+  return "CORVANTO-POST\r\nSYSOP\r\n\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last +
+         "\r\n\r\n1\r\n0\r\n60\r\n";
+}
+
 WaitingArticle SampleArticle() {
   WaitingArticle article;
   article.answer = "Subject\r\nBody\r\n";
-  article.dorInfo = "CORVANTO-POST\r\nSYSOP\r\n";
+  article.dorInfo = DorInfoNaming("ANN", "LEE");
   article.poster = "Ann Lee";
   article.doorTail = "5 /TXTFILES(..\\..\\) /DATED(12-24-2026)";
   article.savedAt = LocalTime{{2026, 12, 24}, 9, 5, 7};
@@ -26,6 +39,7 @@ WaitingArticle SampleArticle() {
 std::string RoomIn(const TempDir& board) { return (board.path() / "NEWS.WAIT").string() + "\\"; }
 
 TEST(WaitingArticles, AnEntryIsSavedWholeAndReadBackAsSaved) {
+  const DoorTails tails;
   TempDir board;
   const std::string room = RoomIn(board);
   WaitingClaim first, second;
@@ -63,6 +77,7 @@ TEST(WaitingArticles, AnEntryIsSavedWholeAndReadBackAsSaved) {
 }
 
 TEST(WaitingArticles, AFaultAtAnyCallOfTheSaveLeavesNoEntry) {
+  const DoorTails tails;
   std::size_t calls = 0;
   {
     TempDir board;
@@ -116,6 +131,123 @@ TEST(WaitingArticles, OnlyNamesOfTheEntryFormAreEntries) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.entry, IsWaitingEntryName(c.name));
   }
+}
+
+TEST(WaitingArticles, AnEntryIsPostedOnlyWhenItsTailPostsItsOwnArticleToItsOwnBoard) {
+  const DoorTails tails;
+  struct Case {
+    const char* prefix;  // the board's prefix, as the room's name holds it
+    std::string tail;
+    EntryContent content;
+    const char* problem;  // part of the reason, for Refused
+  };
+  const std::string dated = " /DATED(12-24-2026)";
+  const Case cases[] = {
+      {"NEWS", "5 /TXTFILES(..\\..\\) /KEEPCASE" + dated, EntryContent::Waiting, ""},
+      {"NEWS", "/TXTFILES(..\\..\\)" + dated, EntryContent::Waiting, ""},
+      {"NEWS", "5 /TXTFILES(../../) /ALTERNATE(news)" + dated, EntryContent::Waiting, ""},
+      {"NEWS", "5 /ASCII /TXTFILES(..\\..\\)" + dated, EntryContent::Waiting, ""},
+      // A prefix with a directory: the room lies deeper, the way back is longer.
+      {"SUB\\DAILY", "5 /TXTFILES(..\\..\\..\\) /ALTERNATE(SUB\\DAILY)" + dated,
+       EntryContent::Waiting, ""},
+      {"SUB\\DAILY", "5 /TXTFILES(..\\..\\) /ALTERNATE(DAILY)" + dated, EntryContent::Waiting, ""},
+      {"NEWS", "5 /TXTFILES(ELSEWHERE/) /ALTERNATE(NAME) /DATED(01-01-1999)", EntryContent::Refused,
+       "names the bulletins"},
+      {"NEWS", "5 /TXTFILES(\\TMP\\)" + dated, EntryContent::Refused, "names the bulletins"},
+      {"NEWS", "5 /TXTFILES(..\\..\\..\\)" + dated, EntryContent::Refused, "names the bulletins"},
+      {"NEWS", "5 /TXTFILES(..\\..\\) /ALTERNATE(NAME)" + dated, EntryContent::Refused,
+       "names the bulletins"},
+      {"NEWS", "5 /TXTFILES(..\\..\\) /ALTERNATE(..\\NEWS)" + dated, EntryContent::Refused,
+       "names the bulletins"},
+      {"NEWS", "5 /TXTFILES(..\\..\\)", EntryContent::Refused, "dates the article today"},
+      {"NEWS", "5 /TXTFILES(..\\..\\) /DATED(01-01-1999)", EntryContent::Refused,
+       "dates the article \"01-01-1999\", not 12-24-2026"},
+      {"NEWS", "5 /TXTFILES(..\\..\\) /DATED(1999)", EntryContent::Refused, "cannot read"},
+      {"NEWS", "1E999 /TXTFILES(..\\..\\)" + dated, EntryContent::Refused, "cannot read"},
+      {"NEWS", "5 /TXTFILES(..\\..\\) /BORDER(99999%)" + dated, EntryContent::Refused,
+       "cannot read"},
+      {"NEWS", "5 /TXTFILES(..\\..\\) HELP" + dated, EntryContent::Refused, "help screen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prefix) + ": " + c.tail);
+    TempDir board;
+    fs::create_directories(board.path() / "SUB");
+    const std::string room = (board.path() / c.prefix).string() + ".WAIT\\";
+    WaitingArticle article = SampleArticle();
+    article.doorTail = c.tail;
+    WaitingClaim claim;
+    ASSERT_EQ(FileFault::None, SaveWaitingArticle(room, article, claim));
+    WaitingArticle read;
+    EXPECT_EQ(c.content, ReadWaitingEntry(claim, read)) << read.problem;
+    EXPECT_NE(std::string::npos, read.problem.find(c.problem)) << read.problem;
+    ReleaseWaitingEntry(claim);
+  }
+}
+
+TEST(WaitingArticles, AnEntrySetAsideStaysAsideUntilItsStateGoes) {
+  const DoorTails tails;
+  TempDir board;
+  const std::string room = RoomIn(board);
+  WaitingArticle article = SampleArticle();
+  article.dorInfo = "CORVANTO-POST\r\nSYSOP\r\n";  // fewer lines than the door reads
+  WaitingClaim claim;
+  ASSERT_EQ(FileFault::None, SaveWaitingArticle(room, article, claim));
+  WaitingArticle read;
+  ASSERT_EQ(EntryContent::Refused, ReadWaitingEntry(claim, read));
+  EXPECT_NE(std::string::npos, read.problem.find("twelve lines")) << read.problem;
+  ASSERT_EQ(FileFault::None, SetWaitingEntryAside(claim, read.problem));
+  const fs::path entry = board.path() / "NEWS.WAIT" / claim.name;
+  EXPECT_EQ((std::vector<std::string>{"CORVANTO.ASW", "DORINFO1.DEF", "POSTING.LCK", "STATE.INF",
+                                      "WAITING.INF"}),
+            TempDirListing(entry));
+
+  // Put right meanwhile, it is still aside: only the sysop takes it back.
+  WriteBytes(entry / "DORINFO1.DEF", DorInfoNaming("ANN", "LEE"));
+  WaitingArticle again;
+  EXPECT_EQ(EntryContent::SetAside, ReadWaitingEntry(claim, again));
+  EXPECT_EQ(read.problem, again.problem);
+  ASSERT_EQ(FileFault::None, ClearWaitingEntryState(claim));
+  EXPECT_EQ(EntryContent::Waiting, ReadWaitingEntry(claim, again));
+  EXPECT_EQ("Ann Lee", again.poster);
+  ReleaseWaitingEntry(claim);
+}
+
+TEST(WaitingArticles, RemovingAnEntryTakesOnlyItsOwnFilesAndNeverGoesThroughALink) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
+  const DoorTails tails;
+  TempDir board;
+  const std::string room = RoomIn(board);
+  const fs::path outside = board.path() / "OUTSIDE";
+  fs::create_directories(outside);
+  WriteBytes(outside / "CORVANTO.ASW", "Outside\r\n");
+  WriteBytes(outside / "KEEP.TXT", "kept\r\n");
+
+  // A link in an entry's place is no entry: never claimed, never emptied.
+  const std::string linked = "20261224-090507-0001-1";
+  fs::create_directories(board.path() / "NEWS.WAIT");
+  fs::create_directory_symlink(outside, board.path() / "NEWS.WAIT" / linked);
+  WaitingClaim claim;
+  EXPECT_FALSE(ClaimWaitingEntry(room, linked, claim));
+  EXPECT_NE("", EntryPlaceProblem(room, linked));
+  claim = WaitingClaim{room, linked, FileHandle{}, false};
+  EXPECT_FALSE(RemoveWaitingEntry(claim));
+  EXPECT_EQ((std::vector<std::string>{"CORVANTO.ASW", "KEEP.TXT"}), TempDirListing(outside));
+  EXPECT_EQ(FileFault::None, RemoveStrayEntry(room, linked));
+  EXPECT_EQ((std::vector<std::string>{"CORVANTO.ASW", "KEEP.TXT"}), TempDirListing(outside));
+
+  // Inside an entry, a link and a stranger stay; the entry's own files go.
+  ASSERT_EQ(FileFault::None, SaveWaitingArticle(room, SampleArticle(), claim));
+  const fs::path entry = board.path() / "NEWS.WAIT" / claim.name;
+  fs::remove(entry / "DORINFO1.DEF");
+  fs::create_symlink(outside / "KEEP.TXT", entry / "DORINFO1.DEF");
+  WriteBytes(entry / "EXTRA.TXT", "a stranger\r\n");
+  EXPECT_EQ((std::vector<std::string>{"DORINFO1.DEF (a symbolic link)", "EXTRA.TXT"}),
+            EntryStrangers(claim));
+  EXPECT_FALSE(RemoveWaitingEntry(claim));
+  EXPECT_EQ((std::vector<std::string>{"DORINFO1.DEF", "EXTRA.TXT", "POSTING.LCK"}),
+            TempDirListing(entry));
+  EXPECT_EQ((std::vector<std::string>{"CORVANTO.ASW", "KEEP.TXT"}), TempDirListing(outside));
+  EXPECT_EQ("kept\r\n", ReadBytes(outside / "KEEP.TXT"));
 }
 
 }  // namespace

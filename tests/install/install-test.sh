@@ -23,6 +23,7 @@ for program in corvanto corvanto-post corvanto-admin; do
   test "$told" = "$program $version" || { echo "$program tells \"$told\", not $version"; exit 1; }
 done
 test -f "$root/usr/share/doc/corvanto/hosts/enigma.md"
+test -f "$root/usr/share/doc/corvanto/hosts/daydream/externalcommands.cfg"
 # The page the guide names for nodes on several machines stands beside it.
 test -f "$root/usr/share/doc/corvanto/several-machines.md" || { echo "no several-machines.md"; exit 1; }
 

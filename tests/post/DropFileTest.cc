@@ -47,6 +47,31 @@ TEST(DropFile, IsFoundByTheNamesHostsWrite) {
   }
 }
 
+TEST(DropFile, WithTheNodeTakesThatNodesDorInfoAlone) {
+  // DayDream writes dorinfo<node>.def and leaves it behind, so another
+  // node's file (DORINFO1.DEF first of all) names another node's caller.
+  struct Case {
+    std::vector<std::string> files;
+    unsigned node;
+    const char* found;  // "" for none
+  };
+  const Case cases[] = {
+      {{"dorinfo1.def", "dorinfo2.def"}, 2, "dorinfo2.def"},
+      {{"dorinfo1.def", "dorinfo2.def"}, 1, "dorinfo1.def"},
+      {{"dorinfo1.def", "dorinfo3.def"}, 2, ""},
+      {{"dorinfo1.def", "DORINFO12.DEF"}, 12, "DORINFO12.DEF"},
+      {{"dorinfo1.def", "dorinfo2.def", "DOOR.SYS"}, 3, "DOOR.SYS"},
+      {{"DOOR32.SYS", "dorinfo2.def"}, 2, "DOOR32.SYS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.files) + " node " + std::to_string(c.node));
+    TempDir node;
+    for (const std::string& name : c.files) node.Write(name, Door32Sys());
+    const std::optional<fs::path> found = FindDropFile(node.path().string(), c.node);
+    EXPECT_EQ(std::string(c.found), found ? found->filename().string() : "");
+  }
+}
+
 TEST(DropFile, LinesEndAtCrAtLfOrAtBoth) {
   struct Case {
     std::string bytes;

@@ -322,6 +322,46 @@ TEST(HostSetup, MagickaTalismanEnvy) {
             fs::path(ValueOf(toml, R"re(\nscript\s*=\s*"([^"]+)")re")).filename().string());
 }
 
+// dorinfo<node>.def as DayDream writes it: the real name split at its last
+// blank, both halves in upper case, 13 lines.
+std::string DayDreamDorInfo(const std::string& first, const std::string& last) {
+  return Lines({"Corvanto Test BBS", "Hydra", "NLN", "COM1", "57600 BAUD,8,N,1", " 0", first, last,
+                "Springfield", "1", "5", "60", "-1"});
+}
+
+TEST(HostSetup, DayDream) {
+  const std::string snippet = Snippet("daydream/externalcommands.cfg");
+  const std::regex entry(R"re(DOOR_TYPE\.+ (\d+)\n(?:.*\n)*?DOOR_EXECUTE\.+ ([^\n]*))re");
+  std::map<std::string, std::string> commands;  // the command of each door type
+  for (std::sregex_iterator it(snippet.begin(), snippet.end(), entry), end; it != end; ++it) {
+    commands[(*it)[1].str()] = (*it)[2].str();
+  }
+  // Type 7: dorinfo<node>.def in the directory of the command's last "/",
+  // its first 86 characters kept (the rest is cut without a word).
+  const std::string post = commands["7"];
+  EXPECT_LE(post.size(), 86U) << post;
+  Board board;
+  const fs::path program = board.Installed(SplitAtBlanks(post).front());
+  fs::create_directories(program.parent_path());
+  fs::create_symlink(kPost, program);
+  const std::size_t slash = post.rfind('/');
+  EXPECT_EQ(program.parent_path(), fs::path(board.Installed(post.substr(0, slash))));
+  // A caller on node 2, beside what node 1's last caller left there; the
+  // command runs split at blanks, the node after it, in DayDream's home.
+  board.Write("daydream/doors/dorinfo1.def", DayDreamDorInfo("OLD", "CALLER"));
+  board.Write("daydream/doors/dorinfo2.def", DayDreamDorInfo("JOHN", "MCDONALD"));
+  board.Directory("daydream/news");
+  std::vector<std::string> argv = SplitAtBlanks(board.Installed(post));
+  argv.push_back("2");
+  board.Run(argv, board.Directory("daydream"));
+  EXPECT_TRUE(board.Posted("daydream/news/NEWS.ANS", "John Mcdonald"));
+  EXPECT_TRUE(board.Posted("daydream/news/NEWS.ASC", "John Mcdonald"));
+  // Type 5 shows what its command prints, run in DayDream's home too.
+  const std::vector<std::string> show = SplitAtBlanks(commands["5"]);
+  ASSERT_EQ(2U, show.size());
+  EXPECT_TRUE(board.Posted("daydream/" + show[1], "John Mcdonald")) << show[1];
+}
+
 TEST(HostSetup, LinuxSocket) {
   const std::string service = Snippet("linux-socket/corvanto-news@.service");
   const std::string socket = Snippet("linux-socket/corvanto-news.socket");

@@ -26,6 +26,9 @@ TEST(PostOptions, SplitsItsOwnOptionsFromTheDoorsArguments) {
       {{"--textfiles=/srv/bbs/ansis/", "5"}, {"5", "/TXTFILES(\\srv\\bbs\\ansis\\)"}},
       {{"--dropfile=D", "--idle=30", "--poster=handle", "5"}, {"5"}},
       {{"--textfiles=a=b", "5"}, {"5", "/TXTFILES(a=b)"}},
+      // DayDream appends the node to the entry, which ends in --node.
+      {{"--textfiles", "news", "5", "--node", "2"}, {"5", "--node", "2", "/TXTFILES(news)"}},
+      {{"--textfiles", "news", "--node", "2"}, {"/TXTFILES(news)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -80,6 +83,9 @@ TEST(PostOptions, RefusesWhatItCannotPassOn) {
       {{"--socket", "0x1c"}, "--socket takes the socket's handle, a decimal number"},
       {{"--socket", "99999999999999999999"},
        "--socket takes the socket's handle, a decimal number"},
+      {{"--node", "x1"}, "--node takes the node's number, from 0 to 99"},
+      {{"--node", "100"}, "--node takes the node's number, from 0 to 99"},
+      {{"--node"}, "--node needs a value"},
       {{"--idle=5m"}, "--idle takes a number of seconds from 1 to 86400"},
       {{"--telnet=yes"}, "--telnet takes no value"},
       {{"--help=me"}, "--help takes no value"},

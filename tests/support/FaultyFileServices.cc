@@ -118,6 +118,11 @@ FileFault FaultyFileServices::Status(const std::string& name, FileStatus& status
   return system_.Status(name, status);
 }
 
+FileFault FaultyFileServices::LinkStatus(const std::string& name, FileStatus& status) {
+  if (Fails("LinkStatus " + name)) return fault_;
+  return system_.LinkStatus(name, status);
+}
+
 FileFault FaultyFileServices::Remove(const std::string& pattern) {
   if (Fails("Remove " + pattern)) return fault_;
   return system_.Remove(pattern);

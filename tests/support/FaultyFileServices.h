@@ -72,6 +72,7 @@ class FaultyFileServices final : public FileServices {
   FileFault FlushToDisk(FileHandle handle) override;
   FileFault Close(FileHandle handle) override;
   FileFault Status(const std::string& name, FileStatus& status) override;
+  FileFault LinkStatus(const std::string& name, FileStatus& status) override;
   FileFault Remove(const std::string& pattern) override;
   FileFault FinalName(const std::string& name, std::string& finalName) override;
   FileFault Rename(const std::string& from, const std::string& to) override;

@@ -338,6 +338,11 @@ FileFault MemoryFileServices::Status(const std::string& name, FileStatus& status
   return FileFault::None;
 }
 
+// The memory holds no links: a name stands for what it holds.
+FileFault MemoryFileServices::LinkStatus(const std::string& name, FileStatus& status) {
+  return Status(name, status);
+}
+
 FileFault MemoryFileServices::Remove(const std::string& pattern) {
   const Place place = Locate(pattern);
   if (place.fault != FileFault::None) return place.fault;

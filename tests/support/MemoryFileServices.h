@@ -67,6 +67,7 @@ class MemoryFileServices final : public FileServices {
   FileFault FlushToDisk(FileHandle handle) override;
   FileFault Close(FileHandle handle) override;
   FileFault Status(const std::string& name, FileStatus& status) override;
+  FileFault LinkStatus(const std::string& name, FileStatus& status) override;
   FileFault Remove(const std::string& pattern) override;
   /// There are no links here: every name stands for itself.
   FileFault FinalName(const std::string& name, std::string& finalName) override;

@@ -305,6 +305,17 @@ class PosixFileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault LinkStatus(const std::string& name, FileStatus& result) override {
+    std::string path;
+    if (FileFault fault = HostPath(name, path); fault != FileFault::None) return fault;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      result = FileStatus{EntryKind::Link, 0};
+      return FileFault::None;
+    }
+    return Status(name, result);
+  }
+
   FileFault Remove(const std::string& pattern) override {
     std::string path;
     if (FileFault fault = HostPath(pattern, path); fault != FileFault::None) return fault;

@@ -385,6 +385,16 @@ class Win32FileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault LinkStatus(const std::string& name, FileStatus& result) override {
+    if (InterruptRequested()) return FileFault::Interrupted;
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(name).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      result = FileStatus{EntryKind::Link, 0};
+      return FileFault::None;
+    }
+    return Status(name, result);
+  }
+
   FileFault Remove(const std::string& pattern) override {
     const std::string path = NativeName(pattern);
     const std::string directory = DirectoryPart(path);

@@ -1,0 +1,2 @@
+# appended to /srv/bbs/daydream/scripts/ddenv.sh: the log of corvanto-post and the door
+export CORVANTO_LOG=/srv/bbs/daydream/logfiles/corvanto.log
