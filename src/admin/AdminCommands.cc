@@ -17,6 +17,7 @@
 #include "bulletin/CallerScreen.h"
 #include "door/WaitingTail.h"
 #include "input/BoardSettings.h"
+#include "platform/BoardUser.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "screen/HostDisplay.h"
@@ -200,6 +201,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
   }
   for (const std::string& marker : MarkerFindings(place)) findings.push_back(marker);
   for (const std::string& blocker : PostBlockersOf(place)) findings.push_back(blocker);
+  for (const std::string& foreign : ForeignOwnedOf(place)) findings.push_back(foreign);
   for (const std::string& finding : WaitingFindings(place)) findings.push_back(finding);
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
@@ -399,11 +401,16 @@ int RunAdmin(const std::vector<std::string>& words) {
   if (arguments.AtEnd()) UsageError("no command given");
   const std::string command = arguments.Take();
   const std::vector<std::string> commandWords = CommandWords(arguments, options->dryRun);
-  // A dry run writes nothing, the log file included.
+  // A dry run writes nothing, the log file included. Root's lines wait
+  // until the tool works as the board's user, who alone opens the file.
+  if (RunsAsRoot()) HoldLogFile();
   if (!options->dryRun) StartLogFile(options->logFile);
   std::vector<std::string> settingsFindings;
   const std::string textfiles = TextfilesValue(*options, settingsFindings);
   const BulletinNames place = BoardNames(Text(textfiles), Text(options->filePrefix));
+  const BoardUser user = WorkAsBoardUser(WhereOf(DirectoryPart(place.stem.view())));
+  if (user.step == BoardUserStep::Refused) StopAdmin(user.problem + "; nothing was done");
+  ReleaseLogFile(true);
   ShowTextfilesAs(TextfilesDirectory(UpperCase(Text(textfiles))).bytes(), textfiles);
   const int status = RunCommand(place, command, commandWords, options->dryRun, settingsFindings);
   std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include "bulletin/BulletinNames.h"
 #include "bulletin/CommitMarkers.h"
 #include "bulletin/WebFiles.h"
+#include "platform/BoardUser.h"
 #include "platform/Files.h"
 #include "textio/RunLog.h"
 #include "textio/TextFile.h"
@@ -408,6 +409,31 @@ std::vector<std::string> PostBlockersOf(const BulletinNames& place) {
   for (const auto& [name, readWrite] : files) {
     const std::string problem = OwnerAccessProblem(name, readWrite);
     if (!problem.empty()) findings.push_back(ShownName(name) + ": " + problem + ", so posts fail");
+  }
+  return findings;
+}
+
+std::vector<std::string> ForeignOwnedOf(const BulletinNames& place) {
+  const std::string directory = WhereOf(DirectoryPart(place.stem.view()));
+  std::vector<std::string> names{place.waiting.bytes(), BackupSettingName(place).bytes()};
+  for (const BackupVersion& version : ListBackups(place)) {
+    for (const std::string& name : {version.ansi, version.ascii}) {
+      if (!name.empty()) names.push_back(name);
+    }
+  }
+  for (const std::string& marker : MarkersOf(place, false)) names.push_back(marker);
+  names.push_back(WebSettingName(place).bytes());
+  WebSetting web;
+  bool on = false;
+  if (ReadWebSetting(place, web, on) == FileFault::None && on) {
+    for (const std::string_view file : {kPageFileName, kFeedFileName}) {
+      names.push_back(web.directory + std::string(file));
+    }
+  }
+  std::vector<std::string> findings;
+  for (const std::string& name : names) {
+    const std::string problem = NotTheBoardUsers(name, directory);
+    if (!problem.empty()) findings.push_back(ShownName(name) + ": " + problem);
   }
   return findings;
 }

@@ -16,6 +16,12 @@ std::vector<std::string> LeftoversOf(const BulletinNames& place);
 /// backup setting it may not read. One finding a file.
 std::vector<std::string> PostBlockersOf(const BulletinNames& place);
 
+/// What in the board the board's user (the owner of the bulletins'
+/// directory) does not own: the waiting room and its entries, the backup
+/// setting and kept pairs, the markers, the web setting and the web files.
+/// One finding each, with the command that mends it.
+std::vector<std::string> ForeignOwnedOf(const BulletinNames& place);
+
 /// One line for each marker that a killed commit left beside the bulletins
 /// of `place` (bulletin/CommitMarkers.h): those of a commit under way and
 /// those of an article posted whose answer has not come back.

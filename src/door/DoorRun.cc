@@ -11,6 +11,7 @@
 #include "input/AnswerFile.h"
 #include "input/FilePresent.h"
 #include "input/PosterIdentity.h"
+#include "platform/BoardUser.h"
 #include "platform/Files.h"
 #include "screen/ScreenWindow.h"
 #include "textio/RunLog.h"
@@ -91,6 +92,21 @@ void RebuildBulletins(DoorState& state) {
 }
 
 }  // namespace
+
+void TakeBoardUser(const Text& commandTail) {
+  const BoardUser user = WorkAsBoardUser(BoardDirectoryOf(commandTail));
+  if (user.step == BoardUserStep::Refused) {
+    SetStopOutcome(user.problem + "; nothing was done");
+    StopRun("Permission denied", StopPlace::TakeBoardUser);
+  }
+  ReleaseLogFile(true);
+  if (!user.currentDirectoryProblem.empty()) {
+    SetStopOutcome(user.currentDirectoryProblem + ", which holds the answer and drop files: " +
+                   "start the door in a node directory that " + user.name +
+                   " may use; nothing was done");
+    StopRun("Path/File access error", StopPlace::TakeBoardUser);
+  }
+}
 
 int RunDoor(const Text& commandTail) {
   SetWindow(1, 1, 80, 25);

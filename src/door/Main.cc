@@ -3,6 +3,8 @@
 #include "ProgramVersion.h"
 #include "door/CommandLine.h"
 #include "door/DoorRun.h"
+#include "door/RunSettings.h"
+#include "platform/BoardUser.h"
 #include "platform/CommandTail.h"
 #include "platform/Console.h"
 #include "platform/Process.h"
@@ -19,7 +21,12 @@ int main(int argc, char** argv) {
   // The door's command line stays the hosts' own: the log file is set in
   // the environment alone.
   corvanto::SetLogProgram("corvanto");
+  const corvanto::Text tail = corvanto::ReadCommandTail();
+  // Root's lines wait for the board's user, who alone opens the log file;
+  // the help screen opens nothing of a board.
+  if (corvanto::RunsAsRoot()) corvanto::HoldLogFile();
   corvanto::StartLogFile("");
   corvanto::KeepLogOffCallersLine();
-  corvanto::EndProcess(corvanto::RunDoor(corvanto::ReadCommandTail()));
+  if (!corvanto::HelpRequested(tail)) corvanto::TakeBoardUser(tail);
+  corvanto::EndProcess(corvanto::RunDoor(tail));
 }

@@ -92,7 +92,20 @@ void ApplySimpleSwitches(const Text& tail, RunSettings& settings) {
   if (Holds(tail, "/KEEPCASE")) settings.keepNameCase = true;
 }
 
+// The textfiles directory and the file prefix that `tail` gives `settings`.
+void ApplyBoardPlace(const Text& tail, RunSettings& settings) {
+  settings.filePrefix = FilePrefix(FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix));
+  settings.textfilesDir =
+      TextfilesDirectory(FindSwitchValue(tail, "/TXTFILES(", settings.textfilesDir));
+}
+
 }  // namespace
+
+std::string BoardDirectoryOf(const Text& tail) {
+  RunSettings settings;
+  ApplyBoardPlace(tail, settings);
+  return WhereOf(DirectoryPart(NamesOf(settings.textfilesDir, settings.filePrefix).stem.view()));
+}
 
 RunSettings BuildRunSettings(const Text& tail) {
   RunSettings settings;
@@ -113,15 +126,12 @@ SettingsFault ReadRunSettings(const Text& tail, RunSettings& settings) {
   settings = RunSettings{};
   ApplySimpleSwitches(WithoutTextfilesValues(tail), settings);
 
-  settings.filePrefix = FindSwitchValue(tail, "/ALTERNATE(", settings.filePrefix);
-  settings.textfilesDir =
-      TextfilesDirectory(FindSwitchValue(tail, "/TXTFILES(", settings.textfilesDir));
+  ApplyBoardPlace(tail, settings);
   settings.subjectColor = FindSwitchValue(tail, "/SUBJECT(", settings.subjectColor);
   settings.foregroundColor = FindSwitchValue(tail, "/FOREGROUND(", settings.foregroundColor);
   settings.backgroundColor = FindSwitchValue(tail, "/BACKGROUND(", settings.backgroundColor);
   settings.borderColor = FindSwitchValue(tail, "/BORDER(", settings.borderColor);
 
-  settings.filePrefix = FilePrefix(settings.filePrefix);
   if (!ReadPostedDate(tail, settings.postedDate)) return SettingsFault::IllegalDate;
 
   // Read in this order, so that the first number that cannot be read is

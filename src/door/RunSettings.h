@@ -33,6 +33,12 @@ struct RunSettings {
 /// with "Illegal function call" on a /DATED( value that is not MM-DD-YYYY.
 RunSettings BuildRunSettings(const Text& tail);
 
+/// The directory of the board that `tail` (the upper-cased command tail)
+/// names: where its bulletins stand, the textfiles directory with the
+/// directory part of the prefix (".\\" for the current one), as
+/// BuildRunSettings takes them. Never stops the run.
+std::string BoardDirectoryOf(const Text& tail);
+
 /// Why BuildRunSettings would stop the run.
 enum class SettingsFault { None, Overflow, TypeMismatch, IllegalDate };
 /// The settings of `tail` as BuildRunSettings makes them, into `settings`;

@@ -22,7 +22,8 @@ std::string AbsoluteName(const std::string& name);
 std::string ProgramInDirectory(const std::string& directory, const std::string& stem);
 
 /// Makes a new directory that only this user may enter, under the system's
-/// directory for temporary files ($TMPDIR or /tmp; GetTempPath), named
+/// directory for temporary files ($TMPDIR, or /tmp where that is unset or
+/// this user may not write it; GetTempPath), named
 /// `stem`, a dot, this process's id, a dot and a tail of its own
 /// ("corvanto-edit.4711.Xk3f9a"). Gives its path, or empty when none could
 /// be made.

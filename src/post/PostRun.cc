@@ -14,6 +14,7 @@
 #include "input/PosterIdentity.h"
 #include "input/WaitingArticles.h"
 #include "input/WaitingPosts.h"
+#include "platform/BoardUser.h"
 #include "platform/CallerInput.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -224,6 +225,11 @@ void PlaceWaitingRoom(PostSetup& setup) {
   setup.textfilesFromEntry = back;
 }
 
+// The door that posts: --door's, else the one beside corvanto-post.
+std::string DoorProgram(const PostOptions& options, const std::string& programDirectory) {
+  return options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
+}
+
 // Everything that can fail before the caller has typed a word is checked
 // first, so nobody writes an article that cannot be posted; a set-up that
 // cannot serve refuses the post.
@@ -231,7 +237,7 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
   const std::string startDirectory = CurrentDirectory();
   if (startDirectory.empty()) RefusePost("the current directory cannot be read");
   PostSetup setup;
-  setup.door = options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
+  setup.door = DoorProgram(options, programDirectory);
   // What an older version left in the node directory never stands in for
   // the host's drop file.
   RemoveOwnStaleFiles(startDirectory);
@@ -595,6 +601,28 @@ int RunMenu(const PostSetup& setup, const PostOptions& options) {
   return status;
 }
 
+// Root works on another user's board as that user alone, from here on
+// (nothing of the board was opened yet); the log file's lines, held until
+// now, go to it as that user. What the user cannot reach is refused before
+// the caller types.
+void TakeBoardUser(const PostOptions& configured, const std::string& door) {
+  const BoardUser user =
+      WorkAsBoardUser(BoardDirectoryOf(CommandTailOf(DoorTailOf(configured.doorArguments))));
+  if (user.step == BoardUserStep::Refused) RefusePost(user.problem);
+  ReleaseLogFile(true);
+  if (user.step != BoardUserStep::Switched) return;
+  const std::string works = ", as whom corvanto-post works on this board: ";
+  if (!user.currentDirectoryProblem.empty()) {
+    RefusePost(user.currentDirectoryProblem + works + "start it in a directory that " + user.name +
+               " may read");
+  }
+  FileStatus status;
+  if (!door.empty() && CurrentFileServices().Status(door, status) == FileFault::AccessError) {
+    RefusePost("the board's user " + user.name + " may not reach the door program " + door + works +
+               "install the programs where that user may run them");
+  }
+}
+
 }  // namespace
 
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
@@ -618,10 +646,13 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     return 0;
   }
   SetLogProgram("corvanto-post");
+  // Root's lines wait until the run works as the board's user.
+  if (RunsAsRoot()) HoldLogFile();
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
   KeepLogOffCallersLine();
   if (options.socket) TakeCallerSocket(*options.socket, true);
   const PostOptions configured = WithConfiguredTextfiles(options);
+  TakeBoardUser(configured, options.read ? std::string() : DoorProgram(options, programDirectory));
   if (options.read) {
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =

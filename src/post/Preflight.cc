@@ -1,8 +1,11 @@
 #include "post/Preflight.h"
 
+#include <algorithm>
+
 #include "bulletin/BulletinNames.h"
 #include "door/CommandLine.h"
 #include "door/RunSettings.h"
+#include "input/WaitingArticles.h"
 #include "platform/ChildProgram.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
@@ -158,6 +161,42 @@ void CheckLock(const std::string& lock) {
   RefuseOnFault(fault, "the lock file " + NativeFileName(lock) + " cannot be opened");
 }
 
+// The waiting room takes the article once the caller has typed it, and the
+// door posts each entry from inside it: this user must be able to make a
+// file in the room and in every entry there (a room or entry that root
+// made as root shuts every other user out).
+void CheckWaitingRoom(const std::string& waiting) {
+  FileServices& files = CurrentFileServices();
+  // Looked for in the listing of its directory: a run that finds no room
+  // names it in no file call before it saves the article.
+  const std::string directory = DirectoryPart(waiting);
+  std::vector<std::string> names;
+  if (files.List(WhereOf(directory), names) != FileFault::None ||
+      std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+        return SameDosName(name, std::string_view(waiting).substr(directory.size()));
+      })) {
+    return;  // a missing room is made beside the bulletins, as shown above
+  }
+  const std::string room = WaitingRoomOf(waiting);
+  std::vector<std::string> places{room};
+  for (const std::string& entry : WaitingEntryNames(room)) places.push_back(room + entry + "\\");
+  for (const std::string& place : places) {
+    FileHandle handle;
+    std::string made;
+    const FileFault fault = files.CreateUnique(place, "PROBE.", ".TMP", handle, made);
+    if (fault == FileFault::None) {
+      (void)files.Close(handle);
+      (void)files.Remove(made);
+      continue;
+    }
+    if (fault == FileFault::PathNotFound) continue;  // an entry posted meanwhile
+    RefuseOnFault(fault, place == room ? "the waiting room " + NativeFileName(waiting) +
+                                             " cannot take a new article"
+                                       : "the waiting article " + NativeFileName(place) +
+                                             " cannot be posted by this user");
+  }
+}
+
 }  // namespace
 
 void SetStartedCommandLine(std::string line) { startedCommandLine = std::move(line); }
@@ -182,6 +221,7 @@ void CheckPostCanSucceed(const PostPlan& plan) {
     CheckReplaceable(names.Of(bulletin).bytes());
   }
   CheckLock(names.lock.bytes());
+  CheckWaitingRoom(names.waiting.bytes());
 }
 
 }  // namespace corvanto

@@ -15,6 +15,8 @@ namespace {
 std::string program = "corvanto";
 std::string logFile;
 bool logFileFailed = false;
+bool logFileHeld = false;
+std::string heldLines;
 bool offStandardError = false;
 bool onCallersLine = false;  // standard error is the caller's own terminal or socket
 bool failuresOffStandardError = false;
@@ -52,6 +54,16 @@ void AppendToLogFile(const std::string& line) {
 }
 
 }  // namespace
+
+void HoldLogFile() { logFileHeld = true; }
+
+void ReleaseLogFile(bool write) {
+  if (!logFileHeld) return;
+  logFileHeld = false;
+  std::string lines;
+  lines.swap(heldLines);
+  if (write && !logFile.empty() && !lines.empty()) AppendToLogFile(lines);
+}
 
 void SetLogProgram(std::string_view name) { program = std::string(name); }
 
@@ -102,7 +114,11 @@ void AddLogLine(std::string& lines, const std::string& head, std::string_view te
 void WriteLogLines(const std::string& lines, bool toStandardError) {
   if (lines.empty()) return;
   if (toStandardError) WriteStandardError(lines);
-  if (!logFile.empty()) AppendToLogFile(lines);
+  if (logFileHeld) {
+    heldLines += lines;
+  } else if (!logFile.empty()) {
+    AppendToLogFile(lines);
+  }
 }
 
 void WriteLogLine(std::string_view text, bool toStandardError) {

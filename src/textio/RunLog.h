@@ -21,6 +21,15 @@ void SetLogProgram(std::string_view program);
 /// DOS names work), created when missing; empty: standard error alone.
 void SetLogFile(const std::string& name);
 
+/// Holds every later line meant for the log file in memory, until
+/// ReleaseLogFile: a program run as root holds them until it works as the
+/// board's user, so that the file is opened as that user alone.
+void HoldLogFile();
+
+/// Ends the hold: the held lines are appended to the log file in one write
+/// (with `write`) or dropped (a run that never took the board's user).
+void ReleaseLogFile(bool write);
+
 /// The environment variable that names the log file of all three programs.
 inline constexpr char kLogVariable[] = "CORVANTO_LOG";
 

@@ -59,6 +59,7 @@ std::string PlainWordsOf(const std::string& message, StopPlace place) {
   if (message == "Permission denied") {
     if (place == StopPlace::LockBulletins) return "another run held the bulletins' lock for 30 s";
     if (place == StopPlace::ReadPrevious) return "the bulletin changed while it was read";
+    if (place == StopPlace::TakeBoardUser) return "root may not work on this board as it stands";
     return "the file or disk is write-protected or in use";
   }
   for (const Meaning& meaning : kMeanings) {
@@ -107,6 +108,8 @@ const char* StepOf(StopPlace place) {
       return "telling whether a killed run posted its article";
     case StopPlace::MarkCommit:
       return "marking the commit beside the bulletins";
+    case StopPlace::TakeBoardUser:
+      return "taking the board's user";
     case StopPlace::AdminCommand:
     case StopPlace::CheckSetUp:
     case StopPlace::UsageError:

@@ -33,9 +33,10 @@ enum class StopPlace : std::uint32_t {
   KeepBackup = 0x1600'0070,
   SettleMarkers = 0x1600'0080,
   MarkCommit = 0x1600'0090,
-  AdminCommand = 0x1700'0010,  // the admin tool's own checks
-  CheckSetUp = 0x1800'0010,    // the questionnaire's checks before the caller types
-  UsageError = 0x1900'0010,    // a program's own command line: it ends with status 2
+  TakeBoardUser = 0x1650'0010,  // root taking the board's user
+  AdminCommand = 0x1700'0010,   // the admin tool's own checks
+  CheckSetUp = 0x1800'0010,     // the questionnaire's checks before the caller types
+  UsageError = 0x1900'0010,     // a program's own command line: it ends with status 2
 };
 
 /// What the failure stop undoes before it reports: the work in hand that

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct Posted {
 class Host {
  public:
   Host() { fs::create_directories(start_.path() / "TXT"); }
+  /// The same under `parent` (a place every user reaches, for the runs as
+  /// another user).
+  explicit Host(const fs::path& parent) : start_(parent), temp_(parent) {
+    fs::create_directories(start_.path() / "TXT");
+  }
 
   const fs::path& start() const { return start_.path(); }
   const fs::path& temp() const { return temp_.path(); }
@@ -708,9 +714,26 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
        "refused: the door's command line is 160003 bytes long; the door takes 32767 at most"},
   };
   const bool root = ::geteuid() == 0;
+  // As root, the rows that run as nobody run copies of the programs from a
+  // place nobody reaches, with the host's directories there too: the build
+  // tree may lie in root's private home, and $TMPDIR may be private.
+  const fs::path reached = PlaceEveryUserReaches();
+  std::optional<TempDir> programs;
+  if (root && !reached.empty()) {
+    programs.emplace(reached);
+    fs::permissions(programs->path(), fs::perms(0755));
+    for (const char* program : {CORVANTO_POST_BINARY, CORVANTO_BINARY}) {
+      fs::copy_file(program, programs->path() / fs::path(program).filename());
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Host host;
+    const bool asNobody = root && c.setup != Setup::None && c.setup != Setup::DoorNotAProgram;
+    if (asNobody && !programs) {
+      std::printf("skipped as root without a directory every user reaches: %s\n", c.name);
+      continue;
+    }
+    Host host = asNobody ? Host(reached) : Host();
     host.Write("node/DORINFO1.DEF", Lines({"Test BBS", "Sam"}));
     host.Write("node/DOOR32.SYS", Door32Sys(std::string(40000, 'J')));
     host.Write("DOOR32.SYS", Door32Sys());
@@ -738,7 +761,7 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
     }
     const std::vector<std::string> before = TempDirListing(txt);
     std::string program = kPost;
-    if (root && c.setup != Setup::None && c.setup != Setup::DoorNotAProgram) {
+    if (asNobody) {
       // Root may do all of it: the rows run as nobody, who may enter the
       // directories but owns none of the files.
       for (const fs::path& directory : {host.start(), host.temp()}) {
@@ -753,8 +776,8 @@ TEST(Post, RefusesBeforeTheFirstPromptWhatCannotBePosted) {
       } else {
         fs::permissions(txt, fs::perms::all);
       }
-      arguments.insert(arguments.begin(),
-                       {"--reuid=65534", "--regid=65534", "--clear-groups", "--", kPost});
+      arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                           (programs->path() / "corvanto-post").string()});
       program = "/usr/bin/setpriv";
       if (!fs::exists(program)) {
         std::printf("skipped as root without setpriv: %s\n", c.name);

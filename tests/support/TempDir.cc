@@ -13,7 +13,9 @@ namespace corvanto {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() : previous_(fs::current_path()) {
+TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
+
+TempDir::TempDir(const fs::path& parent) : previous_(fs::current_path()) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "corvanto";
   std::replace(name.begin(), name.end(), '/', '_');
@@ -25,7 +27,7 @@ TempDir::TempDir() : previous_(fs::current_path()) {
     if (attempt == 100) throw std::runtime_error("no fresh temporary directory");
     std::string tail;
     for (int digit = 0; digit < 8; ++digit) tail += kDigits[device() % 36];
-    const fs::path candidate = fs::temp_directory_path() / (name + "." + tail);
+    const fs::path candidate = parent / (name + "." + tail);
     if (fs::create_directory(candidate)) path_ = candidate;
   }
   fs::current_path(path_);
@@ -40,6 +42,22 @@ TempDir::~TempDir() {
   }
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(path_, ignored);
+}
+
+fs::path PlaceEveryUserReaches() {
+  std::error_code ignored;
+  for (const fs::path& place :
+       {fs::temp_directory_path(ignored), fs::path("/tmp"), fs::path("/var/tmp")}) {
+    if (place.empty() || !place.is_absolute()) continue;
+    bool reached = fs::is_directory(place, ignored);
+    for (fs::path at = place; reached; at = at.parent_path()) {
+      const fs::perms perms = fs::status(at, ignored).permissions();
+      reached = (perms & fs::perms::others_exec) != fs::perms::none;
+      if (at == at.root_path()) break;
+    }
+    if (reached) return place;
+  }
+  return {};
 }
 
 void TempDir::Write(const std::string& name, const std::string& bytes) const {

@@ -13,6 +13,8 @@ namespace corvanto {
 class TempDir {
  public:
   TempDir();
+  /// The same under `parent` instead of the system's temporary directory.
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -30,6 +32,12 @@ class TempDir {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+/// A directory that every user of the machine may reach (it and each one
+/// above it searchable by all), for the tests that run a program as another
+/// user: the system's temporary directory where it is so ($TMPDIR may be a
+/// private one), else /tmp or /var/tmp; empty when none is.
+std::filesystem::path PlaceEveryUserReaches();
 
 /// The bytes of a whole file; "" when it cannot be read.
 std::string ReadBytes(const std::filesystem::path& file);

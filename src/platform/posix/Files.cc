@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/posix/FaultFromErrno.h"
+#include "platform/posix/SystemUsers.h"
 
 namespace corvanto {
 namespace {
@@ -93,8 +94,9 @@ namespace {
 
 // A file this run has just created in `path`'s directory takes the
 // directory's owner and group when the run is root's and the directory is
-// another user's, so that one run as root never leaves the board's user a
-// file (a lock, a bulletin, a setting, a log) that it cannot change.
+// another user's. On another user's board root works as that user
+// (BoardUser.h), so this is for a board of root's own whose log or web
+// directory belongs to another user: that user can still change the file.
 void AdoptDirectoryOwner(int descriptor, const std::string& path) {
   if (::geteuid() != 0) return;
   struct stat directory {};
@@ -116,11 +118,11 @@ int OpenCreating(const std::string& path, int flags, mode_t mode, bool& created)
   return ::open(path.c_str(), flags, mode);
 }
 
-// A new lock opens for every user who may post: the directory's owner (it
-// takes the owner) and, where the directory is group-writable, its group,
+// A new lock opens for every user who may post: the directory's owner
+// (root works on another user's board as that user, so the run that made it
+// is the owner's) and, where the directory is group-writable, its group,
 // whatever the umask of the run that made it.
 void OpenLockToPosters(int descriptor, const std::string& path) {
-  AdoptDirectoryOwner(descriptor, path);
   struct stat directory {};
   struct stat lock {};
   if (::stat(DirectoryOf(path).c_str(), &directory) != 0 || ::fstat(descriptor, &lock) != 0) {
@@ -546,73 +548,6 @@ FileFault FaultFromErrno(int error) {
       return FileFault::DeviceIoError;
   }
 }
-
-namespace {
-
-// The fields of each line of a colon-separated system file (/etc/passwd,
-// /etc/group). The programs link statically, without the name services, so
-// the local files are read as they stand.
-std::vector<std::vector<std::string>> ColonLines(const char* file) {
-  std::vector<std::vector<std::string>> lines;
-  std::FILE* stream = std::fopen(file, "re");
-  if (stream == nullptr) return lines;
-  std::string text;
-  char block[4096];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;) {
-    text.append(block, got);
-  }
-  std::fclose(stream);
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::vector<std::string> fields;
-    for (std::size_t field = at;;) {
-      const std::size_t colon = text.find(':', field);
-      if (colon == std::string::npos || colon > end) {
-        fields.push_back(text.substr(field, end - field));
-        break;
-      }
-      fields.push_back(text.substr(field, colon - field));
-      field = colon + 1;
-    }
-    lines.push_back(std::move(fields));
-    at = end + 1;
-  }
-  return lines;
-}
-
-// The passwd entry of `user`: its name and primary group, when there is one.
-bool PasswdEntry(uid_t user, std::string& name, gid_t& group) {
-  for (const std::vector<std::string>& fields : ColonLines("/etc/passwd")) {
-    if (fields.size() < 4 || fields[2] != std::to_string(user)) continue;
-    name = fields[0];
-    group = static_cast<gid_t>(std::strtoul(fields[3].c_str(), nullptr, 10));
-    return true;
-  }
-  return false;
-}
-
-std::string UserName(uid_t user) {
-  std::string name;
-  gid_t group = 0;
-  return PasswdEntry(user, name, group) ? name : std::to_string(user);
-}
-
-// Whether `user` is in `group`, as its primary group or as a member.
-bool InGroup(uid_t user, gid_t group) {
-  std::string name;
-  gid_t primary = 0;
-  if (!PasswdEntry(user, name, primary)) return false;
-  if (primary == group) return true;
-  for (const std::vector<std::string>& fields : ColonLines("/etc/group")) {
-    if (fields.size() < 4 || fields[2] != std::to_string(group)) continue;
-    const std::string members = "," + fields[3] + ",";
-    if (members.find("," + name + ",") != std::string::npos) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::string OwnerAccessProblem(const std::string& name, bool readWrite) {
   std::string path;

@@ -50,6 +50,9 @@ namespace {
 std::string TemporaryDirectory() {
   const char* base = std::getenv("TMPDIR");
   std::string directory = base && *base ? base : "/tmp";
+  // A $TMPDIR that this user may not write (root's private one, kept by a
+  // run that now works as the board's user) leaves /tmp.
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) directory = "/tmp";
   if (directory.back() != '/') directory += '/';
   return directory;
 }
