@@ -86,7 +86,8 @@ performance.readdir-ahead off}"
 fi
 
 SRC=$(cd "$here/../.." && pwd)
-BUILD=$(cd "${BUILD:-$SRC/build}" 2>/dev/null && pwd) || BUILD=${BUILD:-$SRC/build}
+BUILD=${BUILD:-$SRC/build}
+BUILD=$(cd "$BUILD" 2>/dev/null && pwd || echo "$BUILD")
 export BUILD
 began=$(date +%s)
 made='' ready='' WORK=${WORK:-}
