@@ -5,8 +5,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "door/NumberText.h"
-#include "door/RunSettings.h"
+#include "doorline/NumberText.h"
+#include "doorline/RunSettings.h"
 
 namespace corvanto {
 namespace {

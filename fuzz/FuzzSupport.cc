@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "door/CommandLine.h"
+#include "doorline/CommandLine.h"
 #include "platform/CommandTail.h"
 #include "support/StopCapture.h"
 

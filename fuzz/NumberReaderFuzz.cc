@@ -12,7 +12,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "door/NumberText.h"
+#include "doorline/NumberText.h"
 
 namespace corvanto {
 namespace {

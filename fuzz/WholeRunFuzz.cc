@@ -23,7 +23,7 @@
 
 #include "FuzzSupport.h"
 #include "door/DoorRun.h"
-#include "door/RunSettings.h"
+#include "doorline/RunSettings.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "screen/TextScreen.h"

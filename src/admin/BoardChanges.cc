@@ -10,11 +10,11 @@
 #include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
 #include "bulletin/CommitMarkers.h"
-#include "bulletin/WebFiles.h"
 #include "platform/BoardUser.h"
 #include "platform/Files.h"
 #include "textio/RunLog.h"
 #include "textio/TextFile.h"
+#include "web/WebFiles.h"
 
 namespace corvanto {
 namespace {

@@ -6,14 +6,14 @@
 
 #include "admin/AdminBoard.h"
 #include "bulletin/FileReplacement.h"
-#include "bulletin/NewsFeed.h"
-#include "bulletin/WebFiles.h"
-#include "bulletin/WebPage.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
 #include "textio/RunLog.h"
 #include "textio/TextFile.h"
+#include "web/NewsFeed.h"
+#include "web/WebFiles.h"
+#include "web/WebPage.h"
 
 namespace corvanto {
 namespace {

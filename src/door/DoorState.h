@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "bulletin/BulletinScan.h"
-#include "door/RunSettings.h"
+#include "doorline/RunSettings.h"
 #include "input/AnswerFile.h"
 #include "textio/Text.h"
 

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "ProgramVersion.h"
-#include "door/CommandLine.h"
 #include "door/DoorRun.h"
-#include "door/RunSettings.h"
+#include "doorline/CommandLine.h"
+#include "doorline/RunSettings.h"
 #include "platform/BoardUser.h"
 #include "platform/CommandTail.h"
 #include "platform/Console.h"

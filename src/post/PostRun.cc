@@ -5,10 +5,10 @@
 #include "ProgramVersion.h"
 #include "bulletin/BulletinBox.h"
 #include "bulletin/BulletinNames.h"
-#include "bulletin/WebFiles.h"
-#include "door/CommandLine.h"
-#include "door/RunSettings.h"
-#include "door/WaitingTail.h"
+#include "doorline/CommandLine.h"
+#include "doorline/DoorTail.h"
+#include "doorline/RunSettings.h"
+#include "doorline/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
@@ -24,11 +24,11 @@
 #include "platform/WorkDirectory.h"
 #include "post/ArticleEditor.h"
 #include "post/CallerSession.h"
-#include "post/DoorTail.h"
 #include "post/NewsReader.h"
 #include "post/PostStop.h"
 #include "post/Preflight.h"
 #include "textio/RunLog.h"
+#include "web/WebFiles.h"
 
 namespace corvanto {
 namespace {

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "bulletin/BulletinNames.h"
-#include "door/CommandLine.h"
-#include "door/RunSettings.h"
+#include "doorline/CommandLine.h"
+#include "doorline/DoorTail.h"
+#include "doorline/RunSettings.h"
 #include "input/BoardLocks.h"
 #include "input/BoardSettings.h"
 #include "input/WaitingArticles.h"
@@ -12,7 +13,6 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
-#include "post/DoorTail.h"
 #include "post/PostStop.h"
 #include "textio/RunLog.h"
 

@@ -10,7 +10,7 @@
 #include "bulletin/BulletinCommit.h"
 #include "door/DoorState.h"
 #include "door/NewBulletin.h"
-#include "door/RunSettings.h"
+#include "doorline/RunSettings.h"
 
 namespace corvanto {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "bulletin/BulletinNames.h"
-#include "bulletin/WebFiles.h"
 #include "door/DoorRun.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDir.h"
 #include "support/TextLines.h"
+#include "web/WebFiles.h"
 
 namespace corvanto {
 namespace {

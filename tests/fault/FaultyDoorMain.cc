@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/CommandLine.h"
 #include "door/DoorRun.h"
+#include "doorline/CommandLine.h"
 #include "platform/CommandTail.h"
 #include "platform/Console.h"
 #include "platform/Process.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/WaitingTail.h"
+#include "doorline/WaitingTail.h"
 #include "input/WaitingArticles.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDir.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/WaitingTail.h"
+#include "doorline/WaitingTail.h"
 #include "input/WaitingArticles.h"
 #include "input/WaitingPosts.h"
 #include "support/FaultyFileServices.h"

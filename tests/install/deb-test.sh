@@ -32,7 +32,8 @@ contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/corvanto ./usr/bin/corvanto-post ./usr/bin/corvanto-admin \
             ./usr/share/man/man1/corvanto.1.gz ./usr/share/man/man1/corvanto-post.1.gz \
             ./usr/share/man/man1/corvanto-admin.1.gz ./usr/share/doc/corvanto/hosts/README.md \
-            ./usr/share/doc/corvanto/README.md ./usr/share/doc/corvanto/copyright \
+            ./usr/share/doc/corvanto/README.md ./usr/share/doc/corvanto/several-machines.md \
+            ./usr/share/doc/corvanto/copyright \
             ./usr/share/doc/corvanto/changelog.gz; do
   case "$contents" in *" $path"*) ;; *) echo "the package lacks $path"; exit 1 ;; esac
 done

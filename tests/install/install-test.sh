@@ -24,6 +24,8 @@ for program in corvanto corvanto-post corvanto-admin; do
 done
 test -f "$root/usr/share/doc/corvanto/hosts/enigma.md"
 test -f "$root/usr/share/doc/corvanto/hosts/daydream/externalcommands.cfg"
+# The page the guide names for nodes on several machines stands beside it.
+test -f "$root/usr/share/doc/corvanto/several-machines.md" || { echo "no several-machines.md"; exit 1; }
 
 # No caller: corvanto-post has found its door, asked, and ended with nothing.
 node=$(mktemp -d)

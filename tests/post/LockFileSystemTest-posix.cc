@@ -62,8 +62,14 @@ class FuseMount {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
+  // The file system ends once its mount is gone; where another mount
+  // namespace still holds a copy of the mount, it is ended after a while.
   ~FuseMount() {
     (void)::umount2(mountPoint_.c_str(), MNT_DETACH);
+    for (int tries = 0; tries < 100 && program_.StatusIfEnded() < 0; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    program_.Kill();
     (void)program_.Finish();
   }
   FuseMount(const FuseMount&) = delete;

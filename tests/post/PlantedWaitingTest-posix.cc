@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/WaitingTail.h"
+#include "doorline/WaitingTail.h"
 #include "input/WaitingArticles.h"
 #include "post/CallerOnTerminal.h"
 #include "post/HostDropFiles.h"

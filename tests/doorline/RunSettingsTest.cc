@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bulletin/BulletinNames.h"
-#include "door/RunSettings.h"
+#include "doorline/RunSettings.h"
 #include "support/StopCapture.h"
 
 namespace corvanto {

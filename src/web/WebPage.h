@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "bulletin/CallerScreen.h"
+#include "screen/CallerScreen.h"
 
 namespace corvanto {
 

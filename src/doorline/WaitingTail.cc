@@ -1,8 +1,8 @@
-#include "door/WaitingTail.h"
+#include "doorline/WaitingTail.h"
 
 #include "bulletin/BulletinNames.h"
-#include "door/CommandLine.h"
-#include "door/RunSettings.h"
+#include "doorline/CommandLine.h"
+#include "doorline/RunSettings.h"
 
 namespace corvanto {
 

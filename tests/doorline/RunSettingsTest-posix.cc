@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "door/CommandLine.h"
-#include "door/RunSettings.h"
+#include "doorline/CommandLine.h"
+#include "doorline/RunSettings.h"
 #include "platform/CommandTail.h"
 
 namespace corvanto {

@@ -1,4 +1,4 @@
-#include "door/CommandLine.h"
+#include "doorline/CommandLine.h"
 
 #include <string_view>
 

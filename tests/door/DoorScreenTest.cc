@@ -9,7 +9,7 @@
 #include "bulletin/BulletinSamples.h"
 #include "door/DoorRun.h"
 #include "door/DoorState.h"
-#include "door/RunSettings.h"
+#include "doorline/RunSettings.h"
 #include "platform/Clock.h"
 #include "screen/ScreenTestSupport.h"
 #include "support/TempDir.h"

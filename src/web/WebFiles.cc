@@ -1,4 +1,4 @@
-#include "bulletin/WebFiles.h"
+#include "web/WebFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,12 @@
 #include <map>
 #include <vector>
 
-#include "bulletin/NewsFeed.h"
-#include "bulletin/WebPage.h"
 #include "platform/Clock.h"
 #include "platform/RandomBits.h"
 #include "textio/RunLog.h"
 #include "textio/Utf8.h"
+#include "web/NewsFeed.h"
+#include "web/WebPage.h"
 
 namespace corvanto {
 namespace {

@@ -1,4 +1,4 @@
-#include "bulletin/NewsFeed.h"
+#include "web/NewsFeed.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "post/DoorTail.h"
+#include "doorline/DoorTail.h"
 
 namespace corvanto {
 

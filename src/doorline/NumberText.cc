@@ -1,4 +1,4 @@
-#include "door/NumberText.h"
+#include "doorline/NumberText.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "door/RunSettings.h"
+#include "doorline/RunSettings.h"
 
 #include <algorithm>
 #include <string>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "bulletin/BulletinNames.h"
-#include "door/CommandLine.h"
-#include "door/NumberText.h"
+#include "doorline/CommandLine.h"
+#include "doorline/NumberText.h"
 #include "textio/StopRun.h"
 
 namespace corvanto {

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "door/NumberText.h"
+#include "doorline/NumberText.h"
 #include "support/StopCapture.h"
 
 namespace corvanto {

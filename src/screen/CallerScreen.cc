@@ -1,4 +1,4 @@
-#include "bulletin/CallerScreen.h"
+#include "screen/CallerScreen.h"
 
 #include <algorithm>
 

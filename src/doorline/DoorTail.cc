@@ -1,6 +1,6 @@
-#include "post/DoorTail.h"
+#include "doorline/DoorTail.h"
 
-#include "door/CommandLine.h"
+#include "doorline/CommandLine.h"
 #include "platform/DosNames.h"
 
 namespace corvanto {

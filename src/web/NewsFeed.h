@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bulletin/WebPage.h"
+#include "web/WebPage.h"
 
 namespace corvanto {
 

@@ -1,4 +1,4 @@
-#include "bulletin/WebPage.h"
+#include "web/WebPage.h"
 
 #include <algorithm>
 #include <vector>
