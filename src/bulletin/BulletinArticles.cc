@@ -27,9 +27,7 @@ std::uint64_t MultiplyModPrime(std::uint64_t left, std::uint64_t right) {
 }
 
 std::uint64_t RunBase() {
-  static const std::uint64_t base = [] {
-    return UnpredictableBits() % (kPrime - 2) + 2;
-  }();
+  static const std::uint64_t base = UnpredictableBits() % (kPrime - 2) + 2;
   return base;
 }
 

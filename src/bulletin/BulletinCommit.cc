@@ -50,7 +50,6 @@ void RemoveMarker(const std::string& name) {
   if (removed != FileFault::FileNotFound) CheckFileCall(removed, StopPlace::SettleMarkers, name);
 }
 
-
 std::size_t IndexOf(Bulletin bulletin) { return bulletin == Bulletin::Ansi ? 0 : 1; }
 
 // The directories that hold `names`, each once.

@@ -1,6 +1,6 @@
-#include "platform/Clock.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Clock.h"
 
 namespace corvanto {
 namespace {
@@ -13,8 +13,17 @@ TEST(WaitLimit, IsThirtySecondsUnlessATestSetsFewer) {
     int seconds;
   };
   const Case cases[] = {
-      {nullptr, 30}, {"", 30},  {"1", 1},   {"29", 29}, {"30", 30},  {"31", 30},
-      {"0", 30},     {"-1", 30}, {"2s", 30}, {" 2", 30}, {"99999999999999999999", 30},
+      {nullptr, 30},
+      {"", 30},
+      {"1", 1},
+      {"29", 29},
+      {"30", 30},
+      {"31", 30},
+      {"0", 30},
+      {"-1", 30},
+      {"2s", 30},
+      {" 2", 30},
+      {"99999999999999999999", 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "(none)" : c.value);
