@@ -86,6 +86,21 @@ class Caller:
         self.mark = self.raw.index(wanted, self.mark) + len(wanted)
         return True
 
+    def expect_any(self, texts, seconds=20):
+        """Reads until one of `texts` comes after the last mark; gives it, or None."""
+        wanted = [text.encode(self.charset) for text in texts]
+        deadline = time.monotonic() + seconds
+        while True:
+            found = [(self.raw.index(w, self.mark), w) for w in wanted if w in self.raw[self.mark:]]
+            if found:
+                at, text = min(found)
+                self.mark = at + len(text)
+                return text.decode(self.charset)
+            left = deadline - time.monotonic()
+            if left <= 0 or self.closed or not self._read(left):
+                if not any(w in self.raw[self.mark:] for w in wanted):
+                    return None
+
     def type(self, keys):
         os.write(self.fd, keys.encode(self.charset))
 
@@ -121,6 +136,7 @@ def post(caller, subject, body):
     caller.step("/S\r", "Your choice: ")
 
 
+MORE = "More? (Y)es, (N)o, (C)ontinuous"
 BOX = set(chr(code) for code in range(0x2500, 0x2580))
 
 
@@ -128,9 +144,19 @@ def read_news(caller, articles):
     """R; checks the screen at the bulletin's closing wait, then goes on."""
     name = caller.name
     start = len(caller.raw)
-    if not caller.step("r", "Press [Enter] to Continue: "):
-        return
-    lines = caller.screen.display
+    # News longer than the screen pauses at each screenful: what each
+    # screen showed counts.
+    caller.type("r")
+    lines = []
+    while True:
+        found = caller.expect_any([MORE, "Press [Enter] to Continue: "])
+        if not check(found, f"{name}: no 'Press [Enter] to Continue: ' after 'r':\n"
+                     + caller.text()):
+            return
+        lines += caller.screen.display
+        if found != MORE:
+            break
+        caller.type(" ")
     print(f"--- {name}'s screen ({caller.charset} terminal) at the bulletin's wait ---")
     print(caller.text())
     print("---")
@@ -159,7 +185,10 @@ def read_news(caller, articles):
     check(not caller.expect("Your choice", 3),
           f"{name}: the menu came without a key: the wait (01h) was not honoured")
     caller.mark = len(caller.raw)
-    caller.step("\r", "Your choice: ")
+    caller.type("\r")
+    # A last screen not seen whole waits once more before the menu.
+    if caller.expect_any(["Your choice: ", "Press [Enter] to continue:"]) != "Your choice: ":
+        caller.step("\r", "Your choice: ")
 
 
 def leave(caller):
