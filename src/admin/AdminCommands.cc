@@ -13,6 +13,7 @@
 #include "admin/BoardChanges.h"
 #include "admin/EditCommand.h"
 #include "admin/LockCommand.h"
+#include "admin/TrailCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
 #include "doorline/WaitingTail.h"
@@ -65,6 +66,9 @@ constexpr std::string_view kUsage =
     "  lock hold [--seconds N]   holds the bulletins' lock until stopped (Ctrl+C)\n"
     "  lock try                  tells whether another run holds it: with hold on\n"
     "                            one machine, proves the other meets it\n"
+    "  trail [--refused] [--last N]\n"
+    "                            who posted what, when and from where, and which\n"
+    "                            callers the board's rules refused, and why\n"
     "\n"
     "N is an article's number in the list or @ and its id. --dry-run (-n) tells\n"
     "what a command would change and changes nothing; --one-machine says that no\n"
@@ -395,6 +399,7 @@ int RunCommand(const BulletinNames& place, const std::string& command,
     if (command == entry.name) return entry.run(place, arguments);
   }
   if (command == "lock") return RunLockCommand(place, words);
+  if (command == "trail") return RunTrailCommand(place, words);
   if (ChangesTheBoard(command, words, dryRun)) RefuseUnsharedLocks(place);
   if (command == "remove" || command == "restore" || command == "backups" ||
       command == "clear-markers") {

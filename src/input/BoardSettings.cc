@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "input/SettingLines.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
 
@@ -12,30 +13,45 @@ namespace {
 // A settings file is a few lines: anything larger is not one.
 constexpr std::size_t kSettingsLimit = 1 << 16;
 
-// What the settings file's editor may put before its first line.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// `line` without its comment: from a "#" that starts it or follows a blank.
-// A "#" inside a word stays, as a directory's name may hold one.
-std::string_view WithoutComment(std::string_view line) {
-  for (std::size_t at = 0; at < line.size(); ++at) {
-    if (line[at] == '#' && (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t')) {
-      return line.substr(0, at);
+// The value of `wanted` in the settings `bytes` of the file `shown`.
+std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::string& shown,
+                                         std::string_view wanted, std::string& problem) {
+  const std::optional<std::vector<SettingLine>> lines =
+      ReadSettingLines(bytes, shown, {kTextfilesSetting, kMachinesSetting}, problem);
+  if (!lines) return std::nullopt;
+  std::optional<ConfiguredValue> found;
+  for (const SettingLine& line : *lines) {
+    if (line.name != wanted) continue;
+    std::vector<std::string> overridden;
+    if (found) {
+      const std::string number = line.where.substr(line.where.rfind(' ') + 1);
+      overridden = std::move(found->overridden);
+      overridden.push_back(found->origin + ": " + line.name + " is set again at line " + number +
+                           ", which holds");
     }
+    found = ConfiguredValue{line.value, line.where, std::move(overridden)};
   }
-  return line;
+  return found;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
+// The value of the setting `name`: the environment variable `variable`,
+// when set and not empty, else the settings file's line.
+std::optional<ConfiguredValue> Configured(const char* variable, std::string_view name,
+                                          std::string& problem) {
+  problem.clear();
+  if (const char* given = std::getenv(variable); given != nullptr && *given != '\0') {
+    return ConfiguredValue{given, variable, {}};
+  }
+  const char* named = std::getenv(kSettingsVariable);
+  const bool mustExist = named != nullptr && *named != '\0';
+  const std::string file = mustExist ? std::string(named) : SystemSettingsFile();
+  std::string bytes;
+  if (!ReadSettingsFile(file, mustExist, bytes, problem)) return std::nullopt;
+  return SettingIn(bytes, NativeFileName(file), name, problem);
 }
 
-// The bytes of the settings file `name`; false with `problem` when it
-// cannot be read, or, unless `mustExist`, is missing (then `problem` stays
-// empty).
+}  // namespace
+
 bool ReadSettingsFile(const std::string& name, bool mustExist, std::string& bytes,
                       std::string& problem) {
   FileServices& files = CurrentFileServices();
@@ -73,67 +89,6 @@ bool ReadSettingsFile(const std::string& name, bool mustExist, std::string& byte
   }
   return true;
 }
-
-// The value of `wanted` in the settings `bytes` of the file `shown`.
-std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::string& shown,
-                                         std::string_view wanted, std::string& problem) {
-  std::optional<ConfiguredValue> found;
-  std::size_t number = 0;
-  for (std::size_t at = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-       at < bytes.size();) {
-    std::size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string_view line =
-        Trimmed(WithoutComment(std::string_view(bytes).substr(at, end - at)));
-    const std::string where = shown + " line " + std::to_string(++number);
-    at = end + 1;
-    if (line.empty()) continue;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      problem = where + ": not a setting (name = value)";
-      return std::nullopt;
-    }
-    const std::string_view name = Trimmed(line.substr(0, equals));
-    const std::string_view value = Trimmed(line.substr(equals + 1));
-    if (name != kTextfilesSetting && name != kMachinesSetting) {
-      problem = where + ": unknown setting " + std::string(name) +
-                " (known: " + std::string(kTextfilesSetting) + ", " +
-                std::string(kMachinesSetting) + ")";
-      return std::nullopt;
-    }
-    if (name != wanted) continue;
-    if (value.empty()) {
-      problem = where + ": " + std::string(name) + " has no value";
-      return std::nullopt;
-    }
-    std::vector<std::string> overridden;
-    if (found) {
-      overridden = std::move(found->overridden);
-      overridden.push_back(found->origin + ": " + std::string(name) + " is set again at line " +
-                           std::to_string(number) + ", which holds");
-    }
-    found = ConfiguredValue{std::string(value), where, std::move(overridden)};
-  }
-  return found;
-}
-
-// The value of the setting `name`: the environment variable `variable`,
-// when set and not empty, else the settings file's line.
-std::optional<ConfiguredValue> Configured(const char* variable, std::string_view name,
-                                          std::string& problem) {
-  problem.clear();
-  if (const char* given = std::getenv(variable); given != nullptr && *given != '\0') {
-    return ConfiguredValue{given, variable, {}};
-  }
-  const char* named = std::getenv(kSettingsVariable);
-  const bool mustExist = named != nullptr && *named != '\0';
-  const std::string file = mustExist ? std::string(named) : SystemSettingsFile();
-  std::string bytes;
-  if (!ReadSettingsFile(file, mustExist, bytes, problem)) return std::nullopt;
-  return SettingIn(bytes, NativeFileName(file), name, problem);
-}
-
-}  // namespace
 
 std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem) {
   return Configured(kTextfilesVariable, kTextfilesSetting, problem);

@@ -54,4 +54,10 @@ std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem);
 /// ConfiguredTextfiles reads it), gives false with `problem` saying why.
 bool ConfiguredOneMachine(std::string& problem);
 
+/// The bytes of the settings file `name` (64 KiB at most); false with
+/// `problem` when it cannot be read or is no file of settings, or, unless
+/// `mustExist`, is missing (then `problem` stays empty).
+bool ReadSettingsFile(const std::string& name, bool mustExist, std::string& bytes,
+                      std::string& problem);
+
 }  // namespace corvanto

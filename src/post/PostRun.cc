@@ -15,6 +15,7 @@
 #include "input/WaitingArticles.h"
 #include "input/WaitingPosts.h"
 #include "platform/BoardUser.h"
+#include "platform/CallerAddress.h"
 #include "platform/CallerInput.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -26,6 +27,7 @@
 #include "post/CallerSession.h"
 #include "post/NewsReader.h"
 #include "post/PostStop.h"
+#include "post/PostingGate.h"
 #include "post/Preflight.h"
 #include "textio/RunLog.h"
 #include "web/WebFiles.h"
@@ -41,19 +43,29 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii] [--rows N]\r\n"
-    "                     [--one-machine] [--log FILE] [--node N] [--]\r\n"
-    "                     [door arguments...]\r\n"
+    "                     [--one-machine] [--log FILE] [--node N]\r\n"
+    "                     [--min-level N] [--reserve NAME] [--ban NAME]\r\n"
+    "                     [--ban-address ADDRESS] [--proxy ADDRESS]\r\n"
+    "                     [--posts-per-call N] [--posts-per-day N]\r\n"
+    "                     [--kept-per-poster N] [--] [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
     "--read shows the caller the news instead, --menu lets the caller post and\r\n"
     "read in turn.\r\n"
     "Options take their value as --name VALUE or --name=VALUE. Without --textfiles\r\n"
     "or a /TXTFILES( the directory is $CORVANTO_TEXTFILES or the textfiles setting\r\n"
-    "of $CORVANTO_CONFIG or /etc/corvanto.conf. Exit status: 0 posted or nothing\r\n"
-    "to post, 1 failed or left waiting, 2 a command line it does not take.\r\n";
+    "of $CORVANTO_CONFIG or /etc/corvanto.conf. Who may post: the board's NEWS.RULES\r\n"
+    "and the rule options, which only tighten it. Exit status: 0 posted or nothing\r\n"
+    "to post, 1 failed or left waiting, 2 a command line it does not take, 3 the\r\n"
+    "board's rules refused the caller.\r\n";
 
 // The caller's line: every byte to the caller and every key passes here.
 CallerSession callerSession;
+
+// Who may post, by the board's rules; and the socket the caller is on,
+// whose peer is the caller's address (none: the standard input's).
+PostingGate postingGate;
+std::optional<std::uint64_t> callerSocketHandle;
 
 bool Send(const std::string& bytes) { return callerSession.Send(bytes); }
 
@@ -70,6 +82,7 @@ void TakeCallerSocket(std::uint64_t handle, bool fromCommandLine) {
   if (use == CallerSocketUse::Socket) {
     // Nothing was sent yet: the line starts anew as telnet.
     callerSession = CallerSession(callerSession.idleSeconds(), true);
+    callerSocketHandle = handle;
     LogLine("the caller is on " + which + ", spoken to as telnet");
   } else if (fromCommandLine) {
     LogLine(which +
@@ -170,6 +183,7 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
   const int idleSeconds = options.idleSeconds;
   bool open = OpenLine(options) && Send(editor.Start());
   std::string ending;
+  bool nameChecked = false;
   while (editor.outcome() == EditorOutcome::Editing) {
     char key = 0;
     const CallerRead read = ReadKeyBeforeIdleLimit(editor, idleSeconds, open, key);
@@ -186,7 +200,15 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
       ending = "No key for " + IdleText(idleSeconds) + ": nothing was posted.";
       break;
     }
-    open = Send(editor.Take(key));
+    const std::string shown = editor.Take(key);
+    // A name the caller typed is checked by the board's rules before the
+    // caller types on.
+    if (!editor.name().empty() && !nameChecked) {
+      nameChecked = true;
+      ending = postingGate.Refusal(editor.name(), true);
+      if (!ending.empty()) break;
+    }
+    open = Send(shown);
   }
   callerSession.Close();
   if (editor.outcome() == EditorOutcome::Aborted) ending = "Cancelled: nothing was posted.";
@@ -258,6 +280,16 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
   CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
   setup.door = AbsoluteName(setup.door);
   PlaceWaitingRoom(setup);
+  CallerFacts facts;
+  facts.name = setup.callerName;
+  facts.dropFile = dropFile.has_value();
+  if (dropFile) {
+    facts.level = SecurityLevelOf(*dropFile);
+    facts.sysopName = SysopNameOf(*dropFile);
+  }
+  facts.peer = CallerPeerAddress(callerSocketHandle);
+  facts.node = ShownFileName(startDirectory);
+  postingGate.Open(setup.board, options.rules, facts);
   return setup;
 }
 
@@ -423,6 +455,13 @@ bool SetNode(PostOptions& options, std::string& value, std::string& error) {
   return true;
 }
 
+// A rule of who may post, named as the option is without its "--".
+bool AddRule(PostOptions& options, const char* rule, const std::string& value, std::string& error) {
+  if (AddPostingRule(options.rules, rule, value, error)) return true;
+  error = std::string("--") + error;
+  return false;
+}
+
 // One row an option: its name, whether a value follows it, and what it sets
 // (false, with the error, for a value it refuses).
 struct OptionRule {
@@ -466,6 +505,22 @@ const OptionRule kOptionRules[] = {
     {"--socket", true, &SetSocket},
     {"--rows", true, &SetRows},
     {"--node", true, &SetNode},
+    {"--min-level", true,
+     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kMinimumLevelRule, v, e); }},
+    {"--reserve", true,
+     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kReserveRule, v, e); }},
+    {"--ban", true,
+     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kBanRule, v, e); }},
+    {"--ban-address", true,
+     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kBanAddressRule, v, e); }},
+    {"--proxy", true,
+     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kProxyRule, v, e); }},
+    {"--posts-per-call", true,
+     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kPerCallRule, v, e); }},
+    {"--posts-per-day", true,
+     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kPerDayRule, v, e); }},
+    {"--kept-per-poster", true,
+     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kKeptRule, v, e); }},
 };
 
 // The options with the textfiles directory of the environment or the
@@ -543,8 +598,14 @@ namespace {
 
 // One article from the caller, saved and posted; the run's exit status.
 int PostArticle(const PostSetup& setup, const PostOptions& options, const std::string& knownName) {
+  // The board's rules are asked before the caller types: a name typed is
+  // asked about once it is given.
+  if (const std::string refusal = postingGate.Refusal(knownName, false); !refusal.empty()) {
+    Send(kLineEnd + refusal + kLineEnd);
+    return kRefusedStatus;
+  }
   ArticleEditor editor(knownName.empty() ? AskName::Yes : AskName::No);
-  if (!AskForArticle(editor, options)) return 0;
+  if (!AskForArticle(editor, options)) return postingGate.refused() ? kRefusedStatus : 0;
   const std::string callerName = knownName.empty() ? editor.name() : knownName;
   // The caller's /S is taken: before anything else the article is saved,
   // so that whatever happens from here on it is posted once.
@@ -558,6 +619,7 @@ int PostArticle(const PostSetup& setup, const PostOptions& options, const std::s
     return 1;
   }
   LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
+  postingGate.RecordPost(callerName, editor.subject());
   return PostSaved(setup, claim);
 }
 
@@ -625,7 +687,7 @@ int RunMenu(const PostSetup& setup, const PostOptions& options) {
   std::string name = setup.callerName;
   if (name.empty()) {
     ArticleEditor editor(AskName::Only);
-    if (!AskForArticle(editor, options)) return 0;
+    if (!AskForArticle(editor, options)) return postingGate.refused() ? kRefusedStatus : 0;
     name = editor.name();
   }
   int status = 0;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bulletin/BulletinNames.h"
+
+namespace corvanto {
+
+/// `trail [--refused] [--last N]`: the board's trail (PostingTrail), oldest
+/// first, one line an entry: when, posted or refused, the caller's name,
+/// where from (the address, else the node's directory), the subject or why.
+/// --refused lists the refusals alone; --last N the newest N. A board
+/// without a trail says so. Stops through the tool's stop when the trail
+/// cannot be read.
+int RunTrailCommand(const BulletinNames& place, const std::vector<std::string>& words);
+
+}  // namespace corvanto

@@ -1,0 +1,178 @@
+#include "post/PostingGate.h"
+
+#include "bulletin/BulletinArticles.h"
+#include "input/PostingTrail.h"
+#include "platform/CallerInput.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "post/PostStop.h"
+#include "textio/RunLog.h"
+
+namespace corvanto {
+namespace {
+
+// The names this program and the door post under when nobody is named,
+// and the name of the drop file this program writes: no caller types them.
+const char* const kOwnNames[] = {"SysOp", "CORVANTO-POST"};
+
+// How long a named proxy may take over each byte of its PROXY line.
+constexpr int kProxyByteMilliseconds = 5000;
+
+std::string Plural(int count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// The PROXY line that the proxy sends before the caller's first byte; its
+// bytes are read one at a time, so the caller's own stay on the line.
+std::string ReadProxyLine() {
+  std::string line;
+  while (line.size() < kProxyLineLimit && !line.ends_with("\r\n")) {
+    char byte = 0;
+    if (ReadCallerByte(kProxyByteMilliseconds, byte) != CallerRead::Byte) break;
+    line += byte;
+  }
+  return line;
+}
+
+// How many of the articles that the ANSI bulletin keeps were posted by
+// `name`, as its boxes' posted-by rows show them.
+int KeptArticlesOf(const BulletinNames& board, const std::string& name) {
+  FileStatus status;
+  if (CurrentFileServices().Status(board.ansi.bytes(), status) != FileFault::None ||
+      status.kind != EntryKind::File) {
+    return 0;
+  }
+  ArticleReader reader(board.ansi.bytes(), ArticleReader::Keep::Fields);
+  int held = 0;
+  BulletinArticle article;
+  while (reader.Next(article)) {
+    if (article.recognised && SameCallerName(article.box.poster, name)) ++held;
+  }
+  return held;
+}
+
+}  // namespace
+
+void PostingGate::Open(const BulletinNames& board, const PostingRules& options,
+                       const CallerFacts& facts) {
+  board_ = board;
+  facts_ = facts;
+  rules_ = PostingRules{};
+  std::string problem;
+  if (!ReadPostingRules(board.stem.bytes() + std::string(kRulesExtension), rules_, problem)) {
+    RefusePost(problem);
+  }
+  // The options tighten what the board's file sets.
+  CombineRules(rules_, options);
+  address_ = facts.peer;
+  if (const std::optional<std::string> proxy = MatchingRange(rules_.proxies, facts.peer)) {
+    const std::string line = ReadProxyLine();
+    const std::optional<std::string> caller = ProxiedAddress(line, problem);
+    if (caller) {
+      address_ = *caller;
+      LogLine("the caller comes through the proxy " + facts.peer + " from " + address_);
+    } else {
+      proxyProblem_ = "the proxy " + facts.peer + " sent " + problem;
+    }
+  }
+}
+
+std::string PostingGate::Refusal(const std::string& name, bool typed) {
+  std::string reason;
+  const std::string line = Check(name, typed, reason);
+  if (line.empty()) return "";
+  refused_ = true;
+  const std::string from = address_.empty() ? facts_.node : address_;
+  LogLine("refused " + (name.empty() ? std::string("a caller") : CallerTextForLog(name)) +
+          " from " + from + ": " + reason);
+  Record(kTrailRefused, name, reason);
+  return line;
+}
+
+std::string PostingGate::Check(const std::string& name, bool typed, std::string& reason) {
+  if (!proxyProblem_.empty()) {
+    reason = proxyProblem_;
+    return "News posting is not open to this line.";
+  }
+  if (rules_.minimumLevel && facts_.dropFile) {
+    if (!facts_.level) {
+      reason = "the drop file gives no security level, and posting needs " +
+               std::to_string(*rules_.minimumLevel);
+      return "Posting news needs a security level of " + std::to_string(*rules_.minimumLevel) +
+             "; the host gave none.";
+    }
+    if (*facts_.level < static_cast<std::uint64_t>(*rules_.minimumLevel)) {
+      reason = "security level " + std::to_string(*facts_.level) + ", below the " +
+               std::to_string(*rules_.minimumLevel) + " that posting needs";
+      return "Posting news needs a security level of " + std::to_string(*rules_.minimumLevel) +
+             "; yours is " + std::to_string(*facts_.level) + ".";
+    }
+  }
+  if (const std::optional<std::string> range = MatchingRange(rules_.bannedAddresses, address_)) {
+    reason = "the address " + address_ + " is banned (" + *range + ")";
+    return "News posting is closed to callers from your address.";
+  }
+  if (!name.empty()) {
+    if (const std::optional<std::string> banned = MatchingName(rules_.bannedNames, name)) {
+      reason = "the name is banned (" + CallerTextForLog(*banned) + ")";
+      return "News posting is closed to this name.";
+    }
+    std::vector<std::string> reserved(std::begin(kOwnNames), std::end(kOwnNames));
+    if (!facts_.sysopName.empty()) reserved.push_back(facts_.sysopName);
+    reserved.insert(reserved.end(), rules_.reservedNames.begin(), rules_.reservedNames.end());
+    if (typed && MatchingName(reserved, name)) {
+      reason = "the typed name is reserved (" + CallerTextForLog(*MatchingName(reserved, name)) +
+               ")";
+      return "The name " + name + " is reserved: news cannot be posted under it.";
+    }
+  }
+  return CheckCounts(name, reason);
+}
+
+std::string PostingGate::CheckCounts(const std::string& name, std::string& reason) {
+  if (rules_.perCall && postedThisCall_ >= *rules_.perCall) {
+    reason = Plural(postedThisCall_, "article") + " posted in this call, the most one call may post";
+    return "You have posted " + Plural(postedThisCall_, "article") +
+           " in this call, the most one call may post.";
+  }
+  if (rules_.perDay && (!name.empty() || !address_.empty())) {
+    std::vector<TrailEntry> entries;
+    const FileFault fault = ReadTrail(board_, entries);
+    if (fault != FileFault::None) {
+      RefusePost("the trail " + NativeFileName(TrailNameOf(board_)) +
+                 " cannot be read: " + FileFaultMessage(fault));
+    }
+    const std::string today = TimeText(LocalTimeNow()).substr(0, 10);
+    const int todayCount = PostsOnDay(entries, today, name, address_);
+    if (todayCount >= *rules_.perDay) {
+      reason = Plural(todayCount, "article") + " posted today, the most one caller may post a day";
+      return "You have posted " + Plural(todayCount, "article") +
+             " today, the most one caller may post in a day.";
+    }
+  }
+  if (rules_.keptPerPoster && !name.empty()) {
+    const int held = KeptArticlesOf(board_, name);
+    if (held >= *rules_.keptPerPoster) {
+      reason = "holds " + std::to_string(held) + " of the kept articles, the most one poster may";
+      return "You hold " + Plural(held, "article") +
+             " of the news already, the most one poster may hold.";
+    }
+  }
+  return "";
+}
+
+void PostingGate::RecordPost(const std::string& name, const std::string& subject) {
+  ++postedThisCall_;
+  Record(kTrailPosted, name, subject);
+}
+
+void PostingGate::Record(const std::string& kind, const std::string& name,
+                         const std::string& detail) {
+  const TrailEntry entry{TimeText(LocalTimeNow()), kind, name, facts_.node, address_, detail};
+  if (const FileFault fault = AppendToTrail(board_, entry); fault != FileFault::None) {
+    LogLine("the trail " + ShownFileName(TrailNameOf(board_)) +
+            " could not be written: " + FileFaultMessage(fault));
+  }
+}
+
+}  // namespace corvanto
