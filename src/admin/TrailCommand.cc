@@ -56,8 +56,8 @@ int RunTrailCommand(const BulletinNames& place, const std::vector<std::string>& 
     const std::string detail =
         entry.kind == kTrailPosted ? Quoted(entry.detail) : Printable(entry.detail);
     out += entry.time + "  " + Padded(entry.kind, 8) +
-           Padded(entry.name.empty() ? "-" : Quoted(entry.name), 26) +
-           Padded(Printable(from), 24) + detail + "\n";
+           Padded(entry.name.empty() ? "-" : Quoted(entry.name), 26) + Padded(Printable(from), 24) +
+           detail + "\n";
   }
   Print(out);
   return 0;

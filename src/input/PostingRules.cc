@@ -14,7 +14,8 @@ constexpr int kNumberLimit = 65535;
 
 // The number `value`, from `low` to kNumberLimit; nothing otherwise.
 std::optional<int> RuleNumber(const std::string& value, int low) {
-  if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos) {
+  if (value.empty() || value.size() > 5 ||
+      value.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
   const int number = std::stoi(value);
@@ -115,7 +116,9 @@ void CombineRules(PostingRules& rules, const PostingRules& more) {
   if (more.perCall) Tighten(rules.perCall, *more.perCall, false);
   if (more.perDay) Tighten(rules.perDay, *more.perDay, false);
   if (more.keptPerPoster) Tighten(rules.keptPerPoster, *more.keptPerPoster, false);
-  const auto add = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+  const auto add = [](auto& to, const auto& from) {
+    to.insert(to.end(), from.begin(), from.end());
+  };
   add(rules.reservedNames, more.reservedNames);
   add(rules.bannedNames, more.bannedNames);
   add(rules.bannedAddresses, more.bannedAddresses);

@@ -19,14 +19,14 @@ inline constexpr std::string_view kRulesExtension = ".RULES";
 /// ban-address, proxy) takes one value a line or option, and every one
 /// adds to it; of a number given more than once the strictest holds, so
 /// that an option can tighten the board's rules, never loosen them.
-inline constexpr char kMinimumLevelRule[] = "min-level";     // the drop file's level needed
-inline constexpr char kReserveRule[] = "reserve";            // a name no caller may type
-inline constexpr char kBanRule[] = "ban";                    // a name that may not post
-inline constexpr char kBanAddressRule[] = "ban-address";     // an address (or ADDRESS/BITS)
-inline constexpr char kProxyRule[] = "proxy";                // a proxy whose PROXY line is trusted
-inline constexpr char kPerCallRule[] = "posts-per-call";     // articles one call may post
-inline constexpr char kPerDayRule[] = "posts-per-day";       // articles one caller may post a day
-inline constexpr char kKeptRule[] = "kept-per-poster";       // kept articles one poster may hold
+inline constexpr char kMinimumLevelRule[] = "min-level";  // the drop file's level needed
+inline constexpr char kReserveRule[] = "reserve";         // a name no caller may type
+inline constexpr char kBanRule[] = "ban";                 // a name that may not post
+inline constexpr char kBanAddressRule[] = "ban-address";  // an address (or ADDRESS/BITS)
+inline constexpr char kProxyRule[] = "proxy";             // a proxy whose PROXY line is trusted
+inline constexpr char kPerCallRule[] = "posts-per-call";  // articles one call may post
+inline constexpr char kPerDayRule[] = "posts-per-day";    // articles one caller may post a day
+inline constexpr char kKeptRule[] = "kept-per-poster";    // kept articles one poster may hold
 
 /// The names of every rule, in the order the guide gives them.
 std::vector<std::string> PostingRuleNames();

@@ -137,8 +137,8 @@ FileFault ReadTrail(const BulletinNames& board, std::vector<TrailEntry>& entries
   return FileFault::None;
 }
 
-int PostsOnDay(const std::vector<TrailEntry>& entries, std::string_view day,
-               std::string_view name, std::string_view address) {
+int PostsOnDay(const std::vector<TrailEntry>& entries, std::string_view day, std::string_view name,
+               std::string_view address) {
   int count = 0;
   for (const TrailEntry& entry : entries) {
     if (entry.kind != kTrailPosted || !entry.time.starts_with(day)) continue;

@@ -52,7 +52,7 @@ FileFault ReadTrail(const BulletinNames& board, std::vector<TrailEntry>& entries
 /// How many articles the trail `entries` says were posted on `day`
 /// (YYYY-MM-DD) by the caller `name` (SameCallerName) or, where `address` is
 /// not empty, from that address.
-int PostsOnDay(const std::vector<TrailEntry>& entries, std::string_view day,
-               std::string_view name, std::string_view address);
+int PostsOnDay(const std::vector<TrailEntry>& entries, std::string_view day, std::string_view name,
+               std::string_view address);
 
 }  // namespace corvanto

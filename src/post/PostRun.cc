@@ -506,13 +506,17 @@ const OptionRule kOptionRules[] = {
     {"--rows", true, &SetRows},
     {"--node", true, &SetNode},
     {"--min-level", true,
-     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kMinimumLevelRule, v, e); }},
+     [](PostOptions& o, std::string& v, std::string& e) {
+       return AddRule(o, kMinimumLevelRule, v, e);
+     }},
     {"--reserve", true,
      [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kReserveRule, v, e); }},
     {"--ban", true,
      [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kBanRule, v, e); }},
     {"--ban-address", true,
-     [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kBanAddressRule, v, e); }},
+     [](PostOptions& o, std::string& v, std::string& e) {
+       return AddRule(o, kBanAddressRule, v, e);
+     }},
     {"--proxy", true,
      [](PostOptions& o, std::string& v, std::string& e) { return AddRule(o, kProxyRule, v, e); }},
     {"--posts-per-call", true,

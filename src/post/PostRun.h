@@ -80,8 +80,8 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
 /// reading, stopped by the host before /S); the failed door's status (1 when
 /// it could not start) when the article was left waiting; 2 on a usage
 /// error; 3 (kRefusedStatus) when the board's rules refused the caller,
-/// who was told why in one line before typing (PostingGate). A set-up that cannot serve a post ends the run through the
-/// failure stop before the caller is asked anything (status 1); so does an
+/// who was told why in one line before typing (PostingGate). A set-up that cannot serve a post ends
+/// the run through the failure stop before the caller is asked anything (status 1); so does an
 /// article that could not be saved.
 /// `programDirectory` holds corvanto-post itself: the door is looked for
 /// there.

@@ -121,8 +121,8 @@ std::string PostingGate::Check(const std::string& name, bool typed, std::string&
     if (!facts_.sysopName.empty()) reserved.push_back(facts_.sysopName);
     reserved.insert(reserved.end(), rules_.reservedNames.begin(), rules_.reservedNames.end());
     if (typed && MatchingName(reserved, name)) {
-      reason = "the typed name is reserved (" + CallerTextForLog(*MatchingName(reserved, name)) +
-               ")";
+      reason =
+          "the typed name is reserved (" + CallerTextForLog(*MatchingName(reserved, name)) + ")";
       return "The name " + name + " is reserved: news cannot be posted under it.";
     }
   }
@@ -131,7 +131,8 @@ std::string PostingGate::Check(const std::string& name, bool typed, std::string&
 
 std::string PostingGate::CheckCounts(const std::string& name, std::string& reason) {
   if (rules_.perCall && postedThisCall_ >= *rules_.perCall) {
-    reason = Plural(postedThisCall_, "article") + " posted in this call, the most one call may post";
+    reason =
+        Plural(postedThisCall_, "article") + " posted in this call, the most one call may post";
     return "You have posted " + Plural(postedThisCall_, "article") +
            " in this call, the most one call may post.";
   }

@@ -1,7 +1,6 @@
-#include "input/PostingRules.h"
-
 #include <gtest/gtest.h>
 
+#include "input/PostingRules.h"
 #include "input/PostingTrail.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDir.h"
@@ -109,10 +108,17 @@ TEST(SameCallerName, MatchesNamesAsAHostMatchesThem) {
     bool same;
   };
   const Case cases[] = {
-      {"SysOp", "sysop", true},          {"  Sysop  ", "SYSOP", true},
-      {"John  Smith", "JOHN SMITH", true}, {"John\tSmith", "John Smith", true},
-      {"John Smith", "JohnSmith", false}, {"Sysop2", "Sysop", false},
-      {"\x8E" "bo", "\x84" "bo", false},  // CP437 letters keep their case, as the hosts'
+      {"SysOp", "sysop", true},
+      {"  Sysop  ", "SYSOP", true},
+      {"John  Smith", "JOHN SMITH", true},
+      {"John\tSmith", "John Smith", true},
+      {"John Smith", "JohnSmith", false},
+      {"Sysop2", "Sysop", false},
+      {"\x8E"
+       "bo",
+       "\x84"
+       "bo",
+       false},  // CP437 letters keep their case, as the hosts'
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.one) + " / " + c.other);
@@ -210,8 +216,12 @@ TEST(PostingTrail, KeepsItsNewestHalfPastItsLimitAndPassesOverACutLine) {
   const std::string detail(8000, 'x');
   const std::size_t written = 2 * kTrailLimit / detail.size();
   for (std::size_t number = 0; number < written; ++number) {
-    const TrailEntry entry{"2027-01-04 08:00:00", kTrailPosted, "Poster " + std::to_string(number),
-                           "/srv/bbs", "", detail};
+    const TrailEntry entry{"2027-01-04 08:00:00",
+                           kTrailPosted,
+                           "Poster " + std::to_string(number),
+                           "/srv/bbs",
+                           "",
+                           detail};
     ASSERT_EQ(FileFault::None, AppendToTrail(kNews, entry));
     ASSERT_LE(dir.Read("NEWS.TRAIL").size(), kTrailLimit);
   }

@@ -137,10 +137,11 @@ class Node {
     // A door killed right after it used the answer up leaves its commit's
     // marker; the second caller's commit removes it, as its entry is gone.
     // The trail holds the second caller's post whatever became of the first.
-    EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK", "NEWS.TRAIL",
-                                        "NEWS.WAIT"}),
-              TempDirListing(start() / "TXT"));
-    EXPECT_NE(std::string::npos, ReadBytes(start() / "TXT" / "NEWS.TRAIL").find("\tSecond article\r\n"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK", "NEWS.TRAIL", "NEWS.WAIT"}),
+        TempDirListing(start() / "TXT"));
+    EXPECT_NE(std::string::npos,
+              ReadBytes(start() / "TXT" / "NEWS.TRAIL").find("\tSecond article\r\n"));
     EXPECT_EQ(std::vector<std::string>{}, TempDirListing(Room()));
   }
 

@@ -2,6 +2,7 @@
 // callers through the built corvanto-post on a pseudo-terminal, and on a
 // real loopback socket for the rules that go by the caller's address.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,8 +10,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <map>
@@ -44,8 +43,8 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
 // A DORINFO1.DEF that names the sysop Sam Jones and no caller, so that the
 // caller is asked for the name.
 std::string NamelessDorInfo() {
-  return Lines({"Test BBS", "Sam", "Jones", "COM1", "0 BAUD,N,8,1", "0", "", "", "", "1", "30",
-                "60"});
+  return Lines(
+      {"Test BBS", "Sam", "Jones", "COM1", "0 BAUD,N,8,1", "0", "", "", "", "1", "30", "60"});
 }
 
 // One step of a call: wait for `prompt`, then type `keys`.
@@ -108,9 +107,9 @@ TEST(PostingRules, EachCallerIsRefusedBeforeTypingWithItsLineOrPosts) {
     std::string dropName;
     std::string dropBytes;
     std::vector<std::string> options;
-    int earlierCalls;          // calls that post first, under the same rules
-    std::vector<Step> steps;   // the last call
-    const char* told;          // its line; nullptr: it posts
+    int earlierCalls;           // calls that post first, under the same rules
+    std::vector<Step> steps;    // the last call
+    const char* told;           // its line; nullptr: it posts
     std::size_t subjectsAsked;  // "Subject: " prompts of the last call
     std::size_t posted;         // articles on the board at the end
   };
@@ -124,35 +123,126 @@ TEST(PostingRules, EachCallerIsRefusedBeforeTypingWithItsLineOrPosts) {
                                                  {"Your choice: ", "P"},
                                                  {"Your choice: ", "L"}};
   const Case cases[] = {
-      {"a level under the minimum", "min-level = 50\r\n", "DOOR32.SYS", Door32Sys(), {}, 0,
-       kPostsAsNamed, "Posting news needs a security level of 50; yours is 30.", 0, 0},
-      {"a level at the minimum", "min-level = 30\r\n", "DOOR32.SYS", Door32Sys(), {}, 0,
-       kPostsAsNamed, nullptr, 1, 1},
-      {"an option tightens the board's level", "min-level = 10\r\n", "DOOR32.SYS", Door32Sys(),
-       {"--min-level", "31"}, 0, kPostsAsNamed,
-       "Posting news needs a security level of 31; yours is 30.", 0, 0},
-      {"a level over the minimum, by the option", "", "DOOR32.SYS", Door32Sys(),
-       {"--min-level", "20"}, 0, kPostsAsNamed, nullptr, 1, 1},
-      {"this program's own name typed in another case", "", "", "", {"--ask-name"}, 0,
-       typesSysop, "The name sYsOp is reserved: news cannot be posted under it.", 0, 0},
-      {"the drop file's sysop typed in another case", "", "DORINFO1.DEF", NamelessDorInfo(), {},
-       0, typesSysopsName, "The name SAM  jones is reserved: news cannot be posted under it.", 0,
+      {"a level under the minimum",
+       "min-level = 50\r\n",
+       "DOOR32.SYS",
+       Door32Sys(),
+       {},
+       0,
+       kPostsAsNamed,
+       "Posting news needs a security level of 50; yours is 30.",
+       0,
        0},
-      {"a name the rules reserve", "reserve = Net Admin\r\n", "", "", {"--ask-name"}, 0,
-       typesListedName, "The name net admin is reserved: news cannot be posted under it.", 0, 0},
-      {"a name the rules ban, from the drop file", "ban = JOHN SMITH\r\n", "DOOR32.SYS",
-       Door32Sys(), {}, 0, kPostsAsNamed, "News posting is closed to this name.", 0, 0},
-      {"the second post of a call past its limit", "posts-per-call = 1\r\n", "DOOR32.SYS",
-       Door32Sys(), {"--menu"}, 0, postsTwiceAtTheMenu,
-       "You have posted 1 article in this call, the most one call may post.", 1, 1},
-      {"a post past the day's limit", "posts-per-day = 2\r\n", "DOOR32.SYS", Door32Sys(), {}, 2,
-       kPostsAsNamed, "You have posted 2 articles today, the most one caller may post in a day.",
-       0, 2},
-      {"a poster at the limit of the kept articles", "kept-per-poster = 2\r\n", "DOOR32.SYS",
-       Door32Sys(), {}, 2, kPostsAsNamed,
-       "You hold 2 articles of the news already, the most one poster may hold.", 0, 2},
-      {"another poster beside one at the limit", "kept-per-poster = 2\r\n", "DOOR32.SYS",
-       Door32Sys("Ann Lee"), {}, 0, kPostsAsNamed, nullptr, 1, 1},
+      {"a level at the minimum",
+       "min-level = 30\r\n",
+       "DOOR32.SYS",
+       Door32Sys(),
+       {},
+       0,
+       kPostsAsNamed,
+       nullptr,
+       1,
+       1},
+      {"an option tightens the board's level",
+       "min-level = 10\r\n",
+       "DOOR32.SYS",
+       Door32Sys(),
+       {"--min-level", "31"},
+       0,
+       kPostsAsNamed,
+       "Posting news needs a security level of 31; yours is 30.",
+       0,
+       0},
+      {"a level over the minimum, by the option",
+       "",
+       "DOOR32.SYS",
+       Door32Sys(),
+       {"--min-level", "20"},
+       0,
+       kPostsAsNamed,
+       nullptr,
+       1,
+       1},
+      {"this program's own name typed in another case",
+       "",
+       "",
+       "",
+       {"--ask-name"},
+       0,
+       typesSysop,
+       "The name sYsOp is reserved: news cannot be posted under it.",
+       0,
+       0},
+      {"the drop file's sysop typed in another case",
+       "",
+       "DORINFO1.DEF",
+       NamelessDorInfo(),
+       {},
+       0,
+       typesSysopsName,
+       "The name SAM  jones is reserved: news cannot be posted under it.",
+       0,
+       0},
+      {"a name the rules reserve",
+       "reserve = Net Admin\r\n",
+       "",
+       "",
+       {"--ask-name"},
+       0,
+       typesListedName,
+       "The name net admin is reserved: news cannot be posted under it.",
+       0,
+       0},
+      {"a name the rules ban, from the drop file",
+       "ban = JOHN SMITH\r\n",
+       "DOOR32.SYS",
+       Door32Sys(),
+       {},
+       0,
+       kPostsAsNamed,
+       "News posting is closed to this name.",
+       0,
+       0},
+      {"the second post of a call past its limit",
+       "posts-per-call = 1\r\n",
+       "DOOR32.SYS",
+       Door32Sys(),
+       {"--menu"},
+       0,
+       postsTwiceAtTheMenu,
+       "You have posted 1 article in this call, the most one call may post.",
+       1,
+       1},
+      {"a post past the day's limit",
+       "posts-per-day = 2\r\n",
+       "DOOR32.SYS",
+       Door32Sys(),
+       {},
+       2,
+       kPostsAsNamed,
+       "You have posted 2 articles today, the most one caller may post in a day.",
+       0,
+       2},
+      {"a poster at the limit of the kept articles",
+       "kept-per-poster = 2\r\n",
+       "DOOR32.SYS",
+       Door32Sys(),
+       {},
+       2,
+       kPostsAsNamed,
+       "You hold 2 articles of the news already, the most one poster may hold.",
+       0,
+       2},
+      {"another poster beside one at the limit",
+       "kept-per-poster = 2\r\n",
+       "DOOR32.SYS",
+       Door32Sys("Ann Lee"),
+       {},
+       0,
+       kPostsAsNamed,
+       nullptr,
+       1,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,22 +390,37 @@ TEST(PostingRules, ACallerOnASocketIsRefusedByAddressAndAProxyIsTrustedOnlyWhere
     const char* caller;  // the address the trail holds
   };
   const Case cases[] = {
-      {"a banned address", {"--ban-address", "127.0.0.1"}, "", 
-       "News posting is closed to callers from your address.", "127.0.0.1"},
-      {"a banned network", {"--ban-address", "127.0.0.0/8"}, "",
-       "News posting is closed to callers from your address.", "127.0.0.1"},
+      {"a banned address",
+       {"--ban-address", "127.0.0.1"},
+       "",
+       "News posting is closed to callers from your address.",
+       "127.0.0.1"},
+      {"a banned network",
+       {"--ban-address", "127.0.0.0/8"},
+       "",
+       "News posting is closed to callers from your address.",
+       "127.0.0.1"},
       {"an address beside the banned one", {"--ban-address", "127.0.0.2"}, "", nullptr, nullptr},
       {"a banned address behind the named proxy",
-       {"--proxy", "127.0.0.1", "--ban-address", "192.0.2.0/24"}, fromDocumentation,
-       "News posting is closed to callers from your address.", "192.0.2.9"},
+       {"--proxy", "127.0.0.1", "--ban-address", "192.0.2.0/24"},
+       fromDocumentation,
+       "News posting is closed to callers from your address.",
+       "192.0.2.9"},
       {"an address behind the named proxy that is not banned",
        {"--proxy", "127.0.0.1", "--ban-address", "127.0.0.1"},
-       "PROXY TCP4 198.51.100.4 127.0.0.1 40000 2323\r\n", nullptr, nullptr},
-      {"a PROXY line from a peer that is no named proxy",
-       {"--proxy", "127.0.0.2", "--ban-address", "192.0.2.9"}, fromDocumentation, nullptr,
+       "PROXY TCP4 198.51.100.4 127.0.0.1 40000 2323\r\n",
+       nullptr,
        nullptr},
-      {"the named proxy without its PROXY line", {"--proxy", "127.0.0.1"}, "JOHN SMITH\r\n",
-       "News posting is not open to this line.", "127.0.0.1"},
+      {"a PROXY line from a peer that is no named proxy",
+       {"--proxy", "127.0.0.2", "--ban-address", "192.0.2.9"},
+       fromDocumentation,
+       nullptr,
+       nullptr},
+      {"the named proxy without its PROXY line",
+       {"--proxy", "127.0.0.1"},
+       "JOHN SMITH\r\n",
+       "News posting is not open to this line.",
+       "127.0.0.1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

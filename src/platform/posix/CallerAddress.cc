@@ -21,9 +21,9 @@ AddressBytes Mapped(const in_addr& ipv4) {
 }  // namespace
 
 std::string CallerPeerAddress(std::optional<std::uint64_t> handle) {
-  const int descriptor =
-      handle && *handle <= static_cast<std::uint64_t>(INT32_MAX) ? static_cast<int>(*handle)
-                                                                 : STDIN_FILENO;
+  const int descriptor = handle && *handle <= static_cast<std::uint64_t>(INT32_MAX)
+                             ? static_cast<int>(*handle)
+                             : STDIN_FILENO;
   sockaddr_storage peer{};
   socklen_t size = sizeof peer;
   if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return "";
