@@ -215,6 +215,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
   for (const std::string& foreign : ForeignOwnedOf(place)) findings.push_back(foreign);
   for (const std::string& lock : LockFindings(place)) findings.push_back(lock);
   for (const std::string& finding : WaitingFindings(place)) findings.push_back(finding);
+  for (const std::string& finding : RulesFindings(place)) findings.push_back(finding);
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
   if (findings.empty()) {

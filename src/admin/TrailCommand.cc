@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "admin/AdminBoard.h"
+#include "input/PostingRules.h"
 #include "input/PostingTrail.h"
 
 namespace corvanto {
@@ -61,6 +62,15 @@ int RunTrailCommand(const BulletinNames& place, const std::vector<std::string>& 
   }
   Print(out);
   return 0;
+}
+
+std::vector<std::string> RulesFindings(const BulletinNames& place) {
+  PostingRules rules;
+  std::string problem;
+  if (ReadPostingRules(place.stem.bytes() + std::string(kRulesExtension), rules, problem)) {
+    return {};
+  }
+  return {problem + ": no caller can post until it is mended"};
 }
 
 }  // namespace corvanto

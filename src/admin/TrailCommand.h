@@ -15,4 +15,10 @@ namespace corvanto {
 /// cannot be read.
 int RunTrailCommand(const BulletinNames& place, const std::vector<std::string>& words);
 
+/// What `check` tells of the board's rules file (kRulesExtension): why it
+/// cannot be read, or which line is no rule, with "no caller can post" as
+/// corvanto-post then refuses every post; nothing where it reads or is
+/// missing.
+std::vector<std::string> RulesFindings(const BulletinNames& place);
+
 }  // namespace corvanto

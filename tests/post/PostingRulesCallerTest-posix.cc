@@ -295,6 +295,28 @@ TEST(PostingRules, TheTrailListsThePostsAndTheRefusals) {
   EXPECT_EQ(lines[1] + "\n", refusals.standardOutput);
 }
 
+// A rules file with a line that is no rule lets nobody post, and says so
+// where the sysop looks: the log and the board's check.
+TEST(PostingRules, ARulesFileThatDoesNotReadStopsEveryPostAndCheckSaysWhy) {
+  RulesNode node("", "DOOR32.SYS", Door32Sys());
+  std::string screen;
+  ASSERT_EQ(0, node.Call({}, kPostsAsNamed, screen)) << screen;
+  WriteBytes(node.start() / "TXT" / "NEWS.RULES", "posts-per-day = 3\r\nposts per day = 3\r\n");
+  EXPECT_EQ(1, node.Call({}, {}, screen)) << screen;
+  EXPECT_NE(std::string::npos, screen.find("News posting is not available right now.")) << screen;
+  const std::string where = "TXT/NEWS.RULES line 2";
+  EXPECT_NE(std::string::npos, node.log().find(where + ": unknown setting posts per day"))
+      << node.log();
+  const ProgramResult check = RunProgram(kAdmin, node.start(), {"--textfiles", "TXT", "check"});
+  EXPECT_EQ(1, check.exitStatus);
+  EXPECT_NE(std::string::npos, check.standardOutput.find(
+                                   "line 2: unknown setting posts per day (known: min-level, "
+                                   "reserve, ban, ban-address, proxy, posts-per-call, "
+                                   "posts-per-day, kept-per-poster): no caller can post until it "
+                                   "is mended\n"))
+      << check.standardOutput;
+}
+
 // The caller's end of a loopback TCP connection, and corvanto-post on the
 // other end as inetd starts it: the socket its standard input and output.
 class SocketCall {
