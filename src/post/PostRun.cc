@@ -205,7 +205,11 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
     // caller types on.
     if (!editor.name().empty() && !nameChecked) {
       nameChecked = true;
-      ending = postingGate.Refusal(editor.name(), true);
+      // A name asked for alone (a session that posts later) is asked about
+      // the caller; the limits wait for the post.
+      const bool alone = editor.outcome() == EditorOutcome::Named;
+      ending =
+          postingGate.Refusal(editor.name(), true, alone ? GateCheck::Caller : GateCheck::Post);
       if (!ending.empty()) break;
     }
     open = Send(shown);
@@ -690,6 +694,12 @@ char MenuChoice(const PostOptions& options) {
 int RunMenu(const PostSetup& setup, const PostOptions& options) {
   std::string name = setup.callerName;
   if (name.empty()) {
+    // Who calls is asked about before the name.
+    if (const std::string refusal = postingGate.Refusal("", false, GateCheck::Caller);
+        !refusal.empty()) {
+      Send(kLineEnd + refusal + kLineEnd);
+      return kRefusedStatus;
+    }
     ArticleEditor editor(AskName::Only);
     if (!AskForArticle(editor, options)) return postingGate.refused() ? kRefusedStatus : 0;
     name = editor.name();
@@ -768,8 +778,12 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =
         BuildRunSettings(CommandTailOf(DoorTailOf(configured.doorArguments)));
-    (void)ReadNews(options, NamesOf(settings.textfilesDir, settings.filePrefix),
-                   options.screenRows.value_or(kScreenRows));
+    const BulletinNames board = NamesOf(settings.textfilesDir, settings.filePrefix);
+    // A named proxy's line comes first on the line of a reader too.
+    CallerFacts reader;
+    reader.peer = CallerPeerAddress(callerSocketHandle);
+    postingGate.Open(board, options.rules, reader, true);
+    (void)ReadNews(options, board, options.screenRows.value_or(kScreenRows));
     callerSession.Close();
     return 0;
   }

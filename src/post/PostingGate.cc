@@ -54,13 +54,14 @@ int KeptArticlesOf(const BulletinNames& board, const std::string& name) {
 }  // namespace
 
 void PostingGate::Open(const BulletinNames& board, const PostingRules& options,
-                       const CallerFacts& facts) {
+                       const CallerFacts& facts, bool readingOnly) {
   board_ = board;
   facts_ = facts;
   rules_ = PostingRules{};
   std::string problem;
   if (!ReadPostingRules(board.stem.bytes() + std::string(kRulesExtension), rules_, problem)) {
-    RefusePost(problem);
+    if (!readingOnly) RefusePost(problem);
+    LogLine(problem);
   }
   // The options tighten what the board's file sets.
   CombineRules(rules_, options);
@@ -77,9 +78,9 @@ void PostingGate::Open(const BulletinNames& board, const PostingRules& options,
   }
 }
 
-std::string PostingGate::Refusal(const std::string& name, bool typed) {
+std::string PostingGate::Refusal(const std::string& name, bool typed, GateCheck check) {
   std::string reason;
-  const std::string line = Check(name, typed, reason);
+  const std::string line = Check(name, typed, check, reason);
   if (line.empty()) return "";
   refused_ = true;
   const std::string from = address_.empty() ? facts_.node : address_;
@@ -89,7 +90,8 @@ std::string PostingGate::Refusal(const std::string& name, bool typed) {
   return line;
 }
 
-std::string PostingGate::Check(const std::string& name, bool typed, std::string& reason) {
+std::string PostingGate::Check(const std::string& name, bool typed, GateCheck check,
+                               std::string& reason) {
   if (!proxyProblem_.empty()) {
     reason = proxyProblem_;
     return "News posting is not open to this line.";
@@ -126,7 +128,7 @@ std::string PostingGate::Check(const std::string& name, bool typed, std::string&
       return "The name " + name + " is reserved: news cannot be posted under it.";
     }
   }
-  return CheckCounts(name, reason);
+  return check == GateCheck::Post ? CheckCounts(name, reason) : "";
 }
 
 std::string PostingGate::CheckCounts(const std::string& name, std::string& reason) {

@@ -19,6 +19,12 @@ struct CallerFacts {
   std::string node;                    // the node's directory, as the system shows it
 };
 
+/// What a check of the board's rules asks about.
+enum class GateCheck {
+  Caller,  // who calls: the proxy's word, the level, the address, the name
+  Post,    // that, and whether one more article is within the limits
+};
+
 /// The exit status of a run whose caller the board's rules refused.
 inline constexpr int kRefusedStatus = 3;
 
@@ -31,16 +37,20 @@ class PostingGate {
   /// on top, for the caller `facts`. A caller on the socket of a named proxy
   /// is the address of its PROXY line, read from the line before anything
   /// else; without one the caller is refused. A rules file that cannot be
-  /// read refuses the post (RefusePost).
-  void Open(const BulletinNames& board, const PostingRules& options, const CallerFacts& facts);
+  /// read refuses the post (RefusePost), unless the caller only reads the
+  /// news (`readingOnly`: then it is logged, and only the proxy's line is
+  /// taken off the caller's line).
+  void Open(const BulletinNames& board, const PostingRules& options, const CallerFacts& facts,
+            bool readingOnly = false);
 
   /// Why the caller may not post an article now, as the line the caller
   /// reads; empty when they may. `name` is the name posted under (empty
   /// while the caller has not typed it: only what needs no name is
   /// checked), `typed` whether the caller gave it (a reserved name is
-  /// refused then: the sysop's, this program's own, and the rules' list).
-  /// A refusal is logged and kept in the trail, with who and why.
-  std::string Refusal(const std::string& name, bool typed);
+  /// refused then: the sysop's, this program's own, and the rules' list);
+  /// `check` says whether the limits are asked about too. A refusal is
+  /// logged and kept in the trail, with who and why.
+  std::string Refusal(const std::string& name, bool typed, GateCheck check = GateCheck::Post);
 
   /// Counts the article `subject` saved under `name` for this call and
   /// keeps it in the trail; a trail that cannot be written is logged.
@@ -52,7 +62,7 @@ class PostingGate {
   const std::string& address() const { return address_; }
 
  private:
-  std::string Check(const std::string& name, bool typed, std::string& reason);
+  std::string Check(const std::string& name, bool typed, GateCheck check, std::string& reason);
   std::string CheckCounts(const std::string& name, std::string& reason);
   void Record(const std::string& kind, const std::string& name, const std::string& detail);
 

@@ -193,6 +193,16 @@ TEST(PostingRules, EachCallerIsRefusedBeforeTypingWithItsLineOrPosts) {
        "The name net admin is reserved: news cannot be posted under it.",
        0,
        0},
+      {"this program's own name typed at the menu",
+       "",
+       "",
+       "",
+       {"--ask-name", "--menu"},
+       0,
+       {{"Your name: ", "SYSOP\r"}, {"Your choice: ", "L"}},
+       "The name SYSOP is reserved: news cannot be posted under it.",
+       0,
+       0},
       {"a name the rules ban, from the drop file",
        "ban = JOHN SMITH\r\n",
        "DOOR32.SYS",
@@ -417,6 +427,11 @@ TEST(PostingRules, ACallerOnASocketIsRefusedByAddressAndAProxyIsTrustedOnlyWhere
        "",
        "News posting is closed to callers from your address.",
        "127.0.0.1"},
+      {"a banned address at the menu, before the name",
+       {"--menu", "--ban-address", "127.0.0.1"},
+       "",
+       "News posting is closed to callers from your address.",
+       "127.0.0.1"},
       {"a banned network",
        {"--ban-address", "127.0.0.0/8"},
        "",
@@ -461,6 +476,18 @@ TEST(PostingRules, ACallerOnASocketIsRefusedByAddressAndAProxyIsTrustedOnlyWhere
       EXPECT_EQ(0, call.HangUpAndFinish()) << call.Log();
     }
   }
+}
+
+// A reader behind the named proxy: its PROXY line is taken off the line
+// before the news, so none of it reaches the reader's keys.
+TEST(PostingRules, AReadersProxyLineIsTakenBeforeTheNews) {
+  SocketCall call({"--read", "--proxy", "127.0.0.1"});
+  call.Send("PROXY TCP4 192.0.2.9 127.0.0.1 40000 2323\r\n");
+  EXPECT_TRUE(call.WaitFor("No news has been posted yet.")) << call.output();
+  EXPECT_EQ(0, call.HangUpAndFinish());
+  EXPECT_NE(std::string::npos,
+            call.Log().find("the caller comes through the proxy 127.0.0.1 from 192.0.2.9"))
+      << call.Log();
 }
 
 }  // namespace
