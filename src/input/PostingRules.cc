@@ -189,7 +189,7 @@ std::optional<std::string> ProxiedAddress(std::string_view line, std::string& pr
   if (line.size() > kProxyLineLimit || !line.ends_with("\r\n")) return std::nullopt;
   const std::vector<std::string_view> fields = Fields(line.substr(0, line.size() - 2));
   if (fields.size() >= 2 && fields[0] == "PROXY" && fields[1] == "UNKNOWN") {
-    problem = "the proxy does not know the caller's address (PROXY UNKNOWN)";
+    problem = "PROXY UNKNOWN: it does not know the caller's address";
     return std::nullopt;
   }
   if (fields.size() != 6 || fields[0] != "PROXY" || (fields[1] != "TCP4" && fields[1] != "TCP6")) {

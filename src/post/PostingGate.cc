@@ -96,7 +96,7 @@ std::string PostingGate::Check(const std::string& name, bool typed, GateCheck ch
     reason = proxyProblem_;
     return "News posting is not open to this line.";
   }
-  if (rules_.minimumLevel && facts_.dropFile) {
+  if (rules_.minimumLevel && *rules_.minimumLevel > 0 && facts_.dropFile) {
     if (!facts_.level) {
       reason = "the drop file gives no security level, and posting needs " +
                std::to_string(*rules_.minimumLevel);
