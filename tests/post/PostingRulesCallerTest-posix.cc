@@ -331,20 +331,27 @@ TEST(PostingRules, ARulesFileThatDoesNotReadStopsEveryPostAndCheckSaysWhy) {
 // other end as inetd starts it: the socket its standard input and output.
 class SocketCall {
  public:
-  explicit SocketCall(const std::vector<std::string>& options) {
+  explicit SocketCall(const std::vector<std::string>& options, bool ipv6 = false) {
     fs::create_directories(start_.path() / "TXT");
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    const int family = ipv6 ? AF_INET6 : AF_INET;
+    const int listener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t size = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (ipv6) {
+      reinterpret_cast<sockaddr_in6*>(&address)->sin6_family = AF_INET6;
+      reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr = in6addr_loopback;
+    } else {
+      reinterpret_cast<sockaddr_in*>(&address)->sin_family = AF_INET;
+      reinterpret_cast<sockaddr_in*>(&address)->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
         ::listen(listener, 1) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      throw std::runtime_error("no loopback socket");
+      if (listener >= 0) ::close(listener);
+      return;  // no loopback of this family: started() says so
     }
-    caller_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(caller_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    caller_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(caller_, reinterpret_cast<sockaddr*>(&address), size) != 0) {
       throw std::runtime_error("no loopback connection");
     }
     const int served = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -375,6 +382,7 @@ class SocketCall {
     }
   }
   SocketCall(const SocketCall&) = delete;
+  bool started() const { return child_ > 0; }
   SocketCall& operator=(const SocketCall&) = delete;
 
   void Send(const std::string& bytes) {
@@ -476,6 +484,18 @@ TEST(PostingRules, ACallerOnASocketIsRefusedByAddressAndAProxyIsTrustedOnlyWhere
       EXPECT_EQ(0, call.HangUpAndFinish()) << call.Log();
     }
   }
+}
+
+// The caller's IPv6 address is matched as the rules write it.
+TEST(PostingRules, ACallerOverIpv6IsRefusedByItsAddress) {
+  SocketCall call({"--ban-address", "::1/128"}, true);
+  if (!call.started()) GTEST_SKIP() << "no IPv6 loopback here";
+  EXPECT_TRUE(call.WaitFor("News posting is closed to callers from your address.\r\n"))
+      << call.output();
+  EXPECT_EQ(kRefused, call.HangUpAndFinish());
+  EXPECT_NE(std::string::npos,
+            call.Log().find("refused a caller from ::1: the address ::1 is banned"))
+      << call.Log();
 }
 
 // A reader behind the named proxy: its PROXY line is taken off the line
