@@ -63,9 +63,17 @@ FileFault Shorten(const std::string& name, const std::string& bytes) {
   }
   FileServices& files = CurrentFileServices();
   const std::string directory = DirectoryPart(name);
+  const std::string fileName = name.substr(directory.size());
+  // Under the lock no other shortening runs: one left beside it was killed.
+  std::vector<std::string> entries;
+  if (files.List(WhereOf(directory), entries) == FileFault::None) {
+    for (const std::string& entry : entries) {
+      if (IsLeftoverOf(entry, fileName)) (void)files.Remove(directory + entry);
+    }
+  }
   FileHandle handle;
   std::string made;
-  FileFault fault = files.CreateUnique(WhereOf(directory), name.substr(directory.size()) + ".",
+  FileFault fault = files.CreateUnique(WhereOf(directory), fileName + ".",
                                        std::string(kReplacementSuffix), handle, made);
   if (fault != FileFault::None) return fault;
   fault = files.Write(handle, bytes.data() + from, bytes.size() - from);

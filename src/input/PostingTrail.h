@@ -40,8 +40,8 @@ std::string TrailNameOf(const BulletinNames& board);
 /// Appends `entry` to the board's trail under the board's lock (waiting
 /// for it as a commit does) and puts it on the disk; an entry past
 /// kTrailLimit first rewrites the trail with its newest half, in full beside
-/// it and renamed over it. A trail that is a link or no file is not
-/// written (AccessError).
+/// it and renamed over it (what a killed rewrite left beside it goes then).
+/// A trail that is a link or no file is not written (AccessError).
 FileFault AppendToTrail(const BulletinNames& board, const TrailEntry& entry);
 
 /// The trail's entries, oldest first, read under the board's lock; a

@@ -213,6 +213,8 @@ TEST(PostingTrail, CountsTheDaysPostsByNameOrAddress) {
 // passed over.
 TEST(PostingTrail, KeepsItsNewestHalfPastItsLimitAndPassesOverACutLine) {
   TempDir dir;
+  // What a shortening killed before its rename left goes with the next one.
+  dir.Write("NEWS.TRAIL.0123456789ABCDEF.TMP", "killed");
   const std::string detail(8000, 'x');
   const std::size_t written = 2 * kTrailLimit / detail.size();
   for (std::size_t number = 0; number < written; ++number) {
