@@ -15,7 +15,7 @@
 #include "admin/LockCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
-#include "doorline/WaitingTail.h"
+#include "bulletin/BulletinNames.h"
 #include "input/BoardSettings.h"
 #include "platform/BoardUser.h"
 #include "platform/Console.h"
@@ -278,7 +278,7 @@ int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
 // which are answered here.
 struct BoardOptions {
   std::optional<std::string> textfilesDir;  // the command line's
-  std::string filePrefix = "NEWS";
+  std::string filePrefix = kDefaultFilePrefix;
   std::string logFile;
   bool dryRun = false;
 };
@@ -355,13 +355,12 @@ std::vector<std::string> CommandWords(const Arguments& arguments, bool& dryRun) 
 // `overridden`, for check.
 std::string TextfilesValue(const BoardOptions& options, std::vector<std::string>& overridden) {
   if (options.textfilesDir) return *options.textfilesDir;
-  std::string problem;
-  const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
-  if (!problem.empty()) StopAdmin(problem);
-  if (!configured) return ".\\";
-  overridden = configured->overridden;
+  const ConfiguredReading configured = ConfiguredTextfiles();
+  if (!configured.problem.empty()) StopAdmin(configured.problem);
+  if (!configured.value) return ".\\";
+  overridden = configured.value->overridden;
   for (const std::string& line : overridden) LogLine(line);
-  return configured->value;
+  return configured.value->value;
 }
 
 // True for a command that changes the board's files: the bare forms of
@@ -418,8 +417,6 @@ int RunAdmin(const std::vector<std::string>& words) {
   Arguments arguments{words};
   SetLogProgram("corvanto-admin");
   KeepLogBesideOwnMessages();
-  // Waiting entries are checked by the door's own reading of their tails.
-  UseDoorTailReader(&ReadTailAsDoor);
   // Every change is made whole or not at all (the commits), so a stop
   // leaves the board as it stood.
   SetStopOutcome("nothing was changed");

@@ -19,18 +19,17 @@ std::string TypeOf(const FileSystemLocks& locks) {
 
 }  // namespace
 
-std::string LockReachProblem(const BulletinNames& names, bool oneMachine,
-                             const std::string& settingProblem) {
+std::string LockReachProblem(const BulletinNames& names, const MachinesReading& machines) {
   const std::string directory = BoardDirectory(names);
   const FileSystemLocks locks = LocksOfFileSystem(directory);
-  if (locks.reach == LockReach::OtherMachines || oneMachine) return "";
+  if (locks.reach == LockReach::OtherMachines || machines.oneMachine) return "";
   std::string problem =
       "the board's directory " + ShownFileName(directory) + " is on " + TypeOf(locks) +
       ", whose locks do not reach other machines, so nodes on two machines "
       "could post at once and lose articles: put the board on " +
       kSharedLockPlaces + "; or, where no other machine posts to it, set " + kMachinesSetting +
       " = one in the settings file (or " + kMachinesVariable + "=one, or --one-machine)";
-  if (!settingProblem.empty()) problem += " (" + settingProblem + ")";
+  if (!machines.problem.empty()) problem += " (" + machines.problem + ")";
   return problem;
 }
 
@@ -47,9 +46,7 @@ std::string LockFailureProblem(const BulletinNames& names) {
 std::string BoardLockProblem(const BulletinNames& names, MissingLock missing,
                              FileFault& lockFault) {
   lockFault = FileFault::None;
-  std::string settingProblem;
-  const bool oneMachine = ConfiguredOneMachine(settingProblem);
-  std::string problem = LockReachProblem(names, oneMachine, settingProblem);
+  std::string problem = LockReachProblem(names, ConfiguredOneMachine());
   if (!problem.empty()) return problem;
   FileServices& files = CurrentFileServices();
   FileStatus status;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bulletin/BulletinNames.h"
+#include "input/BoardSettings.h"
 #include "platform/Files.h"
 
 namespace corvanto {
@@ -10,12 +11,11 @@ namespace corvanto {
 /// Why the bulletins' lock of the board `names` cannot keep apart nodes on
 /// several machines: its directory is on a file system whose locks stay on
 /// the one mount (the FUSE clients of sshfs and smbnetfs), and the board is
-/// not said to have one machine (`oneMachine`, from ConfiguredOneMachine;
-/// `settingProblem` tells why the setting could not be read, or is empty).
+/// not said to have one machine (`machines`, from ConfiguredOneMachine,
+/// whose problem tells why the setting could not be read).
 /// A plain message naming the file system and what to use instead; empty
 /// where nothing stands in the way.
-std::string LockReachProblem(const BulletinNames& names, bool oneMachine,
-                             const std::string& settingProblem);
+std::string LockReachProblem(const BulletinNames& names, const MachinesReading& machines);
 
 /// The plain message for the board's lock `names.lock` that cannot be taken
 /// because its file system refuses locks (FileFault::LocksUnavailable):

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "doorline/WaitingTail.h"
 #include "input/AnswerFile.h"
 #include "input/PosterIdentity.h"
 #include "platform/Clock.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kSequenceLimit = 10000;
 const char kInfoTemporaryName[] = "WAITING.TMP";
-
-DoorTailReader doorTailReader = nullptr;
 
 struct OutcomeWord {
   EntryOutcome outcome;
@@ -333,7 +332,7 @@ bool NameParts(const std::string& name, std::vector<std::string>& parts) {
 // True when the door, run inside the entry, reaches the board of the room
 // that holds it: the waiting room it names from there is this one.
 bool NamesThisBoard(const WaitingClaim& claim, const DoorTailReading& reading) {
-  const std::string& named = reading.waitingRoom;
+  const std::string named = WaitingRoomOf(reading.waitingName);
   const bool rooted =
       HasDriveLetter(named) || (!named.empty() && (named[0] == '\\' || named[0] == '/'));
   std::vector<std::string> door, room;
@@ -372,17 +371,13 @@ std::string TailProblem(const WaitingClaim& claim, const WaitingArticle& article
 // The whole entry, read: checked against what the door will make of it,
 // and its poster named as the door will post it.
 EntryContent CheckedEntry(const WaitingClaim& claim, WaitingArticle& article) {
-  if (doorTailReader == nullptr) {
-    article.problem = "this program cannot read the door's tail";
-    return EntryContent::Unreadable;
-  }
-  const DoorTailReading reading = doorTailReader(article.doorTail);
+  const DoorTailReading reading = ReadTailAsDoor(article.doorTail);
   if (std::string problem = TailProblem(claim, article, reading); !problem.empty()) {
     return Refuse(article, std::move(problem));
   }
   article.doorKeepsAnswer = reading.keepsAnswer;
   // The door takes a drop file of 0 or 1 byte for none (FilePresent).
-  article.poster = "SysOp";
+  article.poster = kDefaultPosterName;
   if (article.dorInfo.size() > 1) {
     const std::optional<Text> poster = PosterNameInDropFile(
         article.dorInfo, reading.keepsNameCase ? NameCase::AsWritten : NameCase::Capitalised);
@@ -469,8 +464,6 @@ bool RemoveEntryFiles(const WaitingClaim& claim, EntryOutcome outcome) {
 }
 
 }  // namespace
-
-void UseDoorTailReader(DoorTailReader reader) { doorTailReader = reader; }
 
 std::string WaitingRoomOf(const std::string& waitingName) { return waitingName + "\\"; }
 

@@ -8,7 +8,6 @@
 #include "doorline/CommandLine.h"
 #include "doorline/DoorTail.h"
 #include "doorline/RunSettings.h"
-#include "doorline/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
@@ -268,7 +267,7 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   WaitingArticle article;
   article.answer = answer;
   article.savedAt = LocalTimeNow();
-  article.poster = "SysOp";
+  article.poster = kDefaultPosterName;
   article.doorKeepsAnswer = setup.doorKeepsAnswer;
   if (!callerName.empty()) {
     article.dorInfo = DorInfoFor(callerName);
@@ -320,56 +319,56 @@ std::string DorInfoFor(const std::string& callerName) {
 
 namespace {
 
+// Why an option's value is refused, as the usage error says it; nothing
+// where the value is taken.
+using Refusal = std::optional<std::string>;
+
 // The door finds its switches anywhere in its upper-cased tail, so a
 // directory such as /srv/bbs/ansis would also read as /ANSI; written with
 // backslashes, which the door takes as separators, it holds no switch.
-bool SetTextfiles(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetTextfiles(PostOptions& options, std::string& value) {
   for (char& byte : value) {
     if (byte == '/') byte = '\\';
   }
   std::string upper = value;
   for (char& byte : upper) byte = AsciiUpper(byte);
   if (upper.find_first_of(")?") != std::string::npos || upper.find("HELP") != std::string::npos) {
-    error = "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name";
-    return false;
+    return "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name";
   }
   options.textfiles = value;
-  return true;
+  return std::nullopt;
 }
 
-bool SetPoster(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetPoster(PostOptions& options, std::string& value) {
   if (value != "real" && value != "handle") {
-    error = "--poster takes real or handle";
-    return false;
+    return "--poster takes real or handle";
   }
   options.poster = value == "real" ? PosterChoice::RealName : PosterChoice::Handle;
-  return true;
+  return std::nullopt;
 }
 
-bool SetCharset(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetCharset(PostOptions& options, std::string& value) {
   const std::optional<CharsetChoice> choice = CharsetChoiceOf(value);
   if (!choice) {
-    error = "--charset takes auto, cp437 or utf8";
-    return false;
+    return "--charset takes auto, cp437 or utf8";
   }
   options.charset = *choice;
-  return true;
+  return std::nullopt;
 }
 
-bool SetKeysCharset(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetKeysCharset(PostOptions& options, std::string& value) {
   const std::optional<CharsetChoice> choice = CharsetChoiceOf(value);
   if (!choice) {
-    error = "--keys-charset takes auto, cp437 or utf8";
-    return false;
+    return "--keys-charset takes auto, cp437 or utf8";
   }
   options.keysCharset = *choice;
-  return true;
+  return std::nullopt;
 }
 
-bool SetSocket(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetSocket(PostOptions& options, std::string& value) {
   options.socket = HandleNumber(value);
-  if (!options.socket) error = "--socket takes the socket's handle, a decimal number";
-  return options.socket.has_value();
+  if (!options.socket) return "--socket takes the socket's handle, a decimal number";
+  return std::nullopt;
 }
 
 // A decimal number from `low` to `high`; nothing otherwise.
@@ -383,17 +382,16 @@ std::optional<int> NumberIn(const std::string& value, int low, int high) {
   return number;
 }
 
-bool SetRows(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetRows(PostOptions& options, std::string& value) {
   const std::optional<int> rows = NumberIn(value, 0, 250);
   if (!rows || (*rows > 0 && *rows < 5)) {
-    error = "--rows takes the caller's screen rows, 5 to 250, or 0 for no pauses";
-    return false;
+    return "--rows takes the caller's screen rows, 5 to 250, or 0 for no pauses";
   }
   options.screenRows = *rows;
-  return true;
+  return std::nullopt;
 }
 
-bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetIdle(PostOptions& options, std::string& value) {
   int seconds = 0;
   for (const char digit : value) {
     if (digit < '0' || digit > '9' || seconds > 86400) {
@@ -403,69 +401,65 @@ bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
     seconds = seconds * 10 + (digit - '0');
   }
   if (value.empty() || seconds < 1 || seconds > 86400) {
-    error = "--idle takes a number of seconds from 1 to 86400";
-    return false;
+    return "--idle takes a number of seconds from 1 to 86400";
   }
   options.idleSeconds = seconds;
-  return true;
+  return std::nullopt;
 }
 
-bool SetNode(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetNode(PostOptions& options, std::string& value) {
   const bool digits = !value.empty() && value.size() <= 2 &&
                       value.find_first_not_of("0123456789") == std::string::npos;
   if (!digits) {
-    error = "--node takes the node's number, from 0 to 99";
-    return false;
+    return "--node takes the node's number, from 0 to 99";
   }
   unsigned node = 0;
   for (const char digit : value) node = node * 10 + static_cast<unsigned>(digit - '0');
   options.node = node;
-  return true;
+  return std::nullopt;
 }
 
-// One row an option: its name, whether a value follows it, and what it sets
-// (false, with the error, for a value it refuses).
+// One row an option: its name, and either the flag it sets or, for an
+// option that a value follows, what it sets (the usage error, for a value
+// it refuses).
 struct OptionRule {
   const char* name;
-  bool takesValue;
-  bool (*set)(PostOptions& options, std::string& value, std::string& error);
+  bool PostOptions::*flag;
+  Refusal (*set)(PostOptions& options, std::string& value);
 };
 
 const OptionRule kOptionRules[] = {
-    {"--version", false,
-     [](PostOptions& o, std::string&, std::string&) { return o.version = true; }},
-    {"--help", false, [](PostOptions& o, std::string&, std::string&) { return o.help = true; }},
-    {"--telnet", false, [](PostOptions& o, std::string&, std::string&) { return o.telnet = true; }},
-    {"--ask-name", false,
-     [](PostOptions& o, std::string&, std::string&) { return o.askName = true; }},
-    {"--read", false, [](PostOptions& o, std::string&, std::string&) { return o.read = true; }},
-    {"--menu", false, [](PostOptions& o, std::string&, std::string&) { return o.menu = true; }},
-    {"--ascii", false, [](PostOptions& o, std::string&, std::string&) { return o.ascii = true; }},
-    {"--one-machine", false,
-     [](PostOptions& o, std::string&, std::string&) { return o.oneMachine = true; }},
-    {"--dropfile", true,
-     [](PostOptions& o, std::string& value, std::string&) {
+    {"--version", &PostOptions::version, nullptr},
+    {"--help", &PostOptions::help, nullptr},
+    {"--telnet", &PostOptions::telnet, nullptr},
+    {"--ask-name", &PostOptions::askName, nullptr},
+    {"--read", &PostOptions::read, nullptr},
+    {"--menu", &PostOptions::menu, nullptr},
+    {"--ascii", &PostOptions::ascii, nullptr},
+    {"--one-machine", &PostOptions::oneMachine, nullptr},
+    {"--dropfile", nullptr,
+     [](PostOptions& o, std::string& value) -> Refusal {
        o.dropFile = value;
-       return true;
+       return std::nullopt;
      }},
-    {"--door", true,
-     [](PostOptions& o, std::string& value, std::string&) {
+    {"--door", nullptr,
+     [](PostOptions& o, std::string& value) -> Refusal {
        o.door = value;
-       return true;
+       return std::nullopt;
      }},
-    {"--log", true,
-     [](PostOptions& o, std::string& value, std::string&) {
+    {"--log", nullptr,
+     [](PostOptions& o, std::string& value) -> Refusal {
        o.logFile = value;
-       return true;
+       return std::nullopt;
      }},
-    {"--textfiles", true, &SetTextfiles},
-    {"--poster", true, &SetPoster},
-    {"--idle", true, &SetIdle},
-    {"--charset", true, &SetCharset},
-    {"--keys-charset", true, &SetKeysCharset},
-    {"--socket", true, &SetSocket},
-    {"--rows", true, &SetRows},
-    {"--node", true, &SetNode},
+    {"--textfiles", nullptr, &SetTextfiles},
+    {"--poster", nullptr, &SetPoster},
+    {"--idle", nullptr, &SetIdle},
+    {"--charset", nullptr, &SetCharset},
+    {"--keys-charset", nullptr, &SetKeysCharset},
+    {"--socket", nullptr, &SetSocket},
+    {"--rows", nullptr, &SetRows},
+    {"--node", nullptr, &SetNode},
 };
 
 // The options with the textfiles directory of the environment or the
@@ -474,21 +468,21 @@ const OptionRule kOptionRules[] = {
 PostOptions WithConfiguredTextfiles(const PostOptions& given) {
   PostOptions options = given;
   if (HasTextfilesSwitch(JoinDoorArguments(options.doorArguments))) return options;
-  std::string problem;
-  const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
-  if (!problem.empty()) RefusePost(problem);
-  if (!configured) return options;
-  for (const std::string& overridden : configured->overridden) LogLine(overridden);
-  std::string value = configured->value;
-  if (!SetTextfiles(options, value, problem)) RefusePost(configured->origin + ": " + problem);
+  const ConfiguredReading configured = ConfiguredTextfiles();
+  if (!configured.problem.empty()) RefusePost(configured.problem);
+  if (!configured.value) return options;
+  for (const std::string& overridden : configured.value->overridden) LogLine(overridden);
+  std::string value = configured.value->value;
+  if (const Refusal refusal = SetTextfiles(options, value)) {
+    RefusePost(configured.value->origin + ": " + *refusal);
+  }
   options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));
   return options;
 }
 
 }  // namespace
 
-std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
-                                            std::string& error) {
+PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments) {
   PostOptions options;
   std::size_t at = 0;
   for (; at < arguments.size(); ++at) {
@@ -506,37 +500,37 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
       if (name == candidate.name) rule = &candidate;
     }
     if (!rule) {
-      error = "unknown option " + name;
-      return std::nullopt;
+      return {std::nullopt, "unknown option " + name};
     }
     std::string value;
-    if (!rule->takesValue && equals != std::string::npos) {
-      error = name + " takes no value";
-      return std::nullopt;
+    const bool takesValue = rule->flag == nullptr;
+    if (!takesValue && equals != std::string::npos) {
+      return {std::nullopt, name + " takes no value"};
     }
-    if (rule->takesValue && equals != std::string::npos) {
+    if (takesValue && equals != std::string::npos) {
       value = argument.substr(equals + 1);
-    } else if (rule->takesValue) {
+    } else if (takesValue) {
       if (at + 1 >= arguments.size()) {
-        error = name + " needs a value";
-        return std::nullopt;
+        return {std::nullopt, name + " needs a value"};
       }
       value = arguments[++at];
     }
-    if (!rule->set(options, value, error)) return std::nullopt;
+    if (!takesValue) {
+      options.*(rule->flag) = true;
+    } else if (Refusal refusal = rule->set(options, value)) {
+      return {std::nullopt, std::move(*refusal)};
+    }
   }
   if (options.askName && options.dropFile) {
-    error = "--ask-name and --dropfile cannot be given together";
-    return std::nullopt;
+    return {std::nullopt, "--ask-name and --dropfile cannot be given together"};
   }
   if (options.read && options.menu) {
-    error = "--read and --menu cannot be given together";
-    return std::nullopt;
+    return {std::nullopt, "--read and --menu cannot be given together"};
   }
   options.doorArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                arguments.end());
   if (options.textfiles) options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));
-  return options;
+  return {options, {}};
 }
 
 namespace {
@@ -669,16 +663,13 @@ void TakeBoardUser(const PostOptions& configured, const std::string& door) {
 }  // namespace
 
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
-  // Waiting entries are checked by the door's own reading of their tails.
-  UseDoorTailReader(&ReadTailAsDoor);
-  std::string usageError;
-  const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
-  if (!parsed) {
-    LogLine("refused: " + usageError);
-    Send("corvanto-post: " + usageError + kLineEnd + kUsage);
+  const PostOptionsReading parsed = ParsePostOptions(arguments);
+  if (!parsed.options) {
+    LogLine("refused: " + parsed.error);
+    Send("corvanto-post: " + parsed.error + kLineEnd + kUsage);
     return 2;
   }
-  const PostOptions& options = *parsed;
+  const PostOptions& options = *parsed.options;
   callerSession = CallerSession(options.idleSeconds, options.telnet);
   if (options.version) {
     Send(std::string("corvanto-post ") + kProgramVersion + "\n");

@@ -51,14 +51,20 @@ struct PostOptions {
   std::vector<std::string> doorArguments;
 };
 
-/// Reads the options; nothing, with `error` set, on a usage error. A
+/// What the options read as: the options, or the usage error that refused
+/// them.
+struct PostOptionsReading {
+  std::optional<PostOptions> options;  // nothing on a usage error
+  std::string error;                   // the usage error
+};
+
+/// Reads the options; nothing but the error on a usage error. A
 /// --textfiles directory is added to the door's arguments as its last
 /// /TXTFILES(DIR), with each "/" written "\" (so no part of it reads as a
 /// switch such as /ANSI), and a host that runs the command through a shell
 /// needs no quotes around parentheses; a directory holding ")", "?" or
 /// "HELP" is refused.
-std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
-                                            std::string& error);
+PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments);
 
 /// The whole run of corvanto-post over its arguments (without the program's
 /// name): reads the drop file, takes the caller on the socket that the

@@ -325,9 +325,7 @@ void CheckPostCanSucceed(const PostPlan& plan) {
   const BulletinNames names = NamesOf(settings.textfilesDir, settings.filePrefix);
   CheckTextfilesDirectory(plan.arguments, names, settings.textfilesDir.bytes());
   boardNames = names;
-  std::string settingProblem;
-  const bool oneMachine = ConfiguredOneMachine(settingProblem);
-  if (const std::string problem = LockReachProblem(names, oneMachine, settingProblem);
+  if (const std::string problem = LockReachProblem(names, ConfiguredOneMachine());
       !problem.empty()) {
     RefusePost(problem);
   }

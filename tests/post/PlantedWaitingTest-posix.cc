@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "doorline/WaitingTail.h"
 #include "input/WaitingArticles.h"
 #include "post/CallerOnTerminal.h"
 #include "post/HostDropFiles.h"
@@ -88,7 +87,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& directory) {
 class PlantedRoom {
  public:
   PlantedRoom() {
-    UseDoorTailReader(&ReadTailAsDoor);
     fs::create_directories(board());
     fs::create_directories(outside());
     // An entry's files, so that whatever takes the outside for an entry
@@ -106,7 +104,6 @@ class PlantedRoom {
     Save(2, "Honest two", DorInfoNaming("Bob", "Ray"), "5 /TXTFILES(..\\..\\)");
     outsideBefore_ = Snapshot(outside());
   }
-  ~PlantedRoom() { UseDoorTailReader(nullptr); }
   PlantedRoom(const PlantedRoom&) = delete;
   PlantedRoom& operator=(const PlantedRoom&) = delete;
 
@@ -348,7 +345,6 @@ TEST(PlantedWaiting, WaitingShowsThePosterTheDoorWillPost) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
     TempDir base;
-    UseDoorTailReader(&ReadTailAsDoor);
     fs::create_directories(base.path() / "TXT");
     WaitingArticle article;
     article.answer = "Shown poster\r\nA line.\r\n";
@@ -362,7 +358,6 @@ TEST(PlantedWaiting, WaitingShowsThePosterTheDoorWillPost) {
               SaveWaitingArticle(WaitingRoomOf((base.path() / "TXT" / "NEWS.WAIT").string()),
                                  article, claim));
     ReleaseWaitingEntry(claim);
-    UseDoorTailReader(nullptr);
     const ProgramResult listed = RunWithin(kAdmin, base.path(), {"--textfiles", "TXT", "waiting"});
     EXPECT_TRUE(Holds(listed.standardOutput, "  " + std::string(c.shown) + "  1 line  "))
         << listed.standardOutput;
