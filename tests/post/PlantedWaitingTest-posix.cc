@@ -286,9 +286,11 @@ TEST(PlantedWaiting, ACallersPostGoesOnPastThePlantedEntry) {
     plant.plant(r);
     fs::create_directories(r.base() / "node1");
     WriteBytes(r.base() / "node1" / "DOOR32.SYS", Door32Sys("Cy Dee", "CY"));
+    // This terminal answers no probe of the character set: cp437, named,
+    // is what the probe would settle on, without its wait.
     CallerOnTerminal caller(kPost,
-                            {"--dropfile", "node1/DOOR32.SYS", "--idle", "10", "--log",
-                             r.log().string(), "5", "/TXTFILES(TXT)"},
+                            {"--charset", "cp437", "--dropfile", "node1/DOOR32.SYS", "--idle", "10",
+                             "--log", r.log().string(), "5", "/TXTFILES(TXT)"},
                             r.base());
     ASSERT_TRUE(caller.WaitForText("Subject: ", kRunLimitSeconds)) << caller.output();
     caller.Type("From the caller\rHello.\r/S\r");
