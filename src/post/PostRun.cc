@@ -51,24 +51,19 @@ const char kUsage[] =
     "of $CORVANTO_CONFIG or /etc/corvanto.conf. Exit status: 0 posted or nothing\r\n"
     "to post, 1 failed or left waiting, 2 a command line it does not take.\r\n";
 
-// The caller's line: every byte to the caller and every key passes here.
-CallerSession callerSession;
-
-bool Send(const std::string& bytes) { return callerSession.Send(bytes); }
-
 // Takes the caller on the socket `handle` when it is one here; the
 // standard streams stay otherwise. A handle on the command line is the
 // sysop's word: it is used even while the standard input is a terminal, and
 // one that cannot be used is logged. DOOR32.SYS names a handle on every
 // host, and most of them give the caller on the standard streams all the
 // same, so a handle of its that is not used is no news.
-void TakeCallerSocket(std::uint64_t handle, bool fromCommandLine) {
+void TakeCallerSocket(CallerSession& line, std::uint64_t handle, bool fromCommandLine) {
   const std::string which =
       std::string(fromCommandLine ? "--socket " : "DOOR32.SYS's socket ") + std::to_string(handle);
   const CallerSocketUse use = UseCallerSocket(handle, fromCommandLine);
   if (use == CallerSocketUse::Socket) {
     // Nothing was sent yet: the line starts anew as telnet.
-    callerSession = CallerSession(callerSession.idleSeconds(), true);
+    line = CallerSession(line.idleSeconds(), true);
     LogLine("the caller is on " + which + ", spoken to as telnet");
   } else if (fromCommandLine) {
     LogLine(which +
@@ -143,35 +138,36 @@ std::string IdleText(int seconds) {
 // One key from the caller within the idle time. A while before the time
 // is up (a minute, or half a limit under two minutes) the caller is told
 // what comes, with a bell, and the line typed so far shown again.
-CallerRead ReadKeyBeforeIdleLimit(ArticleEditor& editor, int idleSeconds, bool& open, char& key) {
+CallerRead ReadKeyBeforeIdleLimit(CallerSession& line, ArticleEditor& editor, int idleSeconds,
+                                  bool& open, char& key) {
   if (!open) return CallerRead::Closed;
   const int warnedBefore = std::min(60, idleSeconds / 2);
-  const CallerRead read = callerSession.ReadKey((idleSeconds - warnedBefore) * 1000, key);
+  const CallerRead read = line.ReadKey((idleSeconds - warnedBefore) * 1000, key);
   if (read != CallerRead::TimedOut || warnedBefore == 0) return read;
-  open = Send(
+  open = line.Send(
       editor.Notice("\a" + std::string("No key for ") + IdleText(idleSeconds - warnedBefore) +
                     ": nothing is posted if none comes within " + IdleText(warnedBefore) + "."));
   if (!open) return CallerRead::Closed;
-  return callerSession.ReadKey(warnedBefore * 1000, key);
+  return line.ReadKey(warnedBefore * 1000, key);
 }
 
 // The caller's line, open with its character set settled (once, at the
 // first call); false when the caller is gone.
-bool OpenLine(const PostOptions& options) {
-  if (!callerSession.Open()) return false;
-  callerSession.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
-  return !callerSession.gone();
+bool OpenLine(CallerSession& line, const PostOptions& options) {
+  if (!line.Open()) return false;
+  line.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
+  return !line.gone();
 }
 
 // Asks the caller for the article (or, with AskName::Only, the name alone);
 // false when nothing is to be posted, after telling the caller why.
-bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
+bool AskForArticle(CallerSession& line, ArticleEditor& editor, const PostOptions& options) {
   const int idleSeconds = options.idleSeconds;
-  bool open = OpenLine(options) && Send(editor.Start());
+  bool open = OpenLine(line, options) && line.Send(editor.Start());
   std::string ending;
   while (editor.outcome() == EditorOutcome::Editing) {
     char key = 0;
-    const CallerRead read = ReadKeyBeforeIdleLimit(editor, idleSeconds, open, key);
+    const CallerRead read = ReadKeyBeforeIdleLimit(line, editor, idleSeconds, open, key);
     if (read == CallerRead::Closed) {
       LogLine(open ? "the caller hung up: nothing was posted"
                    : "the caller took nothing for " + IdleText(idleSeconds) +
@@ -185,14 +181,14 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
       ending = "No key for " + IdleText(idleSeconds) + ": nothing was posted.";
       break;
     }
-    open = Send(editor.Take(key));
+    open = line.Send(editor.Take(key));
   }
-  callerSession.Close();
+  line.Close();
   if (editor.outcome() == EditorOutcome::Aborted) ending = "Cancelled: nothing was posted.";
   if (editor.outcome() == EditorOutcome::NoSubject) ending = "No subject: nothing was posted.";
   if (editor.outcome() == EditorOutcome::NoName) ending = "No name: nothing was posted.";
   if (!ending.empty()) {
-    Send(kLineEnd + ending + kLineEnd);
+    line.Send(kLineEnd + ending + kLineEnd);
     return false;
   }
   return true;
@@ -235,7 +231,8 @@ std::string DoorProgram(const PostOptions& options, const std::string& programDi
 // Everything that can fail before the caller has typed a word is checked
 // first, so nobody writes an article that cannot be posted; a set-up that
 // cannot serve refuses the post.
-PostSetup PrepareSetup(const PostOptions& options, const std::string& programDirectory) {
+PostSetup PrepareSetup(CallerSession& line, const PostOptions& options,
+                       const std::string& programDirectory) {
   const std::string startDirectory = CurrentDirectory();
   if (startDirectory.empty()) RefusePost("the current directory cannot be read");
   PostSetup setup;
@@ -249,7 +246,7 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
   }
   const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
   const std::optional<std::uint64_t> handle = dropFile ? TelnetHandleOf(*dropFile) : std::nullopt;
-  if (handle && !options.socket) TakeCallerSocket(*handle, false);
+  if (handle && !options.socket) TakeCallerSocket(line, *handle, false);
   setup.callerName = dropFile ? FittedCallerName(CallerNameOf(*dropFile, options.poster)) : "";
   const std::optional<int> dropFileRows = dropFile ? ScreenRowsOf(*dropFile) : std::nullopt;
   setup.screenRows = options.screenRows.value_or(dropFileRows.value_or(kScreenRows));
@@ -283,17 +280,17 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
 // Posts the waiting room up to this caller's article, tells the caller what
 // became of it, and only then posts what waits after it (as far as no
 // other node's run holds the next entry: that run goes on from there).
-int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
-  Send(kLineEnd + "Posting the article..." + kLineEnd);
+int PostSaved(CallerSession& line, const PostSetup& setup, WaitingClaim& claim) {
+  line.Send(kLineEnd + "Posting the article..." + kLineEnd);
   // The doors' own screens (banner, status row) are the sysop's: they go
   // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
-  Send(kLineEnd +
-       (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
-        : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
-                             : "The article is saved and will be posted later.") +
-       kLineEnd);
+  line.Send(kLineEnd +
+            (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
+             : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
+                                  : "The article is saved and will be posted later.") +
+            kLineEnd);
   int posted = result.posted;
   // A set-aside article stops nothing: the later ones go on as well.
   if ((result.ownPosted || result.ownSetAside) && !HostStopRequested()) {
@@ -536,9 +533,10 @@ PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments) {
 namespace {
 
 // One article from the caller, saved and posted; the run's exit status.
-int PostArticle(const PostSetup& setup, const PostOptions& options, const std::string& knownName) {
+int PostArticle(CallerSession& line, const PostSetup& setup, const PostOptions& options,
+                const std::string& knownName) {
   ArticleEditor editor(knownName.empty() ? AskName::Yes : AskName::No);
-  if (!AskForArticle(editor, options)) return 0;
+  if (!AskForArticle(line, editor, options)) return 0;
   const std::string callerName = knownName.empty() ? editor.name() : knownName;
   // The caller's /S is taken: before anything else the article is saved,
   // so that whatever happens from here on it is posted once.
@@ -548,36 +546,37 @@ int PostArticle(const PostSetup& setup, const PostOptions& options, const std::s
   if (fault != FileFault::None) {
     LogLine("the article by " + CallerTextForLog(article.poster) + " could not be saved in " +
             ShownFileName(setup.room) + ": " + FileFaultMessage(fault) + "; nothing was posted");
-    Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
+    line.Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
     return 1;
   }
   LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
-  return PostSaved(setup, claim);
+  return PostSaved(line, setup, claim);
 }
 
 // The line that tells the caller why the call ends without a choice of
 // theirs: no key for the idle time, the host's stop, or the line closed.
-std::string EndingOf(CallerRead read) {
-  if (read == CallerRead::TimedOut) return "No key for " + IdleText(callerSession.idleSeconds());
+std::string EndingOf(const CallerSession& line, CallerRead read) {
+  if (read == CallerRead::TimedOut) return "No key for " + IdleText(line.idleSeconds());
   return HostStopRequested() ? "Stopped by the host" : "The line was closed";
 }
 
 // Shows the news; false when the caller is gone or idle, after telling why.
 // The screen is --rows high, else as the telnet client reported its window,
 // else `screenRows` (the drop file's or the usual).
-bool ReadNews(const PostOptions& options, const BulletinNames& board, int screenRows) {
-  if (!OpenLine(options)) return false;
-  if (!options.screenRows) screenRows = callerSession.windowRows().value_or(screenRows);
+bool ReadNews(CallerSession& line, const PostOptions& options, const BulletinNames& board,
+              int screenRows) {
+  if (!OpenLine(line, options)) return false;
+  if (!options.screenRows) screenRows = line.windowRows().value_or(screenRows);
   const Bulletin shown = options.ascii ? Bulletin::Ascii : Bulletin::Ansi;
   // The menu clears the screen after the news, so its last screen waits.
-  const ReadingEnd end =
-      ShowNews(callerSession, board, shown, NewsPaging{screenRows, options.menu});
+  const ReadingEnd end = ShowNews(line, board, shown, NewsPaging{screenRows, options.menu});
   if (options.menu && (end == ReadingEnd::Shown || end == ReadingEnd::Stopped)) {
-    Send(shown == Bulletin::Ansi ? "\x1B[2J\x1B[H" : "\x0C");
+    line.Send(shown == Bulletin::Ansi ? "\x1B[2J\x1B[H" : "\x0C");
   }
   const std::string text = ReadingEndText(end);
-  if (!text.empty()) Send(kLineEnd + text + kLineEnd);
-  if (end == ReadingEnd::Idle) Send(kLineEnd + EndingOf(CallerRead::TimedOut) + "." + kLineEnd);
+  if (!text.empty()) line.Send(kLineEnd + text + kLineEnd);
+  if (end == ReadingEnd::Idle)
+    line.Send(kLineEnd + EndingOf(line, CallerRead::TimedOut) + "." + kLineEnd);
   return end != ReadingEnd::HungUp && end != ReadingEnd::Idle;
 }
 
@@ -591,22 +590,22 @@ const char kMenu[] =
 
 // The caller's choice at the menu: 'P', 'R' or 'L' (also for a caller who
 // is gone or idle).
-char MenuChoice(const PostOptions& options) {
-  if (!OpenLine(options) || !Send(kMenu)) return 'L';
+char MenuChoice(CallerSession& line, const PostOptions& options) {
+  if (!OpenLine(line, options) || !line.Send(kMenu)) return 'L';
   for (;;) {
     char key = 0;
-    const CallerRead read = callerSession.ReadKey(key);
+    const CallerRead read = line.ReadKey(key);
     if (read != CallerRead::Byte) {
       if (read == CallerRead::TimedOut) {
-        LogLine("no key for " + IdleText(callerSession.idleSeconds()) + " at the menu");
+        LogLine("no key for " + IdleText(line.idleSeconds()) + " at the menu");
       }
-      Send(kLineEnd + EndingOf(read) + "." + kLineEnd);
+      line.Send(kLineEnd + EndingOf(line, read) + "." + kLineEnd);
       return 'L';
     }
     const char choice = AsciiUpper(key);
     if (choice == 'Q') return 'L';
     if (choice == 'P' || choice == 'R' || choice == 'L') {
-      Send(std::string(1, choice) + kLineEnd);
+      line.Send(std::string(1, choice) + kLineEnd);
       return choice;
     }
   }
@@ -615,26 +614,26 @@ char MenuChoice(const PostOptions& options) {
 // A board of its own: the caller is named once, then posts and reads the
 // news as often as wanted. The exit status is that of the last post whose
 // article was left waiting, else 0.
-int RunMenu(const PostSetup& setup, const PostOptions& options) {
+int RunMenu(CallerSession& line, const PostSetup& setup, const PostOptions& options) {
   std::string name = setup.callerName;
   if (name.empty()) {
     ArticleEditor editor(AskName::Only);
-    if (!AskForArticle(editor, options)) return 0;
+    if (!AskForArticle(line, editor, options)) return 0;
     name = editor.name();
   }
   int status = 0;
   for (;;) {
-    const char choice = MenuChoice(options);
+    const char choice = MenuChoice(line, options);
     if (choice == 'L') break;
-    if (choice == 'R' && !ReadNews(options, setup.board, setup.screenRows)) break;
+    if (choice == 'R' && !ReadNews(line, options, setup.board, setup.screenRows)) break;
     if (choice == 'P') {
-      const int posted = PostArticle(setup, options, name);
+      const int posted = PostArticle(line, setup, options, name);
       if (posted != 0) status = posted;
       if (HostStopRequested()) break;
     }
   }
-  callerSession.Close();
-  Send(kLineEnd + "Goodbye." + kLineEnd);
+  line.Close();
+  line.Send(kLineEnd + "Goodbye." + kLineEnd);
   return status;
 }
 
@@ -666,17 +665,18 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   const PostOptionsReading parsed = ParsePostOptions(arguments);
   if (!parsed.options) {
     LogLine("refused: " + parsed.error);
-    Send("corvanto-post: " + parsed.error + kLineEnd + kUsage);
+    CallerSession().Send("corvanto-post: " + parsed.error + kLineEnd + kUsage);
     return 2;
   }
   const PostOptions& options = *parsed.options;
-  callerSession = CallerSession(options.idleSeconds, options.telnet);
+  // The caller's line: every byte to the caller and every key passes here.
+  CallerSession line(options.idleSeconds, options.telnet);
   if (options.version) {
-    Send(std::string("corvanto-post ") + kProgramVersion + "\n");
+    line.Send(std::string("corvanto-post ") + kProgramVersion + "\n");
     return 0;
   }
   if (options.help) {
-    Send(kUsage);
+    line.Send(kUsage);
     return 0;
   }
   SetLogProgram("corvanto-post");
@@ -686,22 +686,22 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   if (RunsAsRoot()) HoldLogFile();
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
   KeepLogOffCallersLine();
-  if (options.socket) TakeCallerSocket(*options.socket, true);
+  if (options.socket) TakeCallerSocket(line, *options.socket, true);
   const PostOptions configured = WithConfiguredTextfiles(options);
   TakeBoardUser(configured, options.read ? std::string() : DoorProgram(options, programDirectory));
   if (options.read) {
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =
         BuildRunSettings(CommandTailOf(DoorTailOf(configured.doorArguments)));
-    (void)ReadNews(options, NamesOf(settings.textfilesDir, settings.filePrefix),
+    (void)ReadNews(line, options, NamesOf(settings.textfilesDir, settings.filePrefix),
                    options.screenRows.value_or(kScreenRows));
-    callerSession.Close();
+    line.Close();
     return 0;
   }
-  const PostSetup setup = PrepareSetup(configured, programDirectory);
+  const PostSetup setup = PrepareSetup(line, configured, programDirectory);
 
-  if (options.menu) return RunMenu(setup, options);
-  return PostArticle(setup, options, setup.callerName);
+  if (options.menu) return RunMenu(line, setup, options);
+  return PostArticle(line, setup, options, setup.callerName);
 }
 
 }  // namespace corvanto
