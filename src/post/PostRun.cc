@@ -231,12 +231,11 @@ std::string DoorProgram(const PostOptions& options, const std::string& programDi
 // Everything that can fail before the caller has typed a word is checked
 // first, so nobody writes an article that cannot be posted; a set-up that
 // cannot serve refuses the post.
-PostSetup PrepareSetup(CallerSession& line, const PostOptions& options,
-                       const std::string& programDirectory) {
+PostSetup PrepareSetup(CallerSession& line, const PostOptions& options, const PostStart& start) {
   const std::string startDirectory = CurrentDirectory();
   if (startDirectory.empty()) RefusePost("the current directory cannot be read");
   PostSetup setup;
-  setup.door = DoorProgram(options, programDirectory);
+  setup.door = DoorProgram(options, start.programDirectory);
   // What an older version left in the node directory never stands in for
   // the host's drop file.
   RemoveOwnStaleFiles(startDirectory);
@@ -251,7 +250,8 @@ PostSetup PrepareSetup(CallerSession& line, const PostOptions& options,
   const std::optional<int> dropFileRows = dropFile ? ScreenRowsOf(*dropFile) : std::nullopt;
   setup.screenRows = options.screenRows.value_or(dropFileRows.value_or(kScreenRows));
   setup.tail = DoorTailOf(options.doorArguments);
-  CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
+  CheckPostCanSucceed(PostPlan{
+      setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}, start.commandLineLength});
   setup.door = AbsoluteName(setup.door);
   PlaceWaitingRoom(setup);
   return setup;
@@ -661,7 +661,7 @@ void TakeBoardUser(const PostOptions& configured, const std::string& door) {
 
 }  // namespace
 
-int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
+int RunPost(const std::vector<std::string>& arguments, const PostStart& start) {
   const PostOptionsReading parsed = ParsePostOptions(arguments);
   if (!parsed.options) {
     LogLine("refused: " + parsed.error);
@@ -688,7 +688,8 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   KeepLogOffCallersLine();
   if (options.socket) TakeCallerSocket(line, *options.socket, true);
   const PostOptions configured = WithConfiguredTextfiles(options);
-  TakeBoardUser(configured, options.read ? std::string() : DoorProgram(options, programDirectory));
+  TakeBoardUser(configured,
+                options.read ? std::string() : DoorProgram(options, start.programDirectory));
   if (options.read) {
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =
@@ -698,7 +699,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     line.Close();
     return 0;
   }
-  const PostSetup setup = PrepareSetup(line, configured, programDirectory);
+  const PostSetup setup = PrepareSetup(line, configured, start);
 
   if (options.menu) return RunMenu(line, setup, options);
   return PostArticle(line, setup, options, setup.callerName);

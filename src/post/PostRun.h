@@ -66,6 +66,13 @@ struct PostOptionsReading {
 /// "HELP" is refused.
 PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments);
 
+/// How corvanto-post was started, as its main finds it.
+struct PostStart {
+  std::string programDirectory;       // the directory that holds corvanto-post
+  std::size_t commandLineLength = 0;  // of the command line the host started it with, told
+                                      // where the host seems to have cut it
+};
+
 /// The whole run of corvanto-post over its arguments (without the program's
 /// name): reads the drop file, takes the caller on the socket that the
 /// command line or DOOR32.SYS names when it is one (UseCallerSocket, with
@@ -82,9 +89,9 @@ PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments);
 /// error. A set-up that cannot serve a post ends the run through the
 /// failure stop before the caller is asked anything (status 1); so does an
 /// article that could not be saved.
-/// `programDirectory` holds corvanto-post itself: the door is looked for
-/// there.
-int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory);
+/// `start.programDirectory` holds corvanto-post itself: the door is looked
+/// for there.
+int RunPost(const std::vector<std::string>& arguments, const PostStart& start);
 
 /// The DORINFO1.DEF that makes the door post under `callerName`: twelve
 /// CR LF lines, the name split at its first blank onto lines 7 and 8.
