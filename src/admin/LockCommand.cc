@@ -88,14 +88,12 @@ int RunLockCommand(const BulletinNames& names, const std::vector<std::string>& w
 }
 
 void RefuseUnsharedLocks(const BulletinNames& names) {
-  FileFault fault = FileFault::None;
-  const std::string problem = BoardLockProblem(names, MissingLock::Leave, fault);
+  const std::string problem = BoardLockProblem(names, MissingLock::Leave).problem;
   if (!problem.empty()) StopAdmin(problem + "; nothing was changed");
 }
 
 std::vector<std::string> LockFindings(const BulletinNames& names) {
-  FileFault fault = FileFault::None;
-  const std::string problem = BoardLockProblem(names, MissingLock::Leave, fault);
+  const std::string problem = BoardLockProblem(names, MissingLock::Leave).problem;
   if (problem.empty()) return {};
   return {problem};
 }

@@ -1,5 +1,7 @@
 #include "input/BoardLocks.h"
 
+#include <utility>
+
 #include "input/BoardSettings.h"
 #include "platform/Clock.h"
 
@@ -43,26 +45,24 @@ std::string LockFailureProblem(const BulletinNames& names) {
          kSharedLockPlaces;
 }
 
-std::string BoardLockProblem(const BulletinNames& names, MissingLock missing,
-                             FileFault& lockFault) {
-  lockFault = FileFault::None;
+BoardLockCheck BoardLockProblem(const BulletinNames& names, MissingLock missing) {
   std::string problem = LockReachProblem(names, ConfiguredOneMachine());
-  if (!problem.empty()) return problem;
+  if (!problem.empty()) return {std::move(problem)};
   FileServices& files = CurrentFileServices();
   FileStatus status;
   if (missing == MissingLock::Leave &&
       (files.Status(names.lock.bytes(), status) != FileFault::None ||
        status.kind != EntryKind::File)) {
-    return "";
+    return {};
   }
   FileHandle handle;
-  lockFault = files.Lock(names.lock.bytes(), 0, handle);
+  const FileFault lockFault = files.Lock(names.lock.bytes(), 0, handle);
   if (lockFault == FileFault::None) {
     (void)files.Unlock(handle);
-    return "";
+    return {};
   }
-  if (lockFault == FileFault::LocksUnavailable) return LockFailureProblem(names);
-  return "";
+  if (lockFault == FileFault::LocksUnavailable) return {LockFailureProblem(names), lockFault};
+  return {"", lockFault};
 }
 
 FileFault OpenBulletinToRead(const BulletinNames& names, const std::string& name,

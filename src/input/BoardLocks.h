@@ -28,10 +28,14 @@ enum class MissingLock { Make, Leave };
 /// LockReachProblem with the board's setting read as the programs read it
 /// (ConfiguredOneMachine), then a try of the lock itself (let go at once;
 /// another run's lock is no problem; a missing lock file is made, or with
-/// MissingLock::Leave not tried): the first problem met, or empty.
-/// `lockFault` gets the fault of the try, for the caller's own message of a
-/// fault other than LocksUnavailable.
-std::string BoardLockProblem(const BulletinNames& names, MissingLock missing, FileFault& lockFault);
+/// MissingLock::Leave not tried): the first problem met, or empty, with
+/// the fault of the try, for the caller's own message of a fault other than
+/// LocksUnavailable.
+struct BoardLockCheck {
+  std::string problem;                    // empty: none
+  FileFault lockFault = FileFault::None;  // of the try; None where it was not made
+};
+BoardLockCheck BoardLockProblem(const BulletinNames& names, MissingLock missing);
 
 /// Opens the bulletin `name` of the board `names` for reading outside the
 /// lock. Where another node is renaming a new bulletin over it, a network

@@ -252,9 +252,9 @@ void CheckReplaceable(const BulletinNames& names, const std::string& bulletin) {
 // once; a lock that another node holds right now is no failure. A file
 // system whose locks do not reach the other machines, or fail, is refused.
 void CheckLock(const BulletinNames& names) {
-  FileFault fault = FileFault::None;
-  const std::string problem = BoardLockProblem(names, MissingLock::Make, fault);
-  if (!problem.empty()) RefusePost(problem);
+  const BoardLockCheck check = BoardLockProblem(names, MissingLock::Make);
+  if (!check.problem.empty()) RefusePost(check.problem);
+  const FileFault fault = check.lockFault;
   if (fault == FileFault::None) return;
   FileStatus status;
   if (fault == FileFault::PermissionDenied &&
