@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "doorline/WaitingTail.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kSequenceLimit = 10000;
 const char kInfoTemporaryName[] = "WAITING.TMP";
+// The end of the temporary names STATE.INF is written under (STATE.INF.*.TMP).
+constexpr std::string_view kStateTemporaryEnd = ".TMP";
 
 struct OutcomeWord {
   EntryOutcome outcome;
@@ -239,8 +242,8 @@ FileFault WriteEntryState(const WaitingClaim& claim, EntryOutcome outcome, const
   const std::string directory = claim.Directory();
   FileHandle handle;
   std::string temporary;
-  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".", ".TMP",
-                                         handle, temporary);
+  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".",
+                                         std::string(kStateTemporaryEnd), handle, temporary);
   if (fault != FileFault::None) return fault;
   fault = Files().Write(handle, text.data(), text.size());
   if (durable && fault == FileFault::None) fault = Files().FlushToDisk(handle);
@@ -395,9 +398,9 @@ EntryContent CheckedEntry(const WaitingClaim& claim, WaitingArticle& article) {
 // takes away.
 bool IsEntryFileName(const std::string& name) {
   const std::string stateTemporary = std::string(kWaitingStateName) + ".";
-  if (name.size() > stateTemporary.size() + 4 &&
+  if (name.size() > stateTemporary.size() + kStateTemporaryEnd.size() &&
       SameDosName(name.substr(0, stateTemporary.size()), stateTemporary) &&
-      SameDosName(name.substr(name.size() - 4), ".TMP")) {
+      SameDosName(name.substr(name.size() - kStateTemporaryEnd.size()), kStateTemporaryEnd)) {
     return true;
   }
   for (const std::string& own : {kAnswerFileName.bytes(), kDropFileName.bytes(),

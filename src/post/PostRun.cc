@@ -307,8 +307,18 @@ int PostSaved(CallerSession& line, const PostSetup& setup, WaitingClaim& claim) 
 
 std::string DorInfoFor(const std::string& callerName) {
   const auto [first, last] = SplitName(callerName);
-  const std::string lines[] = {
-      "CORVANTO-POST", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", first, last, "", "1", "0", "60"};
+  const std::string lines[] = {std::string(kOwnDorInfoMark),
+                               "SYSOP",
+                               "",
+                               "COM0",
+                               "0 BAUD,N,8,1",
+                               "0",
+                               first,
+                               last,
+                               "",
+                               "1",
+                               "0",
+                               "60"};
   std::string file;
   for (const std::string& line : lines) file += line + kLineEnd;
   return file;
@@ -571,7 +581,7 @@ bool ReadNews(CallerSession& line, const PostOptions& options, const BulletinNam
   // The menu clears the screen after the news, so its last screen waits.
   const ReadingEnd end = ShowNews(line, board, shown, NewsPaging{screenRows, options.menu});
   if (options.menu && (end == ReadingEnd::Shown || end == ReadingEnd::Stopped)) {
-    line.Send(shown == Bulletin::Ansi ? "\x1B[2J\x1B[H" : "\x0C");
+    line.Send(ClearScreenCode(shown));
   }
   const std::string text = ReadingEndText(end);
   if (!text.empty()) line.Send(kLineEnd + text + kLineEnd);
