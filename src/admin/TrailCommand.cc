@@ -20,7 +20,7 @@ std::string Quoted(const std::string& cp437) { return "\"" + ShownText(cp437) + 
 
 }  // namespace
 
-int RunTrailCommand(const BulletinNames& place, const std::vector<std::string>& words) {
+int RunTrailCommand(const BoardPlace& place, const std::vector<std::string>& words) {
   bool refusedOnly = false;
   std::size_t last = 0;
   for (std::size_t at = 0; at < words.size(); ++at) {
@@ -38,7 +38,7 @@ int RunTrailCommand(const BulletinNames& place, const std::vector<std::string>& 
   }
   std::vector<TrailEntry> entries;
   if (const FileFault fault = ReadTrail(place, entries); fault != FileFault::None) {
-    StopAdmin(ShownName(TrailNameOf(place)) + ": " + FileFaultMessage(fault));
+    StopAdmin(place.Shown(TrailNameOf(place)) + ": " + FileFaultMessage(fault));
   }
   if (refusedOnly) {
     std::erase_if(entries, [](const TrailEntry& entry) { return entry.kind != kTrailRefused; });
@@ -48,7 +48,7 @@ int RunTrailCommand(const BulletinNames& place, const std::vector<std::string>& 
   }
   if (entries.empty()) {
     Print(std::string(refusedOnly ? "no caller was refused" : "no post or refusal") + " in " +
-          ShownName(TrailNameOf(place)) + "\n");
+          place.Shown(TrailNameOf(place)) + "\n");
     return 0;
   }
   std::string out;
@@ -64,13 +64,12 @@ int RunTrailCommand(const BulletinNames& place, const std::vector<std::string>& 
   return 0;
 }
 
-std::vector<std::string> RulesFindings(const BulletinNames& place) {
+std::vector<std::string> RulesFindings(const BoardPlace& place) {
   PostingRules rules;
-  std::string problem;
-  if (ReadPostingRules(place.stem.bytes() + std::string(kRulesExtension), rules, problem)) {
-    return {};
-  }
-  return {problem + ": no caller can post until it is mended"};
+  const std::optional<std::string> problem =
+      ReadPostingRules(place.stem.bytes() + std::string(kRulesExtension), rules);
+  if (!problem) return {};
+  return {*problem + ": no caller can post until it is mended"};
 }
 
 }  // namespace corvanto

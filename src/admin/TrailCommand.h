@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/BulletinNames.h"
+#include "admin/AdminBoard.h"
 
 namespace corvanto {
 
@@ -13,12 +13,12 @@ namespace corvanto {
 /// --refused lists the refusals alone; --last N the newest N. A board
 /// without a trail says so. Stops through the tool's stop when the trail
 /// cannot be read.
-int RunTrailCommand(const BulletinNames& place, const std::vector<std::string>& words);
+int RunTrailCommand(const BoardPlace& place, const std::vector<std::string>& words);
 
 /// What `check` tells of the board's rules file (kRulesExtension): why it
 /// cannot be read, or which line is no rule, with "no caller can post" as
 /// corvanto-post then refuses every post; nothing where it reads or is
 /// missing.
-std::vector<std::string> RulesFindings(const BulletinNames& place);
+std::vector<std::string> RulesFindings(const BoardPlace& place);
 
 }  // namespace corvanto

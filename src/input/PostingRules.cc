@@ -72,43 +72,39 @@ std::vector<std::string> PostingRuleNames() {
           kProxyRule,        kPerCallRule, kPerDayRule, kKeptRule};
 }
 
-bool AddPostingRule(PostingRules& rules, std::string_view name, const std::string& value,
-                    std::string& problem) {
+std::optional<std::string> AddPostingRule(PostingRules& rules, std::string_view name,
+                                          const std::string& value) {
   const std::string rule(name);
   if (rule == kMinimumLevelRule || rule == kPerCallRule || rule == kPerDayRule ||
       rule == kKeptRule) {
     const bool level = rule == kMinimumLevelRule;
     const std::optional<int> number = RuleNumber(value, level ? 0 : 1);
     if (!number) {
-      problem = rule + " takes a number from " + (level ? "0" : "1") + " to 65535, not " + value;
-      return false;
+      return rule + " takes a number from " + (level ? "0" : "1") + " to 65535, not " + value;
     }
     if (level) Tighten(rules.minimumLevel, *number, true);
     if (rule == kPerCallRule) Tighten(rules.perCall, *number, false);
     if (rule == kPerDayRule) Tighten(rules.perDay, *number, false);
     if (rule == kKeptRule) Tighten(rules.keptPerPoster, *number, false);
-    return true;
+    return std::nullopt;
   }
   if (rule == kReserveRule || rule == kBanRule) {
     if (NameKey(value).empty() || value.size() > kRuleNameLimit) {
-      problem = rule + " takes a caller's name of 1 to 50 characters";
-      return false;
+      return rule + " takes a caller's name of 1 to 50 characters";
     }
     (rule == kReserveRule ? rules.reservedNames : rules.bannedNames).push_back(value);
-    return true;
+    return std::nullopt;
   }
   if (rule == kBanAddressRule || rule == kProxyRule) {
     const std::optional<AddressRange> range = RangeOf(value);
     if (!range) {
-      problem = rule + " takes a numeric address (192.0.2.7, 2001:db8::7) or a network " +
-                "(192.0.2.0/24), not " + value;
-      return false;
+      return rule + " takes a numeric address (192.0.2.7, 2001:db8::7) or a network " +
+             "(192.0.2.0/24), not " + value;
     }
     (rule == kBanAddressRule ? rules.bannedAddresses : rules.proxies).push_back(*range);
-    return true;
+    return std::nullopt;
   }
-  problem = "unknown rule " + rule;
-  return false;
+  return "unknown rule " + rule;
 }
 
 void CombineRules(PostingRules& rules, const PostingRules& more) {
@@ -125,21 +121,21 @@ void CombineRules(PostingRules& rules, const PostingRules& more) {
   add(rules.proxies, more.proxies);
 }
 
-bool ReadPostingRules(const std::string& name, PostingRules& rules, std::string& problem) {
-  std::string bytes;
-  problem.clear();
-  if (!ReadSettingsFile(name, false, bytes, problem)) return problem.empty();
+std::optional<std::string> ReadPostingRules(const std::string& name, PostingRules& rules) {
+  const SettingsBytes read = ReadSettingsFile(name, false);
+  if (!read.bytes) {
+    if (read.problem.empty()) return std::nullopt;
+    return read.problem;
+  }
   const std::string shown = NativeFileName(name);
-  const std::optional<std::vector<SettingLine>> lines =
-      ReadSettingLines(bytes, shown, PostingRuleNames(), problem);
-  if (!lines) return false;
-  for (const SettingLine& line : *lines) {
-    if (!AddPostingRule(rules, line.name, line.value, problem)) {
-      problem = line.where + ": " + problem;
-      return false;
+  const SettingLines lines = ReadSettingLines(*read.bytes, shown, PostingRuleNames());
+  if (!lines.lines) return lines.problem;
+  for (const SettingLine& line : *lines.lines) {
+    if (const std::optional<std::string> problem = AddPostingRule(rules, line.name, line.value)) {
+      return line.where + ": " + *problem;
     }
   }
-  return true;
+  return std::nullopt;
 }
 
 bool SameCallerName(std::string_view one, std::string_view other) {
@@ -184,16 +180,15 @@ bool IsPort(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> ProxiedAddress(std::string_view line, std::string& problem) {
-  problem = "no PROXY line (PROXY TCP4|TCP6 SOURCE DESTINATION SPORT DPORT)";
-  if (line.size() > kProxyLineLimit || !line.ends_with("\r\n")) return std::nullopt;
+ProxyLine ProxiedAddress(std::string_view line) {
+  const std::string notOne = "no PROXY line (PROXY TCP4|TCP6 SOURCE DESTINATION SPORT DPORT)";
+  if (line.size() > kProxyLineLimit || !line.ends_with("\r\n")) return {std::nullopt, notOne};
   const std::vector<std::string_view> fields = Fields(line.substr(0, line.size() - 2));
   if (fields.size() >= 2 && fields[0] == "PROXY" && fields[1] == "UNKNOWN") {
-    problem = "PROXY UNKNOWN: it does not know the caller's address";
-    return std::nullopt;
+    return {std::nullopt, "PROXY UNKNOWN: it does not know the caller's address"};
   }
   if (fields.size() != 6 || fields[0] != "PROXY" || (fields[1] != "TCP4" && fields[1] != "TCP6")) {
-    return std::nullopt;
+    return {std::nullopt, notOne};
   }
   const std::optional<AddressBytes> source = ParseAddress(fields[2]);
   const std::optional<AddressBytes> destination = ParseAddress(fields[3]);
@@ -204,11 +199,9 @@ std::optional<std::string> ProxiedAddress(std::string_view line, std::string& pr
   };
   if (!source || !destination || !ofFamily(fields[2]) || !ofFamily(fields[3]) ||
       !IsPort(fields[4]) || !IsPort(fields[5])) {
-    problem = "a PROXY line that does not read as one";
-    return std::nullopt;
+    return {std::nullopt, "a PROXY line that does not read as one"};
   }
-  problem.clear();
-  return AddressText(*source);
+  return {AddressText(*source), {}};
 }
 
 }  // namespace corvanto

@@ -52,12 +52,12 @@ struct PostingRules {
   std::optional<int> keptPerPoster;
 };
 
-/// Adds the rule `name` with `value` to `rules`; false with `problem` for a
-/// name that is none of them or a value it does not take (a number from 0
-/// to 65535, a level 0 to 65535; a limit per call or day from 1; a name of
-/// at most 50 characters; a numeric address, no host name).
-bool AddPostingRule(PostingRules& rules, std::string_view name, const std::string& value,
-                    std::string& problem);
+/// Adds the rule `name` with `value` to `rules`; nothing when it is taken,
+/// else why not: a name that is none of them or a value it does not take (a
+/// level from 0 to 65535; a limit per call, day or poster from 1 to 65535;
+/// a name of at most 50 characters; a numeric address, no host name).
+std::optional<std::string> AddPostingRule(PostingRules& rules, std::string_view name,
+                                          const std::string& value);
 
 /// Adds every rule of `more` to `rules`, as AddPostingRule would: the
 /// lists grow, and of two numbers the strictest holds.
@@ -65,10 +65,10 @@ void CombineRules(PostingRules& rules, const PostingRules& more);
 
 /// The board's rules file `name` (a DOS name) read into `rules`, as the
 /// settings file is read (ReadSettingLines), each line added by
-/// AddPostingRule. A missing file adds nothing. False with `problem` (the
-/// file, the line and what is wrong) when it cannot be read or holds a
-/// line that is no rule.
-bool ReadPostingRules(const std::string& name, PostingRules& rules, std::string& problem);
+/// AddPostingRule. A missing file adds nothing. Nothing when it reads, else
+/// why not (the file, the line and what is wrong): it cannot be read or
+/// holds a line that is no rule.
+std::optional<std::string> ReadPostingRules(const std::string& name, PostingRules& rules);
 
 /// True when two caller names are one name as a host matches them: ASCII
 /// letters without regard to case, blanks at both ends dropped, a run of
@@ -91,8 +91,12 @@ inline constexpr std::size_t kProxyLineLimit = 107;
 /// The caller's address that a PROXY protocol (version 1) line gives, as
 /// AddressText writes it: "PROXY TCP4 SOURCE DESTINATION SPORT DPORT" (or
 /// TCP6) ended by CR LF, each field one blank apart, the addresses numeric
-/// and of the protocol's family, the ports 0 to 65535. Nothing, with
-/// `problem`, for any other line ("PROXY UNKNOWN" among them).
-std::optional<std::string> ProxiedAddress(std::string_view line, std::string& problem);
+/// and of the protocol's family, the ports 0 to 65535. No address, with the
+/// problem, for any other line ("PROXY UNKNOWN" among them).
+struct ProxyLine {
+  std::optional<std::string> address;
+  std::string problem;  // what the line is instead; empty with an address
+};
+ProxyLine ProxiedAddress(std::string_view line);
 
 }  // namespace corvanto

@@ -34,10 +34,8 @@ std::string KnownList(const std::vector<std::string>& known) {
 
 }  // namespace
 
-std::optional<std::vector<SettingLine>> ReadSettingLines(std::string_view bytes,
-                                                         const std::string& shown,
-                                                         const std::vector<std::string>& known,
-                                                         std::string& problem) {
+SettingLines ReadSettingLines(std::string_view bytes, const std::string& shown,
+                              const std::vector<std::string>& known) {
   std::vector<SettingLine> lines;
   std::size_t number = 0;
   for (std::size_t at = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
@@ -50,22 +48,20 @@ std::optional<std::vector<SettingLine>> ReadSettingLines(std::string_view bytes,
     if (line.empty()) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      problem = where + ": not a setting (name = value)";
-      return std::nullopt;
+      return {std::nullopt, where + ": not a setting (name = value)"};
     }
     const std::string name(Trimmed(line.substr(0, equals)));
     const std::string value(Trimmed(line.substr(equals + 1)));
     if (std::find(known.begin(), known.end(), name) == known.end()) {
-      problem = where + ": unknown setting " + name + " (known: " + KnownList(known) + ")";
-      return std::nullopt;
+      return {std::nullopt,
+              where + ": unknown setting " + name + " (known: " + KnownList(known) + ")"};
     }
     if (value.empty()) {
-      problem = where + ": " + name + " has no value";
-      return std::nullopt;
+      return {std::nullopt, where + ": " + name + " has no value"};
     }
     lines.push_back(SettingLine{name, value, where});
   }
-  return lines;
+  return {std::move(lines), {}};
 }
 
 }  // namespace corvanto

@@ -20,10 +20,12 @@ struct SettingLine {
 /// start of a line or after a blank or tab begins a comment to the line's
 /// end (one inside a word, "/srv/bbs#2/", is part of it); lines left empty
 /// are skipped. A line without "=", a name not among `known` or an empty
-/// value gives nothing, with `problem` saying which line and what is wrong.
-std::optional<std::vector<SettingLine>> ReadSettingLines(std::string_view bytes,
-                                                         const std::string& shown,
-                                                         const std::vector<std::string>& known,
-                                                         std::string& problem);
+/// value gives no lines, with a problem saying which line and what is wrong.
+struct SettingLines {
+  std::optional<std::vector<SettingLine>> lines;  // nothing: `problem`
+  std::string problem;
+};
+SettingLines ReadSettingLines(std::string_view bytes, const std::string& shown,
+                              const std::vector<std::string>& known);
 
 }  // namespace corvanto

@@ -1,19 +1,21 @@
 #include "post/PostingGate.h"
 
 #include "bulletin/BulletinArticles.h"
+#include "input/PosterIdentity.h"
 #include "input/PostingTrail.h"
 #include "platform/CallerInput.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "post/DropFile.h"
 #include "post/PostStop.h"
 #include "textio/RunLog.h"
 
 namespace corvanto {
 namespace {
 
-// The names this program and the door post under when nobody is named,
-// and the name of the drop file this program writes: no caller types them.
-const char* const kOwnNames[] = {"SysOp", "CORVANTO-POST"};
+// The name this program and the door post under when nobody is named,
+// and the mark of the drop file this program wrote: no caller types them.
+const std::string kOwnNames[] = {kDefaultPosterName, std::string(kOwnDorInfoMark)};
 
 // How long a named proxy may take over each byte of its PROXY line.
 constexpr int kProxyByteMilliseconds = 5000;
@@ -58,27 +60,26 @@ void PostingGate::Open(const BulletinNames& board, const PostingRules& options,
   board_ = board;
   facts_ = facts;
   rules_ = PostingRules{};
-  std::string problem;
-  if (!ReadPostingRules(board.stem.bytes() + std::string(kRulesExtension), rules_, problem)) {
-    if (!readingOnly) RefusePost(problem);
-    LogLine(problem);
+  if (const std::optional<std::string> problem =
+          ReadPostingRules(board.stem.bytes() + std::string(kRulesExtension), rules_)) {
+    if (!readingOnly) RefusePost(*problem);
+    LogLine(*problem);
   }
   // The options tighten what the board's file sets.
   CombineRules(rules_, options);
   address_ = facts.peer;
   if (const std::optional<std::string> proxy = MatchingRange(rules_.proxies, facts.peer)) {
-    const std::string line = ReadProxyLine();
-    const std::optional<std::string> caller = ProxiedAddress(line, problem);
-    if (caller) {
-      address_ = *caller;
+    const ProxyLine line = ProxiedAddress(ReadProxyLine());
+    if (line.address) {
+      address_ = *line.address;
       LogLine("the caller comes through the proxy " + facts.peer + " from " + address_);
     } else {
-      proxyProblem_ = "the proxy " + facts.peer + " sent " + problem;
+      proxyProblem_ = "the proxy " + facts.peer + " sent " + line.problem;
     }
   }
 }
 
-std::string PostingGate::Refusal(const std::string& name, bool typed, GateCheck check) {
+std::string PostingGate::WhyRefused(const std::string& name, bool typed, GateCheck check) {
   std::string reason;
   const std::string line = Check(name, typed, check, reason);
   if (line.empty()) return "";

@@ -50,7 +50,7 @@ class PostingGate {
   /// refused then: the sysop's, this program's own, and the rules' list);
   /// `check` says whether the limits are asked about too. A refusal is
   /// logged and kept in the trail, with who and why.
-  std::string Refusal(const std::string& name, bool typed, GateCheck check = GateCheck::Post);
+  std::string WhyRefused(const std::string& name, bool typed, GateCheck check = GateCheck::Post);
 
   /// Counts the article `subject` saved under `name` for this call and
   /// keeps it in the trail; a trail that cannot be written is logged.

@@ -40,9 +40,8 @@ TEST(PostingRules, TakesEachRuleOrSaysWhatIsWrongWithIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = " + c.value);
     PostingRules rules;
-    std::string problem;
-    EXPECT_EQ(c.problem == nullptr, AddPostingRule(rules, c.name, c.value, problem));
-    EXPECT_EQ(c.problem ? c.problem : "", problem);
+    EXPECT_EQ(c.problem ? std::optional<std::string>(c.problem) : std::nullopt,
+              AddPostingRule(rules, c.name, c.value));
   }
 }
 
@@ -56,12 +55,11 @@ TEST(PostingRules, AnOptionTightensTheBoardsRulesAndNeverLoosensThem) {
             "ban = Spammer\r\n"
             "\r\n");
   PostingRules rules;
-  std::string problem;
-  ASSERT_TRUE(ReadPostingRules("NEWS.RULES", rules, problem)) << problem;
+  ASSERT_EQ(std::nullopt, ReadPostingRules("NEWS.RULES", rules));
   PostingRules options;
   for (const auto& [name, value] : {std::pair{"min-level", "10"}, std::pair{"posts-per-day", "5"},
                                     std::pair{"posts-per-call", "1"}, std::pair{"ban", "Troll"}}) {
-    ASSERT_TRUE(AddPostingRule(options, name, value, problem)) << problem;
+    ASSERT_EQ(std::nullopt, AddPostingRule(options, name, value));
   }
   CombineRules(rules, options);
   EXPECT_EQ(20, rules.minimumLevel);
@@ -89,16 +87,12 @@ TEST(PostingRules, AFileWithALineThatIsNoRuleIsToldByItsLine) {
     TempDir dir;
     dir.Write("RULES", c.bytes);
     PostingRules rules;
-    std::string problem;
-    EXPECT_FALSE(ReadPostingRules("RULES", rules, problem));
-    EXPECT_EQ(c.problem, problem);
+    EXPECT_EQ(c.problem, ReadPostingRules("RULES", rules));
   }
   // No file: no rules, and no problem.
   TempDir dir;
   PostingRules rules;
-  std::string problem;
-  EXPECT_TRUE(ReadPostingRules("NEWS.RULES", rules, problem));
-  EXPECT_EQ("", problem);
+  EXPECT_EQ(std::nullopt, ReadPostingRules("NEWS.RULES", rules));
 }
 
 TEST(SameCallerName, MatchesNamesAsAHostMatchesThem) {
@@ -151,8 +145,7 @@ TEST(MatchingRange, HoldsAnAddressInEitherFormAndANetworkByItsBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.range) + " holds " + c.address);
     PostingRules rules;
-    std::string problem;
-    ASSERT_TRUE(AddPostingRule(rules, kBanAddressRule, c.range, problem)) << problem;
+    ASSERT_EQ(std::nullopt, AddPostingRule(rules, kBanAddressRule, c.range));
     EXPECT_EQ(c.held, MatchingRange(rules.bannedAddresses, c.address).has_value());
   }
 }
@@ -179,10 +172,9 @@ TEST(ProxiedAddress, TakesTheSourceOfAWholePROXYLineAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    std::string problem;
-    const std::optional<std::string> address = ProxiedAddress(c.line, problem);
-    EXPECT_EQ(c.address ? std::optional<std::string>(c.address) : std::nullopt, address);
-    EXPECT_EQ(c.address == nullptr, !problem.empty());
+    const ProxyLine read = ProxiedAddress(c.line);
+    EXPECT_EQ(c.address ? std::optional<std::string>(c.address) : std::nullopt, read.address);
+    EXPECT_EQ(c.address == nullptr, !read.problem.empty());
   }
 }
 
