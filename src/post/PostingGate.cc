@@ -80,64 +80,61 @@ void PostingGate::Open(const BulletinNames& board, const PostingRules& options,
 }
 
 std::string PostingGate::WhyRefused(const std::string& name, bool typed, GateCheck check) {
-  std::string reason;
-  const std::string line = Check(name, typed, check, reason);
-  if (line.empty()) return "";
+  const std::optional<GateRefusal> refusal = Check(name, typed, check);
+  if (!refusal) return "";
   refused_ = true;
   const std::string from = address_.empty() ? facts_.node : address_;
   LogLine("refused " + (name.empty() ? std::string("a caller") : CallerTextForLog(name)) +
-          " from " + from + ": " + reason);
-  Record(kTrailRefused, name, reason);
-  return line;
+          " from " + from + ": " + refusal->reason);
+  Record(kTrailRefused, name, refusal->reason);
+  return refusal->told;
 }
 
-std::string PostingGate::Check(const std::string& name, bool typed, GateCheck check,
-                               std::string& reason) {
+std::optional<GateRefusal> PostingGate::Check(const std::string& name, bool typed,
+                                              GateCheck check) const {
   if (!proxyProblem_.empty()) {
-    reason = proxyProblem_;
-    return "News posting is not open to this line.";
+    return GateRefusal{"News posting is not open to this line.", proxyProblem_};
   }
   if (rules_.minimumLevel && *rules_.minimumLevel > 0 && facts_.dropFile) {
+    const std::string needed = std::to_string(*rules_.minimumLevel);
     if (!facts_.level) {
-      reason = "the drop file gives no security level, and posting needs " +
-               std::to_string(*rules_.minimumLevel);
-      return "Posting news needs a security level of " + std::to_string(*rules_.minimumLevel) +
-             "; the host gave none.";
+      return GateRefusal{
+          "Posting news needs a security level of " + needed + "; the host gave none.",
+          "the drop file gives no security level, and posting needs " + needed};
     }
     if (*facts_.level < static_cast<std::uint64_t>(*rules_.minimumLevel)) {
-      reason = "security level " + std::to_string(*facts_.level) + ", below the " +
-               std::to_string(*rules_.minimumLevel) + " that posting needs";
-      return "Posting news needs a security level of " + std::to_string(*rules_.minimumLevel) +
-             "; yours is " + std::to_string(*facts_.level) + ".";
+      const std::string level = std::to_string(*facts_.level);
+      return GateRefusal{
+          "Posting news needs a security level of " + needed + "; yours is " + level + ".",
+          "security level " + level + ", below the " + needed + " that posting needs"};
     }
   }
   if (const std::optional<std::string> range = MatchingRange(rules_.bannedAddresses, address_)) {
-    reason = "the address " + address_ + " is banned (" + *range + ")";
-    return "News posting is closed to callers from your address.";
+    return GateRefusal{"News posting is closed to callers from your address.",
+                       "the address " + address_ + " is banned (" + *range + ")"};
   }
   if (!name.empty()) {
     if (const std::optional<std::string> banned = MatchingName(rules_.bannedNames, name)) {
-      reason = "the name is banned (" + CallerTextForLog(*banned) + ")";
-      return "News posting is closed to this name.";
+      return GateRefusal{"News posting is closed to this name.",
+                         "the name is banned (" + CallerTextForLog(*banned) + ")"};
     }
     std::vector<std::string> reserved(std::begin(kOwnNames), std::end(kOwnNames));
     if (!facts_.sysopName.empty()) reserved.push_back(facts_.sysopName);
     reserved.insert(reserved.end(), rules_.reservedNames.begin(), rules_.reservedNames.end());
-    if (typed && MatchingName(reserved, name)) {
-      reason =
-          "the typed name is reserved (" + CallerTextForLog(*MatchingName(reserved, name)) + ")";
-      return "The name " + name + " is reserved: news cannot be posted under it.";
+    if (const std::optional<std::string> taken = MatchingName(reserved, name); typed && taken) {
+      return GateRefusal{"The name " + name + " is reserved: news cannot be posted under it.",
+                         "the typed name is reserved (" + CallerTextForLog(*taken) + ")"};
     }
   }
-  return check == GateCheck::Post ? CheckCounts(name, reason) : "";
+  if (check == GateCheck::Caller) return std::nullopt;
+  return CheckCounts(name);
 }
 
-std::string PostingGate::CheckCounts(const std::string& name, std::string& reason) {
+std::optional<GateRefusal> PostingGate::CheckCounts(const std::string& name) const {
   if (rules_.perCall && postedThisCall_ >= *rules_.perCall) {
-    reason =
-        Plural(postedThisCall_, "article") + " posted in this call, the most one call may post";
-    return "You have posted " + Plural(postedThisCall_, "article") +
-           " in this call, the most one call may post.";
+    const std::string posted = Plural(postedThisCall_, "article");
+    return GateRefusal{"You have posted " + posted + " in this call, the most one call may post.",
+                       posted + " posted in this call, the most one call may post"};
   }
   if (rules_.perDay && (!name.empty() || !address_.empty())) {
     std::vector<TrailEntry> entries;
@@ -149,20 +146,22 @@ std::string PostingGate::CheckCounts(const std::string& name, std::string& reaso
     const std::string today = TimeText(LocalTimeNow()).substr(0, 10);
     const int todayCount = PostsOnDay(entries, today, name, address_);
     if (todayCount >= *rules_.perDay) {
-      reason = Plural(todayCount, "article") + " posted today, the most one caller may post a day";
-      return "You have posted " + Plural(todayCount, "article") +
-             " today, the most one caller may post in a day.";
+      const std::string posted = Plural(todayCount, "article");
+      return GateRefusal{
+          "You have posted " + posted + " today, the most one caller may post in a day.",
+          posted + " posted today, the most one caller may post a day"};
     }
   }
   if (rules_.keptPerPoster && !name.empty()) {
     const int held = KeptArticlesOf(board_, name);
     if (held >= *rules_.keptPerPoster) {
-      reason = "holds " + std::to_string(held) + " of the kept articles, the most one poster may";
-      return "You hold " + Plural(held, "article") +
-             " of the news already, the most one poster may hold.";
+      return GateRefusal{
+          "You hold " + Plural(held, "article") +
+              " of the news already, the most one poster may hold.",
+          "holds " + std::to_string(held) + " of the kept articles, the most one poster may"};
     }
   }
-  return "";
+  return std::nullopt;
 }
 
 void PostingGate::RecordPost(const std::string& name, const std::string& subject) {

@@ -25,6 +25,13 @@ enum class GateCheck {
   Post,    // that, and whether one more article is within the limits
 };
 
+/// Why the board's rules refuse a caller: the line the caller reads, and the
+/// reason for the log and the trail.
+struct GateRefusal {
+  std::string told;
+  std::string reason;
+};
+
 /// The exit status of a run whose caller the board's rules refused.
 inline constexpr int kRefusedStatus = 3;
 
@@ -62,8 +69,8 @@ class PostingGate {
   const std::string& address() const { return address_; }
 
  private:
-  std::string Check(const std::string& name, bool typed, GateCheck check, std::string& reason);
-  std::string CheckCounts(const std::string& name, std::string& reason);
+  std::optional<GateRefusal> Check(const std::string& name, bool typed, GateCheck check) const;
+  std::optional<GateRefusal> CheckCounts(const std::string& name) const;
   void Record(const std::string& kind, const std::string& name, const std::string& detail);
 
   BulletinNames board_;
