@@ -1,6 +1,8 @@
 #include "input/BoardSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "platform/Files.h"
@@ -11,6 +13,10 @@ namespace {
 
 // A settings file is a few lines: anything larger is not one.
 constexpr std::size_t kSettingsLimit = 1 << 16;
+
+// Every name a settings line may have.
+constexpr std::string_view kKnownSettings[] = {kTextfilesSetting, kMachinesSetting, kHoldSetting,
+                                               kNotifySetting};
 
 // What the settings file's editor may put before its first line.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -95,10 +101,13 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
     }
     const std::string_view name = Trimmed(line.substr(0, equals));
     const std::string_view value = Trimmed(line.substr(equals + 1));
-    if (name != kTextfilesSetting && name != kMachinesSetting) {
-      problem = where + ": unknown setting " + std::string(name) +
-                " (known: " + std::string(kTextfilesSetting) + ", " +
-                std::string(kMachinesSetting) + ")";
+    if (std::find(std::begin(kKnownSettings), std::end(kKnownSettings), name) ==
+        std::end(kKnownSettings)) {
+      std::string known;
+      for (const std::string_view setting : kKnownSettings) {
+        known += (known.empty() ? "" : ", ") + std::string(setting);
+      }
+      problem = where + ": unknown setting " + std::string(name) + " (known: " + known + ")";
       return std::nullopt;
     }
     if (name != wanted) continue;
@@ -122,7 +131,8 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
 std::optional<ConfiguredValue> Configured(const char* variable, std::string_view name,
                                           std::string& problem) {
   problem.clear();
-  if (const char* given = std::getenv(variable); given != nullptr && *given != '\0') {
+  if (const char* given = variable ? std::getenv(variable) : nullptr;
+      given != nullptr && *given != '\0') {
     return ConfiguredValue{given, variable, {}};
   }
   const char* named = std::getenv(kSettingsVariable);
@@ -147,6 +157,18 @@ bool ConfiguredOneMachine(std::string& problem) {
   problem = machines->origin + ": " + kMachinesSetting + " is " + machines->value +
             ", which is neither one nor several";
   return false;
+}
+
+bool ConfiguredHold(std::string& problem) {
+  const std::optional<ConfiguredValue> hold = Configured(kHoldVariable, kHoldSetting, problem);
+  if (!hold || hold->value == "off") return false;
+  if (hold->value == "on") return true;
+  problem = hold->origin + ": " + kHoldSetting + " is " + hold->value + ", which is neither on nor off";
+  return false;
+}
+
+std::optional<ConfiguredValue> ConfiguredNotify(std::string& problem) {
+  return Configured(nullptr, kNotifySetting, problem);
 }
 
 }  // namespace corvanto

@@ -156,7 +156,7 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
        "# ok\ntextfile = x\n",
        {},
        1,
-       "corvanto.conf line 2: unknown setting textfile (known: textfiles, machines)"},
+       "corvanto.conf line 2: unknown setting textfile (known: textfiles, machines, hold, notify)"},
       {"a line that is no setting",
        "",
        "textfiles\n",
