@@ -168,9 +168,8 @@ RemovalChoice ChoiceOf(const std::vector<std::string>& words) {
 // ASCII letters of either case alike; every other byte as it is.
 bool SameNameAsShown(const std::string& shown, const std::string& given) {
   return shown.size() == given.size() &&
-         std::equal(shown.begin(), shown.end(), given.begin(), [](char a, char b) {
-           return AsciiUpper(a) == AsciiUpper(b);
-         });
+         std::equal(shown.begin(), shown.end(), given.begin(),
+                    [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
 }
 
 // The day number of a box's MM-DD-YYYY date (days since 1970-01-01, by

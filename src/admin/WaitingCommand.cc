@@ -101,8 +101,7 @@ void ReturnSetAside(const std::string& room, const std::string& name) {
 void RefuseAwaitingApproval(const std::string& room, const std::string& name) {
   WaitingArticle article;
   if (Peek(room, name, article) == EntryContent::AwaitingApproval) {
-    StopAdmin(name + " awaits your approval: corvanto-admin waiting approve " + name +
-              " posts it");
+    StopAdmin(name + " awaits your approval: corvanto-admin waiting approve " + name + " posts it");
   }
 }
 
@@ -169,11 +168,10 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
   if (content == EntryContent::Gone || content == EntryContent::Posted) {
     StopAdmin(name + " was posted meanwhile: not dropped");
   }
-  const std::string entry = content == EntryContent::Waiting ||
-                                    content == EntryContent::AwaitingApproval
-                                ? EntryForLog(name, article)
-                            : article.problem.empty()
-                                ? name
+  const std::string entry =
+      content == EntryContent::Waiting || content == EntryContent::AwaitingApproval
+          ? EntryForLog(name, article)
+      : article.problem.empty() ? name
                                 : name + " (" + CallerTextForLog(article.problem) + ")";
   const std::vector<std::string> strangers = EntryStrangers(claim);
   if (!RemoveWaitingEntry(claim, EntryOutcome::Dropped)) {
@@ -185,9 +183,9 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
               (left.empty() ? std::string()
                             : ": it holds " + left + ", which is left for you to look at"));
   }
-  LogLine(std::string(content == EntryContent::AwaitingApproval ? "refused and dropped "
-                                                                 : "dropped ") +
-          entry + " from " + ShownName(room));
+  LogLine(
+      std::string(content == EntryContent::AwaitingApproval ? "refused and dropped " : "dropped ") +
+      entry + " from " + ShownName(room));
   Print("dropped " + name + "\n");
   return 0;
 }

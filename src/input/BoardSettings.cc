@@ -163,7 +163,8 @@ bool ConfiguredHold(std::string& problem) {
   const std::optional<ConfiguredValue> hold = Configured(kHoldVariable, kHoldSetting, problem);
   if (!hold || hold->value == "off") return false;
   if (hold->value == "on") return true;
-  problem = hold->origin + ": " + kHoldSetting + " is " + hold->value + ", which is neither on nor off";
+  problem =
+      hold->origin + ": " + kHoldSetting + " is " + hold->value + ", which is neither on nor off";
   return false;
 }
 

@@ -15,8 +15,8 @@ std::string ShownValue(const std::string& cp437) {
 // A full path on this system or on Windows: "/...", "\\...", "X:\..." or "X:/...".
 bool IsFullPath(const std::string& name) {
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;
-  const bool drive = name.size() > 2 && ((name[0] >= 'A' && name[0] <= 'Z') ||
-                                         (name[0] >= 'a' && name[0] <= 'z'));
+  const bool drive =
+      name.size() > 2 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
   return drive && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
 }
 
@@ -62,16 +62,18 @@ std::optional<std::vector<std::string>> SysopWordCommand(const std::string& sett
 
 void TellSysop(const std::vector<std::string>& command, const ArticleWord& word) {
   const std::vector<std::string> environment = {
-      "CORVANTO_POSTER=" + ShownValue(word.poster), "CORVANTO_SUBJECT=" + ShownValue(word.subject),
-      "CORVANTO_ENTRY=" + word.entry,               "CORVANTO_STATE=" + word.state,
-      "CORVANTO_SAVED=" + word.saved,               "CORVANTO_ROOM=" + word.room,
+      "CORVANTO_POSTER=" + ShownValue(word.poster),
+      "CORVANTO_SUBJECT=" + ShownValue(word.subject),
+      "CORVANTO_ENTRY=" + word.entry,
+      "CORVANTO_STATE=" + word.state,
+      "CORVANTO_SAVED=" + word.saved,
+      "CORVANTO_ROOM=" + word.room,
   };
   const std::string which = "the notify command " + command[0] + " for " + word.entry;
-  const bool started = StartDetachedProgram(
-      command, environment, kSysopWordLimitSeconds,
-      [which](int status) { LogLine(which + " " + EndWords(status)); });
-  LogLine(started ? "started " + which + " (" + word.state + ")"
-                  : which + " could not be started");
+  const bool started =
+      StartDetachedProgram(command, environment, kSysopWordLimitSeconds,
+                           [which](int status) { LogLine(which + " " + EndWords(status)); });
+  LogLine(started ? "started " + which + " (" + word.state + ")" : which + " could not be started");
 }
 
 }  // namespace corvanto

@@ -80,7 +80,7 @@ struct WaitingArticle {
   // As recorded in the entry. SaveWaitingArticle records AwaitingApproval
   // with the entry itself.
   EntryOutcome outcome = EntryOutcome::None;
-  std::string outcomeWhy;                     // the record's reason
+  std::string outcomeWhy;  // the record's reason
 };
 
 /// One entry held by this process (its POSTING.LCK locked).
@@ -124,7 +124,7 @@ enum class EntryContent {
   Refused,     // its content is bad (a link, no regular file, a form or tail the checks refuse)
   SetAside,    // its STATE.INF takes it out of the order
   AwaitingApproval,  // a whole entry, read as Waiting is, that waits for the sysop's approval
-  Gone,        // another process removed it meanwhile
+  Gone,              // another process removed it meanwhile
 };
 
 /// Claims the entry `name`, waiting up to `waitSeconds` for another process

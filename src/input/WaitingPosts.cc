@@ -75,11 +75,11 @@ bool AnswerStillThere(const WaitingClaim& claim) {
 }
 
 enum class PostOutcome {
-  Posted,       // by this run, now
-  TakenBefore,  // its article stood already: another run posted it
-  Failed,       // left waiting
-  Skipped,      // nothing of it waited
-  SetAside,     // passed over: its content is bad
+  Posted,            // by this run, now
+  TakenBefore,       // its article stood already: another run posted it
+  Failed,            // left waiting
+  Skipped,           // nothing of it waited
+  SetAside,          // passed over: its content is bad
   AwaitingApproval,  // passed over until the sysop approves or drops it
 };
 

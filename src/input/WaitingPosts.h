@@ -16,7 +16,7 @@ struct WaitingPostsResult {
   int failedStatus = 0;    // the status of the door that failed (-1: it did not start)
   // The entry of `own` was set aside: no later run posts it.
   bool ownSetAside = false;
-  int awaitingApproval = 0;       // entries passed over as awaiting the sysop's approval
+  int awaitingApproval = 0;          // entries passed over as awaiting the sysop's approval
   bool ownAwaitingApproval = false;  // the entry of `own` is one of them
 };
 

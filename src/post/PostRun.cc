@@ -206,14 +206,14 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
 // posts, and where the article waits until it is in the bulletins.
 struct PostSetup {
   std::string door;
-  std::string callerName;          // empty: the drop file names nobody
-  std::string tail;                // the door's tail as the host gave it
-  std::string room;                // the waiting room, ending with "\"
-  std::string textfilesFromEntry;  // the textfiles directory as a door in an entry reaches it
-  BulletinNames board;             // the bulletins that the door rebuilds
-  bool doorKeepsAnswer = false;    // the tail holds /NOKILL
-  int screenRows = kScreenRows;    // the caller's, which the news pauses at
-  bool hold = false;               // each article waits for the sysop's approval
+  std::string callerName;           // empty: the drop file names nobody
+  std::string tail;                 // the door's tail as the host gave it
+  std::string room;                 // the waiting room, ending with "\"
+  std::string textfilesFromEntry;   // the textfiles directory as a door in an entry reaches it
+  BulletinNames board;              // the bulletins that the door rebuilds
+  bool doorKeepsAnswer = false;     // the tail holds /NOKILL
+  int screenRows = kScreenRows;     // the caller's, which the news pauses at
+  bool hold = false;                // each article waits for the sysop's approval
   std::vector<std::string> notify;  // the sysop's word command; empty: none
 };
 
@@ -310,9 +310,10 @@ void TellSysopOf(const PostSetup& setup, const WaitingArticle& article, const st
                             : result.ownAwaitingApproval ? "awaiting-approval"
                             : result.ownSetAside         ? "set-aside"
                                                          : "waiting";
-  TellSysop(setup.notify,
-            ArticleWord{article.poster, article.answer.substr(0, article.answer.find_first_of("\r\n")),
-                        entry, state, TimeText(article.savedAt), ShownFileName(setup.room)});
+  TellSysop(
+      setup.notify,
+      ArticleWord{article.poster, article.answer.substr(0, article.answer.find_first_of("\r\n")),
+                  entry, state, TimeText(article.savedAt), ShownFileName(setup.room)});
 }
 
 // A board whose first bulletins this run makes keeps backups from the start.

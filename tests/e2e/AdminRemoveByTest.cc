@@ -74,8 +74,8 @@ TEST(AdminRemoveBy, TakesTheArticlesOfOnePosterOrOlderThanAnAgeUnderTheLockWithB
     EXPECT_EQ(0, run.exitStatus) << run.standardError;
     const std::string bulletin = node.Read("NEWS.ASC");
     for (const Posted& article : kBoard) {
-      const bool gone = std::find(c.removed.begin(), c.removed.end(), article.subject) !=
-                        c.removed.end();
+      const bool gone =
+          std::find(c.removed.begin(), c.removed.end(), article.subject) != c.removed.end();
       EXPECT_EQ(gone && !c.dryRun, bulletin.find(article.subject) == std::string::npos)
           << article.subject;
       const std::size_t at = run.standardOutput.find(std::string("\"") + article.subject + "\"");
@@ -86,10 +86,9 @@ TEST(AdminRemoveBy, TakesTheArticlesOfOnePosterOrOlderThanAnAgeUnderTheLockWithB
     }
     // A removal keeps the pair it replaced; a dry run or none keeps nothing.
     const std::vector<std::string> listing = node.Listing();
-    const bool kept = std::any_of(listing.begin(), listing.end(),
-                                  [](const std::string& name) {
-                                    return name.starts_with("NEWS.BAK.");
-                                  });
+    const bool kept = std::any_of(listing.begin(), listing.end(), [](const std::string& name) {
+      return name.starts_with("NEWS.BAK.");
+    });
     EXPECT_EQ(!c.removed.empty() && !c.dryRun, kept);
   }
 }

@@ -115,17 +115,17 @@ TEST(HoldMode, HeldArticlesWaitForTheSysopWhoApprovesOneOnceAndDropsTheOther) {
   const std::vector<std::string> calls = CallsWhenThere(start.path() / "CALLS", 2);
   ASSERT_EQ(2u, calls.size());
   const std::string saved = ReadBytes(room / entries[0] / "WAITING.INF").substr(6, 19);
-  EXPECT_EQ("[two words][$HOME;x] poster[" + planted + "] subject[Held news] entry[" +
-                entries[0] + "] state[awaiting-approval] saved[" + saved + "]",
+  EXPECT_EQ("[two words][$HOME;x] poster[" + planted + "] subject[Held news] entry[" + entries[0] +
+                "] state[awaiting-approval] saved[" + saved + "]",
             calls[0]);
   EXPECT_NE(std::string::npos, calls[1].find("poster[Bob Ray] subject[Refused news]"));
   EXPECT_FALSE(fs::exists(start.path() / "PLANTED"));
 
   const ProgramResult listed = Admin(start.path(), {"waiting"});
   EXPECT_EQ(0, listed.exitStatus);
-  EXPECT_NE(std::string::npos,
-            listed.standardOutput.find("  " + planted + "  1 line  Held news  (awaits your "
-                                                        "approval)\n"))
+  EXPECT_NE(std::string::npos, listed.standardOutput.find("  " + planted +
+                                                          "  1 line  Held news  (awaits your "
+                                                          "approval)\n"))
       << listed.standardOutput;
   // Posting runs pass them over.
   const ProgramResult passed = Admin(start.path(), {"waiting", "post"});
@@ -137,7 +137,8 @@ TEST(HoldMode, HeldArticlesWaitForTheSysopWhoApprovesOneOnceAndDropsTheOther) {
 
   // Saved days ago: approved today, it is posted dated the day it was saved.
   const fs::path info = room / entries[0] / "WAITING.INF";
-  const std::string today = saved.substr(5, 2) + "-" + saved.substr(8, 2) + "-" + saved.substr(0, 4);
+  const std::string today =
+      saved.substr(5, 2) + "-" + saved.substr(8, 2) + "-" + saved.substr(0, 4);
   WriteBytes(info, Replaced(Replaced(ReadBytes(info), saved.substr(0, 10), "2026-12-30"),
                             "/DATED(" + today + ")", "/DATED(12-30-2026)"));
   const ProgramResult approved = Admin(start.path(), {"waiting", "approve", entries[0]});

@@ -69,7 +69,10 @@ TEST(ToolCommandLine, UsageErrorsEndWithTwoAndHelpWithZero) {
       {kAdmin, {"remove"}, 2, "remove: which articles?"},
       {kAdmin, {"restore", "a", "b"}, 2, "restore: one version at most"},
       {kAdmin, {"backups", "on", "--keep=0"}, 2, "backups: --keep takes 1 to 999999"},
-      {kAdmin, {"waiting", "drop"}, 2, "waiting takes nothing, post [ENTRY], approve ENTRY or drop ENTRY"},
+      {kAdmin,
+       {"waiting", "drop"},
+       2,
+       "waiting takes nothing, post [ENTRY], approve ENTRY or drop ENTRY"},
       {kAdmin, {"clear-markers", "now"}, 2, "clear-markers: unexpected now"},
       // What it takes but cannot do is a failure.
       {kAdmin, {"list"}, 1, "no bulletins: neither"},
