@@ -17,8 +17,7 @@ namespace {
 // The local day `daysAgo` days before today, as MM-DD-YYYY.
 std::string DayBefore(int daysAgo) {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = *std::localtime(&now);
   const std::chrono::sys_days today = std::chrono::year_month_day{
       std::chrono::year{local.tm_year + 1900}, std::chrono::month{unsigned(local.tm_mon + 1)},
       std::chrono::day{unsigned(local.tm_mday)}};
