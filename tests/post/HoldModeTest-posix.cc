@@ -148,6 +148,10 @@ TEST(HoldMode, HeldArticlesWaitForTheSysopWhoApprovesOneOnceAndDropsTheOther) {
   EXPECT_EQ(1, again.exitStatus);
   EXPECT_NE(std::string::npos, again.standardError.find("no waiting article " + entries[0]));
 
+  const ProgramResult checked = Admin(start.path(), {"check"});
+  EXPECT_NE(std::string::npos,
+            checked.standardOutput.find("1 article awaits your approval in TXT/NEWS.WAIT/"))
+      << checked.standardOutput;
   const ProgramResult dropped = Admin(start.path(), {"waiting", "drop", entries[1]});
   EXPECT_EQ("dropped " + entries[1] + "\n", dropped.standardOutput);
   EXPECT_EQ(std::vector<std::string>{}, TempDirListing(room));
@@ -188,6 +192,40 @@ TEST(HoldMode, RefusesAPostWhoseSettingsCannotServeBeforeTheCallerTypes) {
     EXPECT_EQ(1, run.exitStatus);
     EXPECT_NE(std::string::npos, run.standardError.find(c.logged)) << run.standardError;
     EXPECT_EQ(std::string::npos, run.standardOutput.find("Subject: "));
+  }
+}
+
+TEST(HoldMode, APostedArticleIsToldAndANotifyCommandThatFailsIsLogged) {
+  struct Case {
+    const char* command;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"/bin/false", "ended with status 1"},
+      {"/nonexistent/tell-sysop", "could not be started"},
+      {"/bin/sh -c \"exit 7\"", "ended with status 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempDir start;
+    fs::create_directories(start.path() / "TXT");
+    WriteBytes(start.path() / "DOOR32.SYS", Door32Sys("Ann Lee", "X"));
+    WriteBytes(start.path() / "c.conf", std::string("notify = ") + c.command + "\n");
+    const fs::path log = start.path() / "post.log";
+    CallerOnTerminal caller(
+        kPost, {"--log", log.string(), "--charset", "cp437", "5", "/TXTFILES(TXT)"}, start.path(),
+        {{"CORVANTO_CONFIG", (start.path() / "c.conf").string()}});
+    ASSERT_TRUE(caller.WaitForText("Subject: ", 10));
+    caller.Type("Plain news\rA line.\r/S\r");
+    // Posted at once, and the caller is not kept for the command.
+    EXPECT_EQ(0, caller.ExitWithin(30)) << caller.output();
+    std::string logged;
+    for (int step = 0; step < 100 && logged.find(c.logged) == std::string::npos; ++step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      logged = ReadBytes(log);
+    }
+    EXPECT_NE(std::string::npos, logged.find("(posted)")) << logged;
+    EXPECT_NE(std::string::npos, logged.find(c.logged)) << logged;
   }
 }
 
