@@ -332,7 +332,8 @@ int PostSaved(const PostSetup& setup, const WaitingArticle& article, WaitingClai
   const std::string entry = claim.name;
   if (setup.hold) LogLine("held " + EntryForLog(entry, article) + " for the sysop's approval");
   Send(kLineEnd + (setup.hold ? "Saving the article..." : "Posting the article...") + kLineEnd);
-  KeepBackupsOfNewBoard(setup.board);
+  // A held article makes no bulletins: its approval does.
+  if (!setup.hold) KeepBackupsOfNewBoard(setup.board);
   // The doors' own screens (banner, status row) are the sysop's: they go
   // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
