@@ -35,12 +35,13 @@ struct Posted {
   int daysAgo;
 };
 
-// The board: oldest first, so that the list shows Cy's on top.
+// The board, oldest first. One-word names: a host on Windows hands the
+// tool its command line as it is, where a blank splits a word.
 constexpr Posted kBoard[] = {
-    {"ANN", "LEE", "Ann old", 11},
-    {"BOB", "RAY", "Bob old", 10},
-    {"ANN", "LEE", "Ann new", 0},
-    {"CY", "DEE", "Cy new", 0},
+    {"ANN", "", "Ann old", 11},
+    {"BOB", "", "Bob old", 10},
+    {"ANN", "", "Ann new", 0},
+    {"ANNIE", "", "Annie new", 0},
 };
 
 TEST(AdminRemoveBy, TakesTheArticlesOfOnePosterOrOlderThanAnAgeUnderTheLockWithBackups) {
@@ -50,12 +51,12 @@ TEST(AdminRemoveBy, TakesTheArticlesOfOnePosterOrOlderThanAnAgeUnderTheLockWithB
     bool dryRun = false;
   };
   const Case cases[] = {
-      {{"--by", "ann lee"}, {"Ann new", "Ann old"}},
-      {{"--by", "Ann"}, {}},
-      {{"--by=Bob Ray", "--dry-run"}, {"Bob old"}, true},
+      {{"--by", "aNN"}, {"Ann new", "Ann old"}},
+      {{"--by", "Cy"}, {}},
+      {{"--by=Bob", "--dry-run"}, {"Bob old"}, true},
       {{"--older-than", "10"}, {"Ann old"}},
       {{"--older-than=9"}, {"Bob old", "Ann old"}},
-      {{"--by", "Ann Lee", "--older-than", "10"}, {"Ann old"}},
+      {{"--by", "Ann", "--older-than", "10"}, {"Ann old"}},
       {{"--older-than", "0"}, {"Bob old", "Ann old"}},
   };
   for (const Case& c : cases) {
@@ -81,7 +82,7 @@ TEST(AdminRemoveBy, TakesTheArticlesOfOnePosterOrOlderThanAnAgeUnderTheLockWithB
       EXPECT_EQ(gone, at != std::string::npos) << run.standardOutput;
     }
     if (c.removed.empty()) {
-      EXPECT_EQ("no article by Ann (nothing changed)\n", run.standardOutput);
+      EXPECT_EQ("no article by Cy (nothing changed)\n", run.standardOutput);
     }
     // A removal keeps the pair it replaced; a dry run or none keeps nothing.
     const std::vector<std::string> listing = node.Listing();
@@ -96,7 +97,7 @@ TEST(AdminRemoveBy, RefusesAChoiceItCannotRead) {
   TempDir node;
   const char* const cases[][3] = {
       {"--older-than", "ten", "--older-than takes a number of days"},
-      {"--by", " ", "--by needs the poster's name"},
+      {"--by=", "", "--by needs the poster's name"},
       {"1", "--by=Ann", "either articles (N or @ID) or --by and --older-than, not both"},
   };
   for (const auto& c : cases) {
