@@ -15,7 +15,7 @@ namespace {
 
 const char kDoorStem[] = "corvanto";
 
-std::string RoomOf(const BulletinNames& names) { return WaitingRoomOf(names.waiting.bytes()); }
+std::string RoomOf(const BoardPlace& names) { return WaitingRoomOf(names.waiting.bytes()); }
 
 // An entry read as it stands, without claiming it.
 EntryContent Peek(const std::string& room, const std::string& name, WaitingArticle& article) {
@@ -63,20 +63,21 @@ std::string EntryLine(const std::string& room, const std::string& name) {
          "\n";
 }
 
-int ListWaiting(const std::string& room) {
+int ListWaiting(const BoardPlace& place, const std::string& room) {
   const std::vector<std::string> names = WaitingEntryNames(room);
-  std::string out = names.empty() ? "no article waits in " + ShownName(room) + "\n" : std::string();
+  std::string out =
+      names.empty() ? "no article waits in " + place.Shown(room) + "\n" : std::string();
   for (const std::string& name : names) out += EntryLine(room, name);
   Print(out);
   return 0;
 }
 
-void ExpectEntry(const std::string& room, const std::string& name) {
+void ExpectEntry(const BoardPlace& place, const std::string& room, const std::string& name) {
   const std::vector<std::string> names = WaitingEntryNames(room);
   for (const std::string& entry : names) {
     if (entry == name) return;
   }
-  StopAdmin("no waiting article " + name + " in " + ShownName(room));
+  StopAdmin("no waiting article " + name + " in " + place.Shown(room));
 }
 
 // An entry set aside that the sysop asks for by name goes back into the
@@ -106,17 +107,17 @@ void RefuseAwaitingApproval(const std::string& room, const std::string& name) {
 }
 
 // A board whose first bulletins the tool makes keeps backups from the start.
-void KeepBackupsOfNewBoard(const BulletinNames& names) {
+void KeepBackupsOfNewBoard(const BoardPlace& names) {
   if (TurnBackupsOnForNewBoard(names)) {
-    LogLine("backups turned on for the new board " + ShownName(names.stem.bytes()) +
+    LogLine("backups turned on for the new board " + names.Shown(names.stem.bytes()) +
             ", keeping the last " + std::to_string(kDefaultBackupCount) +
             " replaced pairs (corvanto-admin backups off turns them off)");
   }
 }
 
-int PostWaiting(const BulletinNames& names, const std::string& room, const std::string& only,
+int PostWaiting(const BoardPlace& names, const std::string& room, const std::string& only,
                 bool dryRun) {
-  if (!only.empty()) ExpectEntry(room, only);
+  if (!only.empty()) ExpectEntry(names, room, only);
   if (!only.empty()) RefuseAwaitingApproval(room, only);
   if (!only.empty() && !dryRun) ReturnSetAside(room, only);
   if (dryRun) {
@@ -127,7 +128,7 @@ int PostWaiting(const BulletinNames& names, const std::string& room, const std::
         out += "would post " + EntryLine(room, name);
       }
     }
-    Print(out.empty() ? "no article waits in " + ShownName(room) + "\n" : out);
+    Print(out.empty() ? "no article waits in " + names.Shown(room) + "\n" : out);
     return 0;
   }
   const std::string door = ProgramInDirectory(OwnProgramDirectory(), kDoorStem);
@@ -145,8 +146,9 @@ int PostWaiting(const BulletinNames& names, const std::string& room, const std::
   return result.leftWaiting > 0 || result.setAside > 0 ? 1 : 0;
 }
 
-int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
-  ExpectEntry(room, name);
+int DropWaiting(const BoardPlace& place, const std::string& room, const std::string& name,
+                bool dryRun) {
+  ExpectEntry(place, room, name);
   if (dryRun) {
     Print("would drop " + EntryLine(room, name));
     return 0;
@@ -157,7 +159,7 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
     if (fault != FileFault::None) {
       StopAdmin(name + " could not be removed: " + FileFaultMessage(fault));
     }
-    LogLine("dropped " + name + " (" + problem + ") from " + ShownName(room));
+    LogLine("dropped " + name + " (" + problem + ") from " + place.Shown(room));
     Print("dropped " + name + "\n");
     return 0;
   }
@@ -185,7 +187,7 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
   }
   LogLine(
       std::string(content == EntryContent::AwaitingApproval ? "refused and dropped " : "dropped ") +
-      entry + " from " + ShownName(room));
+      entry + " from " + place.Shown(room));
   Print("dropped " + name + "\n");
   return 0;
 }
@@ -208,9 +210,9 @@ std::string NotAwaitingWords(EntryContent content) {
 // holds from the check to the post: its record is taken away, then the
 // door posts it from the entry as it would have when the caller saved it,
 // under the caller's name and dated the day it was saved.
-int ApproveWaiting(const BulletinNames& names, const std::string& room, const std::string& name,
+int ApproveWaiting(const BoardPlace& names, const std::string& room, const std::string& name,
                    bool dryRun) {
-  ExpectEntry(room, name);
+  ExpectEntry(names, room, name);
   WaitingArticle article;
   if (const EntryContent content = Peek(room, name, article);
       content != EntryContent::AwaitingApproval) {
@@ -251,22 +253,21 @@ int ApproveWaiting(const BulletinNames& names, const std::string& room, const st
 
 }  // namespace
 
-int RunWaitingCommand(const BulletinNames& names, const std::vector<std::string>& words,
-                      bool dryRun) {
+int RunWaitingCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun) {
   const std::string room = RoomOf(names);
-  if (words.empty()) return ListWaiting(room);
+  if (words.empty()) return ListWaiting(names, room);
   const std::string& action = words[0];
   if (action == "post" && words.size() <= 2) {
     return PostWaiting(names, room, words.size() == 2 ? words[1] : "", dryRun);
   }
-  if (action == "drop" && words.size() == 2) return DropWaiting(room, words[1], dryRun);
+  if (action == "drop" && words.size() == 2) return DropWaiting(names, room, words[1], dryRun);
   if (action == "approve" && words.size() == 2) {
     return ApproveWaiting(names, room, words[1], dryRun);
   }
   StopAdminUsage("waiting takes nothing, post [ENTRY], approve ENTRY or drop ENTRY");
 }
 
-std::vector<std::string> WaitingFindings(const BulletinNames& names) {
+std::vector<std::string> WaitingFindings(const BoardPlace& names) {
   const std::string room = RoomOf(names);
   std::vector<std::string> findings;
   std::size_t waiting = 0, awaiting = 0;
@@ -276,26 +277,26 @@ std::vector<std::string> WaitingFindings(const BulletinNames& names) {
     if (content == EntryContent::Waiting) ++waiting;
     if (content == EntryContent::AwaitingApproval) ++awaiting;
     if (content == EntryContent::Unfinished) {
-      findings.push_back(ShownName(room + name) + " is an article whose saving never ended");
+      findings.push_back(names.Shown(room + name) + " is an article whose saving never ended");
     }
     if (content == EntryContent::Unreadable) {
-      findings.push_back(ShownName(room + name) + " cannot be read now: " + article.problem);
+      findings.push_back(names.Shown(room + name) + " cannot be read now: " + article.problem);
     }
     if (content == EntryContent::Refused || content == EntryContent::SetAside) {
-      findings.push_back(ShownName(room + name) + " is set aside: " + article.problem +
+      findings.push_back(names.Shown(room + name) + " is set aside: " + article.problem +
                          " (corvanto-admin waiting drop " + name + " removes it)");
     }
   }
   if (awaiting > 0) {
     findings.insert(findings.begin(), std::to_string(awaiting) +
                                           (awaiting == 1 ? " article awaits" : " articles await") +
-                                          " your approval in " + ShownName(room) +
+                                          " your approval in " + names.Shown(room) +
                                           " (corvanto-admin waiting approve ENTRY)");
   }
   if (waiting > 0) {
     findings.insert(findings.begin(),
                     std::to_string(waiting) + (waiting == 1 ? " article waits" : " articles wait") +
-                        " in " + ShownName(room) + " to be posted (corvanto-admin waiting)");
+                        " in " + names.Shown(room) + " to be posted (corvanto-admin waiting)");
   }
   return findings;
 }

@@ -30,8 +30,7 @@ std::string EndWords(int status) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> SysopWordCommand(const std::string& setting,
-                                                         std::string& problem) {
+SysopWordReading SysopWordCommand(const std::string& setting) {
   std::vector<std::string> words;
   std::string word;
   bool inWord = false, quoted = false;
@@ -49,15 +48,12 @@ std::optional<std::vector<std::string>> SysopWordCommand(const std::string& sett
     }
   }
   if (inWord) words.push_back(word);
-  if (quoted) {
-    problem = "notify holds a double quote that is not closed";
-  } else if (words.empty()) {
-    problem = "notify names no program";
-  } else if (!IsFullPath(words[0])) {
-    problem = "notify names its program " + words[0] + " without its full path";
+  if (quoted) return {{}, "notify holds a double quote that is not closed"};
+  if (words.empty()) return {{}, "notify names no program"};
+  if (!IsFullPath(words[0])) {
+    return {{}, "notify names its program " + words[0] + " without its full path"};
   }
-  if (!problem.empty()) return std::nullopt;
-  return words;
+  return {words, {}};
 }
 
 void TellSysop(const std::vector<std::string>& command, const ArticleWord& word) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +24,18 @@ struct ArticleWord {
   std::string room;
 };
 
+/// The words of a `notify` setting, or why there are none.
+struct SysopWordReading {
+  std::vector<std::string> words;
+  std::string problem;  // empty: the words serve
+};
+
 /// The words of the `notify` setting `setting`: split at blanks and tabs, a
 /// stretch in double quotes kept whole with its blanks (the quotes left
 /// out); nothing else is read into it (no variable, no wildcard, no escape,
-/// no shell). Nothing, with `problem`, for no word, a quote left open or a
+/// no shell). A problem, and no words, for no word, a quote left open or a
 /// program not named by its full path.
-std::optional<std::vector<std::string>> SysopWordCommand(const std::string& setting,
-                                                         std::string& problem);
+SysopWordReading SysopWordCommand(const std::string& setting);
 
 /// Starts `command` for `word` as StartDetachedProgram does, without waiting
 /// for it: one log line when it is started; one when it cannot be started,
