@@ -1,6 +1,8 @@
 #include "input/BoardSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "input/SettingLines.h"
@@ -12,6 +14,10 @@ namespace {
 
 // A settings file is a few lines: anything larger is not one.
 constexpr std::size_t kSettingsLimit = 1 << 16;
+
+// Every name a settings line may have.
+const std::vector<std::string> kKnownSettings = {kTextfilesSetting, kMachinesSetting, kHoldSetting,
+                                                 kNotifySetting};
 
 }  // namespace
 
@@ -55,7 +61,7 @@ namespace {
 // The value of `wanted` in the settings `bytes` of the file `shown`.
 ConfiguredReading SettingIn(const std::string& bytes, const std::string& shown,
                             std::string_view wanted) {
-  SettingLines read = ReadSettingLines(bytes, shown, {kTextfilesSetting, kMachinesSetting});
+  SettingLines read = ReadSettingLines(bytes, shown, kKnownSettings);
   if (!read.lines) return {std::nullopt, read.problem};
   std::optional<ConfiguredValue> found;
   for (const SettingLine& line : *read.lines) {
@@ -75,7 +81,8 @@ ConfiguredReading SettingIn(const std::string& bytes, const std::string& shown,
 // The value of the setting `name`: the environment variable `variable`,
 // when set and not empty, else the settings file's line.
 ConfiguredReading Configured(const char* variable, std::string_view name) {
-  if (const char* given = std::getenv(variable); given != nullptr && *given != '\0') {
+  if (const char* given = variable ? std::getenv(variable) : nullptr;
+      given != nullptr && *given != '\0') {
     return {ConfiguredValue{given, variable, {}}, {}};
   }
   const char* named = std::getenv(kSettingsVariable);
@@ -101,5 +108,17 @@ MachinesReading ConfiguredOneMachine() {
   return {false, given.origin + ": " + kMachinesSetting + " is " + given.value +
                      ", which is neither one nor several"};
 }
+
+HoldReading ConfiguredHold() {
+  const ConfiguredReading hold = Configured(kHoldVariable, kHoldSetting);
+  if (!hold.value) return {false, hold.problem};
+  const ConfiguredValue& given = *hold.value;
+  if (given.value == "off") return {false, {}};
+  if (given.value == "on") return {true, {}};
+  return {false, given.origin + ": " + kHoldSetting + " is " + given.value +
+                     ", which is neither on nor off"};
+}
+
+ConfiguredReading ConfiguredNotify() { return Configured(nullptr, kNotifySetting); }
 
 }  // namespace corvanto

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ProgramVersion.h"
+#include "bulletin/BulletinBackups.h"
 #include "bulletin/BulletinBox.h"
 #include "bulletin/BulletinNames.h"
 #include "doorline/CommandLine.h"
@@ -11,6 +12,7 @@
 #include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
+#include "input/SysopWord.h"
 #include "input/WaitingArticles.h"
 #include "input/WaitingPosts.h"
 #include "platform/BoardUser.h"
@@ -42,7 +44,7 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii] [--rows N]\r\n"
-    "                     [--one-machine] [--log FILE] [--node N]\r\n"
+    "                     [--one-machine] [--hold] [--log FILE] [--node N]\r\n"
     "                     [--min-level N] [--reserve NAME] [--ban NAME]\r\n"
     "                     [--ban-address ADDRESS] [--proxy ADDRESS]\r\n"
     "                     [--posts-per-call N] [--posts-per-day N]\r\n"
@@ -53,10 +55,11 @@ const char kUsage[] =
     "read in turn.\r\n"
     "Options take their value as --name VALUE or --name=VALUE. Without --textfiles\r\n"
     "or a /TXTFILES( the directory is $CORVANTO_TEXTFILES or the textfiles setting\r\n"
-    "of $CORVANTO_CONFIG or /etc/corvanto.conf. Who may post: the board's NEWS.RULES\r\n"
+    "of $CORVANTO_CONFIG or /etc/corvanto.conf. --hold keeps the article for the\r\n"
+    "sysop's approval (as hold = on there). Who may post: the board's NEWS.RULES\r\n"
     "and the rule options, which only tighten it. Exit status: 0 posted or nothing\r\n"
-    "to post, 1 failed or left waiting, 2 a command line it does not take, 3 the\r\n"
-    "board's rules refused the caller.\r\n";
+    "to post, 1 failed, left waiting or held, 2 a command line it does not take,\r\n"
+    "3 the board's rules refused the caller.\r\n";
 
 // Takes the caller on the socket `handle` when it is one here; the
 // standard streams stay otherwise. A handle on the command line is the
@@ -223,13 +226,15 @@ bool AskForArticle(CallerSession& line, PostingGate& gate, ArticleEditor& editor
 // posts, and where the article waits until it is in the bulletins.
 struct PostSetup {
   std::string door;
-  std::string callerName;          // empty: the drop file names nobody
-  std::string tail;                // the door's tail as the host gave it
-  std::string room;                // the waiting room, ending with "\"
-  std::string textfilesFromEntry;  // the textfiles directory as a door in an entry reaches it
-  BulletinNames board;             // the bulletins that the door rebuilds
-  bool doorKeepsAnswer = false;    // the tail holds /NOKILL
-  int screenRows = kScreenRows;    // the caller's, which the news pauses at
+  std::string callerName;           // empty: the drop file names nobody
+  std::string tail;                 // the door's tail as the host gave it
+  std::string room;                 // the waiting room, ending with "\"
+  std::string textfilesFromEntry;   // the textfiles directory as a door in an entry reaches it
+  BulletinNames board;              // the bulletins that the door rebuilds
+  bool doorKeepsAnswer = false;     // the tail holds /NOKILL
+  int screenRows = kScreenRows;     // the caller's, which the news pauses at
+  bool hold = false;                // each article waits for the sysop's approval
+  std::vector<std::string> notify;  // the sysop's word command; empty: none
 };
 
 // The bulletins' place as the door will read it from the tail, and the way
@@ -251,6 +256,20 @@ void PlaceWaitingRoom(PostSetup& setup) {
 // The door that posts: --door's, else the one beside corvanto-post.
 std::string DoorProgram(const PostOptions& options, const std::string& programDirectory) {
   return options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
+}
+
+// Hold mode and the sysop's word command, from the options and the
+// settings file; a setting that cannot be read refuses the post.
+void TakeSysopSettings(const PostOptions& options, PostSetup& setup) {
+  const HoldReading hold = ConfiguredHold();
+  if (!hold.problem.empty()) RefusePost(hold.problem);
+  setup.hold = hold.on || options.hold;
+  const ConfiguredReading notify = ConfiguredNotify();
+  if (!notify.problem.empty()) RefusePost(notify.problem);
+  if (!notify.value) return;
+  const SysopWordReading command = SysopWordCommand(notify.value->value);
+  if (!command.problem.empty()) RefusePost(notify.value->origin + ": " + command.problem);
+  setup.notify = command.words;
 }
 
 // Everything that can fail before the caller has typed a word is checked
@@ -292,6 +311,7 @@ PostSetup PrepareSetup(CallerSession& line, PostingGate& gate, const PostOptions
   facts.peer = CallerPeerAddress(callerSocket);
   facts.node = ShownFileName(startDirectory);
   gate.Open(setup.board, options.rules, facts);
+  TakeSysopSettings(options, setup);
   return setup;
 }
 
@@ -312,14 +332,44 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   // Dated the day it was saved, as the waiting room's check will read it.
   article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry,
                                         DateTextOf(article.savedAt.date).bytes());
+  if (setup.hold) article.outcome = EntryOutcome::AwaitingApproval;
   return article;
+}
+
+// The word of what became of the caller's article, to the sysop's command.
+void TellSysopOf(const PostSetup& setup, const WaitingArticle& article, const std::string& entry,
+                 const WaitingPostsResult& result) {
+  if (setup.notify.empty()) return;
+  const std::string state = result.ownPosted             ? "posted"
+                            : result.ownAwaitingApproval ? "awaiting-approval"
+                            : result.ownSetAside         ? "set-aside"
+                                                         : "waiting";
+  TellSysop(
+      setup.notify,
+      ArticleWord{article.poster, article.answer.substr(0, article.answer.find_first_of("\r\n")),
+                  entry, state, TimeText(article.savedAt), ShownFileName(setup.room)});
+}
+
+// A board whose first bulletins this run makes keeps backups from the start.
+void KeepBackupsOfNewBoard(const BulletinNames& board) {
+  if (TurnBackupsOnForNewBoard(board)) {
+    LogLine("backups turned on for the new board " + ShownFileName(board.stem.bytes()) +
+            ", keeping the last " + std::to_string(kDefaultBackupCount) +
+            " replaced pairs (corvanto-admin backups off turns them off)");
+  }
 }
 
 // Posts the waiting room up to this caller's article, tells the caller what
 // became of it, and only then posts what waits after it (as far as no
 // other node's run holds the next entry: that run goes on from there).
-int PostSaved(CallerSession& line, const PostSetup& setup, WaitingClaim& claim) {
-  line.Send(kLineEnd + "Posting the article..." + kLineEnd);
+int PostSaved(CallerSession& line, const PostSetup& setup, const WaitingArticle& article,
+              WaitingClaim& claim) {
+  const std::string entry = claim.name;
+  if (setup.hold) LogLine("held " + EntryForLog(entry, article) + " for the sysop's approval");
+  line.Send(kLineEnd + (setup.hold ? "Saving the article..." : "Posting the article...") +
+            kLineEnd);
+  // A held article makes no bulletins: its approval does.
+  if (!setup.hold) KeepBackupsOfNewBoard(setup.board);
   // The doors' own screens (banner, status row) are the sysop's: they go
   // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
@@ -327,18 +377,23 @@ int PostSaved(CallerSession& line, const PostSetup& setup, WaitingClaim& claim) 
   line.Send(kLineEnd +
             (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
              : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
-                                  : "The article is saved and will be posted later.") +
+             : result.ownAwaitingApproval
+                 ? "The article is saved: it waits for the sysop, who posts it once approved."
+                 : "The article is saved and will be posted later.") +
             kLineEnd);
+  TellSysopOf(setup, article, entry, result);
   int posted = result.posted;
-  // A set-aside article stops nothing: the later ones go on as well.
-  if ((result.ownPosted || result.ownSetAside) && !HostStopRequested()) {
+  // A set-aside article stops nothing, nor one that waits for the sysop:
+  // the later ones go on as well.
+  if ((result.ownPosted || result.ownSetAside || result.ownAwaitingApproval) &&
+      !HostStopRequested()) {
     posted += PostWaitingBacklog(setup.room, setup.door, ChildStreams::OutputCaptured).posted;
   }
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.
   if (posted > 0) (void)RefreshWebFiles(setup.board);
   if (result.ownPosted) return 0;
-  return result.failedStatus > 0 ? result.failedStatus : 1;
+  return result.failedStatus > 0 && !result.ownAwaitingApproval ? result.failedStatus : 1;
 }
 
 }  // namespace
@@ -482,6 +537,7 @@ const OptionRule kOptionRules[] = {
     {"--menu", &PostOptions::menu, nullptr},
     {"--ascii", &PostOptions::ascii, nullptr},
     {"--one-machine", &PostOptions::oneMachine, nullptr},
+    {"--hold", &PostOptions::hold, nullptr},
     {"--dropfile", nullptr,
      [](PostOptions& o, std::string& value) -> Refusal {
        o.dropFile = value;
@@ -621,7 +677,7 @@ int PostArticle(CallerSession& line, PostingGate& gate, const PostSetup& setup,
   }
   LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
   gate.RecordPost(callerName, editor.subject());
-  return PostSaved(line, setup, claim);
+  return PostSaved(line, setup, article, claim);
 }
 
 // The line that tells the caller why the call ends without a choice of

@@ -18,8 +18,8 @@ inline constexpr int kScreenRows = 25;
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
 ///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]
-///   [--read | --menu] [--ascii] [--rows N] [--one-machine] [--log FILE] [--node N]
-///   [--min-level N] [--reserve NAME] [--ban NAME] [--ban-address ADDRESS]
+///   [--read | --menu] [--ascii] [--rows N] [--one-machine] [--hold] [--log FILE]
+///   [--node N] [--min-level N] [--reserve NAME] [--ban NAME] [--ban-address ADDRESS]
 ///   [--proxy ADDRESS] [--posts-per-call N] [--posts-per-day N] [--kept-per-poster N]
 ///   [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
@@ -46,6 +46,7 @@ struct PostOptions {
   bool menu = false;        // after the name, the caller posts and reads in turn
   bool ascii = false;       // the caller's terminal takes no ANSI: the ASCII bulletin
   bool oneMachine = false;  // no other machine posts to the board (CORVANTO_MACHINES=one)
+  bool hold = false;        // the article waits for the sysop's approval (as hold = on)
   // The caller's screen rows, which the news pauses at (0: never); without
   // it a DOOR.SYS's page length, else kScreenRows.
   std::optional<int> screenRows;
