@@ -116,24 +116,28 @@ std::string TrailNameOf(const BulletinNames& board) {
   return board.stem.bytes() + std::string(kTrailExtension);
 }
 
-FileFault AppendToTrail(const BulletinNames& board, const TrailEntry& entry) {
+FileFault AppendToTrail(const BulletinNames& board, const TrailEntry& entry, TrailLock lock) {
   FileServices& files = CurrentFileServices();
-  FileHandle lock;
-  const FileFault locked = files.Lock(board.lock.bytes(), WaitLimitSeconds(), lock);
-  if (locked != FileFault::None) return locked;
+  FileHandle handle;
+  if (lock == TrailLock::Take) {
+    const FileFault locked = files.Lock(board.lock.bytes(), WaitLimitSeconds(), handle);
+    if (locked != FileFault::None) return locked;
+  }
   const FileFault fault = AppendLocked(TrailNameOf(board), LineOf(entry));
-  (void)files.Unlock(lock);
+  if (lock == TrailLock::Take) (void)files.Unlock(handle);
   return fault;
 }
 
-FileFault ReadTrail(const BulletinNames& board, std::vector<TrailEntry>& entries) {
+FileFault ReadTrail(const BulletinNames& board, std::vector<TrailEntry>& entries, TrailLock lock) {
   FileServices& files = CurrentFileServices();
-  FileHandle lock;
-  const FileFault locked = files.Lock(board.lock.bytes(), WaitLimitSeconds(), lock);
-  if (locked != FileFault::None) return locked;
+  FileHandle handle;
+  if (lock == TrailLock::Take) {
+    const FileFault locked = files.Lock(board.lock.bytes(), WaitLimitSeconds(), handle);
+    if (locked != FileFault::None) return locked;
+  }
   std::string bytes;
   const FileFault fault = ReadBytes(TrailNameOf(board), bytes);
-  (void)files.Unlock(lock);
+  if (lock == TrailLock::Take) (void)files.Unlock(handle);
   if (fault != FileFault::None) return fault;
   for (std::size_t at = 0; at < bytes.size();) {
     std::size_t end = bytes.find("\r\n", at);

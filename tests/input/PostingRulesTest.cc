@@ -53,12 +53,14 @@ TEST(PostingRules, AnOptionTightensTheBoardsRulesAndNeverLoosensThem) {
             "\xEF\xBB\xBFmin-level = 20   # callers from 20\r\n"
             "posts-per-day = 3\r\n"
             "ban = Spammer\r\n"
+            "hold = on\r\n"
             "\r\n");
   PostingRules rules;
   ASSERT_EQ(std::nullopt, ReadPostingRules("NEWS.RULES", rules));
   PostingRules options;
-  for (const auto& [name, value] : {std::pair{"min-level", "10"}, std::pair{"posts-per-day", "5"},
-                                    std::pair{"posts-per-call", "1"}, std::pair{"ban", "Troll"}}) {
+  for (const auto& [name, value] :
+       {std::pair{"min-level", "10"}, std::pair{"posts-per-day", "5"},
+        std::pair{"posts-per-call", "1"}, std::pair{"ban", "Troll"}, std::pair{"hold", "off"}}) {
     ASSERT_EQ(std::nullopt, AddPostingRule(options, name, value));
   }
   CombineRules(rules, options);
@@ -66,6 +68,7 @@ TEST(PostingRules, AnOptionTightensTheBoardsRulesAndNeverLoosensThem) {
   EXPECT_EQ(3, rules.perDay);
   EXPECT_EQ(1, rules.perCall);
   EXPECT_FALSE(rules.keptPerPoster);
+  EXPECT_TRUE(rules.hold);  // an option's off never lets the board's on go
   EXPECT_EQ((std::vector<std::string>{"Spammer", "Troll"}), rules.bannedNames);
 }
 
@@ -77,7 +80,8 @@ TEST(PostingRules, AFileWithALineThatIsNoRuleIsToldByItsLine) {
   const Case cases[] = {
       {"min-level = 5\nposts per day = 3\n",
        "RULES line 2: unknown setting posts per day (known: min-level, reserve, ban, "
-       "ban-address, proxy, posts-per-call, posts-per-day, kept-per-poster)"},
+       "ban-address, proxy, posts-per-call, posts-per-day, kept-per-poster, hold)"},
+      {"hold = yes\n", "RULES line 1: hold takes on or off, not yes"},
       {"ban\r\n", "RULES line 1: not a setting (name = value)"},
       {"\n\nposts-per-day = many\n",
        "RULES line 3: posts-per-day takes a number from 1 to 65535, not many"},
