@@ -43,8 +43,10 @@ std::string TrailNameOf(const BulletinNames& board);
 
 /// Appends `entry` to the board's trail under the board's lock (waiting
 /// for it as a commit does) and puts it on the disk; an entry past
-/// kTrailLimit first rewrites the trail with its newest half, in full beside
-/// it and renamed over it (what a killed rewrite left beside it goes then).
+/// kTrailLimit first rewrites the trail with its newest half and, of the
+/// older entries, the posts of the entry's day (up to a quarter of the
+/// limit), in full beside it and renamed over it (what a killed rewrite left
+/// beside it goes then).
 /// A trail that is a link or no file is not written (AccessError).
 FileFault AppendToTrail(const BulletinNames& board, const TrailEntry& entry,
                         TrailLock lock = TrailLock::Take);

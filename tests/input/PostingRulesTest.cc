@@ -234,6 +234,27 @@ TEST(PostingTrail, KeepsItsNewestHalfPastItsLimitAndPassesOverACutLine) {
   EXPECT_EQ((std::vector<std::string>{"NEWS.LCK", "NEWS.TRAIL"}), dir.Listing());
 }
 
+// A flood of refusals never makes the trail forget the day's posts, which
+// the day's limit counts: its shortening keeps them.
+TEST(PostingTrail, KeepsTheDaysPostsThroughAFloodOfRefusals) {
+  TempDir dir;
+  for (const char* time : {"2027-01-04 08:00:00", "2027-01-04 08:01:00", "2027-01-04 08:02:00"}) {
+    ASSERT_EQ(FileFault::None,
+              AppendToTrail(kNews, {time, kTrailPosted, "John Smith", "/srv/bbs", "", "News"}));
+  }
+  const std::string reason(4000, 'r');
+  const std::size_t refusals = 3 * kTrailLimit / reason.size();
+  for (std::size_t number = 0; number < refusals; ++number) {
+    ASSERT_EQ(FileFault::None, AppendToTrail(kNews, {"2027-01-04 09:00:00", kTrailRefused,
+                                                     "John Smith", "/srv/bbs", "", reason}));
+  }
+  EXPECT_LE(dir.Read("NEWS.TRAIL").size(), kTrailLimit);
+  std::vector<TrailEntry> read;
+  ASSERT_EQ(FileFault::None, ReadTrail(kNews, read));
+  EXPECT_EQ(3, PostsOnDay(read, "2027-01-04", "John Smith", ""));
+  EXPECT_LT(read.size(), refusals);
+}
+
 // A trail that cannot be written says so and keeps the entries it held.
 TEST(PostingTrail, AFaultAtAnyCallOfAnAppendKeepsTheEntriesItHeld) {
   TempDir dir;
