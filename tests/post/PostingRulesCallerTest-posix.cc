@@ -400,6 +400,17 @@ TEST(PostingRules, ARulesFileThatDoesNotReadStopsEveryPostAndCheckSaysWhy) {
                                       "posts-per-day, kept-per-poster, hold): no caller can post "
                                       "until it is mended\n"))
       << check.standardOutput;
+  // A rules file that is a link to nothing is no missing file: it was meant.
+  fs::remove(node.start() / "TXT" / "NEWS.RULES");
+  fs::create_symlink(node.start() / "shared" / "NEWS.RULES", node.start() / "TXT" / "NEWS.RULES");
+  EXPECT_EQ(1, node.Call({}, {}, screen)) << screen;
+  EXPECT_NE(std::string::npos, screen.find("News posting is not available right now.")) << screen;
+  const ProgramResult linked = RunProgram(kAdmin, node.start(), {"--textfiles", "TXT", "check"});
+  EXPECT_EQ(1, linked.exitStatus);
+  EXPECT_NE(std::string::npos, linked.standardOutput.find(
+                                   "TXT/NEWS.RULES is a symbolic link to nothing: no caller can "
+                                   "post until it is mended\n"))
+      << linked.standardOutput;
 }
 
 // The caller's end of a loopback TCP connection, and corvanto-post on the
