@@ -15,6 +15,7 @@
 #include "admin/LockCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
+#include "web/WebRefresh.h"
 #include "doorline/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "platform/BoardUser.h"
@@ -211,6 +212,9 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
   for (const std::string& foreign : ForeignOwnedOf(place)) findings.push_back(foreign);
   for (const std::string& lock : LockFindings(place)) findings.push_back(lock);
   for (const std::string& finding : WaitingFindings(place)) findings.push_back(finding);
+  for (const std::string& finding : WebFindings(CurrentFileServices(), place)) {
+    findings.push_back(finding);
+  }
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
   if (findings.empty()) {
