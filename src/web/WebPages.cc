@@ -20,6 +20,8 @@ constexpr std::int64_t kChunk = 4 * 1024 * 1024;        // a whole refresh reads
 constexpr std::int64_t kReadLimit = 256 * 1024 * 1024;  // no run of articles read is longer
 constexpr std::size_t kMostNew = 1000;                  // more new articles: all pages again
 constexpr std::string_view kStateTitle = "corvanto-pages 1";
+// The number of the newest older page of a board that had none.
+constexpr std::int64_t kFirstSerial = 1000000;
 
 // One web file written beside its place and renamed over it, for a refresh:
 // every step gives its fault instead of stopping, and the first one leaves
@@ -103,27 +105,30 @@ class QuietReplacement final : public ByteSink {
   std::string problem_;
 };
 
-// What the state keeps of each article: enough to know it again.
+// What the state keeps of each article of the newest page: enough to know
+// it again.
 struct Stored {
   std::uint64_t hash = 0;
   std::int64_t length = 0;
   friend bool operator==(const Stored&, const Stored&) = default;
 };
 
+// And of each older page: where it stands and how much it holds.
 struct OlderPage {
   std::int64_t serial = 0;
-  std::vector<Stored> articles;  // newest first
+  std::int64_t count = 0;  // its articles
+  std::int64_t bytes = 0;  // theirs in the bulletin
 };
 
 // What the pages hold, as the state file records it.
 struct PagesState {
   std::string made;   // the bulletins' stamp
-  std::string shown;  // the bulletin shown
+  std::string shown;  // the bulletin shown: ANSI or ASCII
   std::uint64_t setting = 0;
   std::int64_t headerEnd = 0;
   std::int64_t closing = 0;  // the bytes after the last article
   std::vector<Stored> newest;
-  std::vector<OlderPage> older;  // newest first
+  std::vector<OlderPage> older;  // newest first, numbered one below the other
 };
 
 std::string Hex(std::uint64_t value) {
@@ -148,16 +153,13 @@ std::string StateText(const PagesState& state) {
   std::string text = std::string(kStateTitle) + "\nmade " + state.made + "\nshown " + state.shown +
                      "\nsetting " + Hex(state.setting) + "\nheader " +
                      std::to_string(state.headerEnd) + "\nclosing " +
-                     std::to_string(state.closing) + "\nnewest\n";
-  const auto add = [&](const std::vector<Stored>& articles) {
-    for (const Stored& article : articles) {
-      text += Hex(article.hash) + " " + std::to_string(article.length) + "\n";
-    }
-  };
-  add(state.newest);
+                     std::to_string(state.closing) + "\n";
+  for (const Stored& article : state.newest) {
+    text += "newest " + Hex(article.hash) + " " + std::to_string(article.length) + "\n";
+  }
   for (const OlderPage& page : state.older) {
-    text += "older " + std::to_string(page.serial) + "\n";
-    add(page.articles);
+    text += "older " + std::to_string(page.serial) + " " + std::to_string(page.count) + " " +
+            std::to_string(page.bytes) + "\n";
   }
   return text;
 }
@@ -170,26 +172,42 @@ bool Number(const std::string& text, std::int64_t& value) {
   return true;
 }
 
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at <= line.size();) {
+    std::size_t blank = line.find(' ', at);
+    if (blank == std::string::npos) blank = line.size();
+    words.push_back(line.substr(at, blank - at));
+    at = blank + 1;
+  }
+  return words;
+}
+
 // Reads one line of the state into `state`; false for one that is not.
-bool TakeStateLine(const std::string& line, PagesState& state, std::vector<Stored>*& into) {
+bool TakeStateLine(const std::string& line, PagesState& state) {
   const std::size_t blank = line.find(' ');
   const std::string word = line.substr(0, blank);
   const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+  const std::vector<std::string> values = Words(value);
   if (word == "made") state.made = value;
   if (word == "shown") state.shown = value;
   if (word == "setting") state.setting = std::strtoull(value.c_str(), nullptr, 16);
   if (word == "header") return Number(value, state.headerEnd);
   if (word == "closing") return Number(value, state.closing);
-  if (word == "newest") into = &state.newest;
-  if (word == "older") {
-    state.older.push_back({});
-    into = &state.older.back().articles;
-    return Number(value, state.older.back().serial);
+  if (word == "newest") {
+    Stored article{std::strtoull(values[0].c_str(), nullptr, 16), 0};
+    state.newest.push_back(article);
+    return values.size() == 2 && values[0].size() == 16 &&
+           Number(values[1], state.newest.back().length) && state.newest.back().length > 0;
   }
-  if (word.size() == 16 && word.find_first_not_of("0123456789abcdef") == std::string::npos) {
-    Stored article{std::strtoull(word.c_str(), nullptr, 16), 0};
-    if (into == nullptr || !Number(value, article.length) || article.length <= 0) return false;
-    into->push_back(article);
+  if (word == "older") {
+    OlderPage page;
+    if (values.size() != 3 || !Number(values[0], page.serial) || !Number(values[1], page.count) ||
+        !Number(values[2], page.bytes) || page.count <= 0 || page.bytes <= 0 ||
+        (!state.older.empty() && page.serial != state.older.back().serial - 1)) {
+      return false;
+    }
+    state.older.push_back(page);
   }
   return true;
 }
@@ -205,11 +223,10 @@ bool ReadState(FileServices& files, const std::string& directory, PagesState& st
       !bytes.starts_with(std::string(kStateTitle) + "\n")) {
     return false;
   }
-  std::vector<Stored>* into = nullptr;
   for (std::size_t at = kStateTitle.size() + 1; at < bytes.size();) {
-    std::size_t end = bytes.find('\n', at);
+    const std::size_t end = bytes.find('\n', at);
     if (end == std::string::npos) return false;  // cut short
-    if (!TakeStateLine(bytes.substr(at, end - at), state, into)) return false;
+    if (!TakeStateLine(bytes.substr(at, end - at), state)) return false;
     at = end + 1;
   }
   return true;
@@ -256,13 +273,20 @@ std::string WritePage(FileServices& files, const std::string& name, const std::s
   return page.Commit();
 }
 
-PageOptions OlderOptions(const RefreshInput& input) {
+// Writes the older page `serial`: it links to the newest page and, unless
+// it is the oldest, to the page below it, which is all it names, so that
+// only a change of its own articles or of the oldest page writes it again.
+std::string WriteOlderPage(FileServices& files, const RefreshInput& input, std::int64_t serial,
+                           bool oldest, const std::string& bytes,
+                           const std::vector<BulletinArticle>& articles) {
   PageOptions options;
   options.title = input.setting.title;
   options.note = "Older articles";
   options.made = input.stamp;
   options.links.push_back({std::string(kPageFileName), "Newest articles"});
-  return options;
+  if (!oldest) options.links.push_back({OlderPageName(serial - 1), "Older articles"});
+  return WritePage(files, input.setting.directory + OlderPageName(serial), bytes, articles,
+                   options);
 }
 
 // Writes the newest page, the feed and the state: what every refresh writes.
@@ -272,9 +296,8 @@ std::string WriteNewest(FileServices& files, const RefreshInput& input, const Pa
   options.title = input.setting.title;
   options.feedLink = std::string(kFeedFileName);
   options.made = input.stamp;
-  for (const OlderPage& page : state.older) {
-    options.links.push_back({OlderPageName(page.serial),
-                             "Older articles, page " + std::to_string(page.serial)});
+  if (!state.older.empty()) {
+    options.links.push_back({OlderPageName(state.older.front().serial), "Older articles"});
   }
   const std::string& directory = input.setting.directory;
   std::string problem =
@@ -295,13 +318,15 @@ std::string WriteNewest(FileServices& files, const RefreshInput& input, const Pa
 
 // A whole refresh: the bulletin read a run of whole articles at a time, each
 // run closed before its pages are written; the newest page gets the newest
-// articles, and each older page the next kPageArticles, written under a
-// name of its own until the count of pages is known.
+// articles, and each older page the next kPageArticles, numbered down from
+// `newestSerial`. A page is written once the next one begins, as only then
+// is it known whether one lies below it.
 class WholePages {
  public:
-  WholePages(FileServices& files, const RefreshInput& input) : files_(files), input_(input) {
+  WholePages(FileServices& files, const RefreshInput& input, std::int64_t newestSerial)
+      : files_(files), input_(input), newestSerial_(newestSerial) {
     state_.made = input.stamp;
-    state_.shown = input.bulletin;
+    state_.shown = input.shown;
     state_.setting = SettingHash(input.setting);
   }
 
@@ -310,16 +335,10 @@ class WholePages {
       if (RefreshDone done = ReadAll(); !done.problem.empty()) return done;
     }
     if (!pending_.empty()) Seal();
-    // The older pages are numbered from the oldest, as later ones count on.
-    const std::int64_t count = static_cast<std::int64_t>(sealed_.size());
-    for (std::int64_t at = 0; at < count; ++at) {
-      const std::string to = input_.setting.directory + OlderPageName(count - at);
-      if (Keep(files_.Rename(sealed_[static_cast<std::size_t>(at)], to), to)) break;
-      state_.older[static_cast<std::size_t>(at)].serial = count - at;
-    }
+    WriteHeld(true);
     if (!problem_.empty()) return {problem_, false};
     problem_ = WriteNewest(files_, input_, state_, newestBytes_, newest_);
-    if (problem_.empty()) RemoveOtherPages(count);
+    if (problem_.empty()) RemoveOtherPages();
     return {problem_, false};
   }
 
@@ -338,7 +357,8 @@ class WholePages {
       const bool atEnd = static_cast<std::int64_t>(data.size()) < size ||
                          offset + static_cast<std::int64_t>(data.size()) >= input_.length;
       const std::string bytes = offset == 0 ? data : header_ + data;
-      const std::int64_t shift = offset - (offset == 0 ? 0 : static_cast<std::int64_t>(header_.size()));
+      const std::int64_t shift =
+          offset - (offset == 0 ? 0 : static_cast<std::int64_t>(header_.size()));
       const std::size_t withText = taken_ < kDefaultFeedEntries ? kDefaultFeedEntries - taken_ : 0;
       ReadArticles read = ArticlesOf(bytes, input_.bulletin, withText);
       if (offset == 0) {
@@ -348,7 +368,9 @@ class WholePages {
       std::size_t usable = read.articles.size();
       if (!atEnd && usable > 0) --usable;  // it may go on past what was read
       if (!atEnd && usable == 0) {
-        if (size >= kReadLimit) return {ShownFileName(input_.bulletin) + ": an article too long to show", false};
+        if (size >= kReadLimit) {
+          return {ShownFileName(input_.bulletin) + ": an article too long to show", false};
+        }
         size *= 2;
         continue;
       }
@@ -380,49 +402,56 @@ class WholePages {
     if (pending_.size() == kPageArticles) Seal();
   }
 
-  // Writes the older page gathered so far under a name of its own.
+  // The older page gathered so far is done: the one held before it has a
+  // page below it now, and is written.
   void Seal() {
-    if (!problem_.empty()) return;
-    const std::string name = input_.setting.directory + std::string(kOlderPagePrefix) + "new-" +
-                             std::to_string(sealed_.size()) + ".html";
-    OlderPage page;
-    for (const BulletinArticle& article : pending_) page.articles.push_back(StoredOf(article));
-    problem_ = WritePage(files_, name, pendingBytes_, pending_, OlderOptions(input_));
-    sealed_.push_back(name);
-    state_.older.push_back(std::move(page));
+    WriteHeld(false);
+    const std::int64_t serial = newestSerial_ - static_cast<std::int64_t>(state_.older.size());
+    if (serial < 1 && problem_.empty()) problem_ = "more older pages than can be numbered";
+    state_.older.push_back({serial, static_cast<std::int64_t>(pending_.size()),
+                            static_cast<std::int64_t>(pendingBytes_.size())});
+    held_.swap(pending_);
+    heldBytes_.swap(pendingBytes_);
     pending_.clear();
     pendingBytes_.clear();
   }
 
-  bool Keep(FileFault fault, const std::string& name) {
-    if (fault == FileFault::None) return false;
-    problem_ = ShownFileName(name) + ": " + FileFaultMessage(fault);
-    return true;
+  void WriteHeld(bool oldest) {
+    if (held_.empty() || !problem_.empty()) return;
+    // The page held is the last one the state lists so far.
+    problem_ =
+        WriteOlderPage(files_, input_, state_.older.back().serial, oldest, heldBytes_, held_);
+    held_.clear();
+    heldBytes_.clear();
   }
 
   // The older pages of an earlier refresh that the board no longer has.
-  void RemoveOtherPages(std::int64_t count) {
+  void RemoveOtherPages() {
     std::vector<std::string> entries;
     if (files_.List(WhereOf(input_.setting.directory), entries) != FileFault::None) return;
+    const std::int64_t oldest = state_.older.empty() ? 1 : state_.older.back().serial;
+    const std::int64_t newest = state_.older.empty() ? 0 : state_.older.front().serial;
     for (const std::string& entry : entries) {
       if (!entry.starts_with(kOlderPagePrefix) || !entry.ends_with(".html")) continue;
       const std::string serial =
           entry.substr(kOlderPagePrefix.size(), entry.size() - kOlderPagePrefix.size() - 5);
       std::int64_t number = 0;
-      if (Number(serial, number) && number >= 1 && number <= count) continue;
+      if (Number(serial, number) && number >= oldest && number <= newest) continue;
       (void)files_.Remove(input_.setting.directory + entry);
     }
   }
 
   FileServices& files_;
   const RefreshInput& input_;
+  std::int64_t newestSerial_;
   PagesState state_;
   std::string header_;
   std::string newestBytes_;
   std::vector<BulletinArticle> newest_;
-  std::string pendingBytes_;
+  std::string pendingBytes_;  // the older page being gathered
   std::vector<BulletinArticle> pending_;
-  std::vector<std::string> sealed_;  // newest first, under their own names
+  std::string heldBytes_;  // the one before it, to be written
+  std::vector<BulletinArticle> held_;
   std::size_t taken_ = 0;
   std::string problem_;
 };
@@ -430,7 +459,7 @@ class WholePages {
 // A refresh after posts: the bulletin follows on from the state when its
 // newest articles stand above the newest one the state knows and the only
 // ones gone are the oldest. Reads the bulletin's head, and its tail only
-// where an older page lost articles; all of it before anything is written.
+// where the oldest page changes; all of it before anything is written.
 class FollowingPages {
  public:
   FollowingPages(FileServices& files, const RefreshInput& input, PagesState state)
@@ -445,11 +474,10 @@ class FollowingPages {
     if (!follows) return done;
     std::vector<BulletinArticle> newest(read_.articles.begin(),
                                         read_.articles.begin() + static_cast<long>(shown_));
-    const bool rewriteOldest = oldestChanged_ && !state_.older.empty();
     std::string tail;
     std::vector<BulletinArticle> oldest;
-    if (rewriteOldest && !ReadOldest(tail, oldest, done)) {
-      follows = done.problem.empty() ? false : follows;
+    if (rewriteOldest_ && !ReadOldest(tail, oldest, done)) {
+      follows = !done.problem.empty();
       return done;
     }
     if (input_.unchanged && !input_.unchanged()) return {"", false, true};
@@ -457,9 +485,9 @@ class FollowingPages {
     state_.closing = closing_;
     state_.newest.clear();
     for (const BulletinArticle& article : newest) state_.newest.push_back(StoredOf(article));
-    if (rewriteOldest) {
-      const std::string name = input_.setting.directory + OlderPageName(state_.older.back().serial);
-      done.problem = WritePage(files_, name, tail, oldest, OlderOptions(input_));
+    if (rewriteOldest_) {
+      done.problem =
+          WriteOlderPage(files_, input_, state_.older.back().serial, true, tail, oldest);
     }
     while (done.problem.empty() && newest.size() >= kNewestShown + kPageArticles) {
       done.problem = SealOldestOf(newest);
@@ -513,28 +541,25 @@ class FollowingPages {
     }
     std::int64_t gone = Sum(state_.newest) - articleBytes;
     for (std::size_t at = 0; at < fresh_; ++at) gone += StoredOf(read_.articles[at]).length;
-    for (const OlderPage& page : state_.older) gone += Sum(page.articles);
+    for (const OlderPage& page : state_.older) gone += page.bytes;
     articleEnd_ = state_.headerEnd + articleBytes;
-    while (gone > 0) {
-      std::vector<Stored>* from = &state_.newest;
-      if (!state_.older.empty()) {
-        if (state_.older.back().articles.empty()) {
-          removed_.push_back(state_.older.back().serial);
-          state_.older.pop_back();
-          oldestChanged_ = false;
-          continue;
-        }
-        from = &state_.older.back().articles;
-        oldestChanged_ = true;
+    while (gone > 0 && !state_.older.empty()) {
+      OlderPage& page = state_.older.back();
+      if (gone < page.bytes) {
+        page.bytes -= gone;  // its newest articles are left
+        gone = 0;
+        rewriteOldest_ = true;
+        break;
       }
-      if (from->empty()) return false;
-      gone -= from->back().length;
-      from->pop_back();
-    }
-    if (!state_.older.empty() && state_.older.back().articles.empty()) {
-      removed_.push_back(state_.older.back().serial);
+      gone -= page.bytes;
+      removed_.push_back(page.serial);
       state_.older.pop_back();
-      oldestChanged_ = false;
+      // The page that is the oldest now names none below it.
+      rewriteOldest_ = !state_.older.empty();
+    }
+    while (gone > 0 && !state_.newest.empty()) {
+      gone -= state_.newest.back().length;
+      state_.newest.pop_back();
     }
     return gone == 0;
   }
@@ -552,38 +577,41 @@ class FollowingPages {
     return true;
   }
 
-  // Reads the articles left on the oldest page from the bulletin's end.
+  // Reads the articles of the oldest page from the bulletin's end.
   bool ReadOldest(std::string& tail, std::vector<BulletinArticle>& oldest, RefreshDone& done) {
-    const std::vector<Stored>& left = state_.older.back().articles;
-    const std::int64_t length = Sum(left);
+    OlderPage& page = state_.older.back();
     std::string bytes;
     if (const FileFault fault =
-            ReadRange(files_, input_.bulletin, articleEnd_ - length, length, bytes);
+            ReadRange(files_, input_.bulletin, articleEnd_ - page.bytes, page.bytes, bytes);
         fault != FileFault::None) {
       done = {ShownFileName(input_.bulletin) + ": " + FileFaultMessage(fault), true};
       return false;
     }
     tail = head_.substr(0, static_cast<std::size_t>(state_.headerEnd)) + bytes;
     oldest = ArticlesOf(tail, input_.bulletin, 0).articles;
-    if (oldest.size() != left.size()) return false;
-    for (std::size_t at = 0; at < left.size(); ++at) {
-      if (StoredOf(oldest[at]) != left[at]) return false;
+    std::int64_t sum = 0;
+    for (const BulletinArticle& article : oldest) sum += article.end - article.start;
+    if (oldest.empty() || static_cast<std::int64_t>(oldest.size()) > page.count ||
+        sum != page.bytes) {
+      return false;
     }
+    page.count = static_cast<std::int64_t>(oldest.size());
     return true;
   }
 
   // Moves the oldest kPageArticles of the newest page to a new older page.
   std::string SealOldestOf(std::vector<BulletinArticle>& newest) {
-    const std::int64_t serial = state_.older.empty() ? 1 : state_.older.front().serial + 1;
-    const auto first = newest.end() - kPageArticles;
-    std::vector<BulletinArticle> page(first, newest.end());
-    newest.erase(first, newest.end());
-    OlderPage older{serial, {}};
-    for (const BulletinArticle& article : page) older.articles.push_back(StoredOf(article));
-    state_.older.insert(state_.older.begin(), std::move(older));
+    const bool first = state_.older.empty();
+    const std::int64_t serial = first ? kFirstSerial : state_.older.front().serial + 1;
+    const auto from = newest.end() - kPageArticles;
+    std::vector<BulletinArticle> page(from, newest.end());
+    newest.erase(from, newest.end());
+    std::int64_t bytes = 0;
+    for (const BulletinArticle& article : page) bytes += article.end - article.start;
+    state_.older.insert(state_.older.begin(),
+                        {serial, static_cast<std::int64_t>(page.size()), bytes});
     state_.newest.resize(newest.size());
-    return WritePage(files_, input_.setting.directory + OlderPageName(serial), head_, page,
-                     OlderOptions(input_));
+    return WriteOlderPage(files_, input_, serial, first, head_, page);
   }
 
   FileServices& files_;
@@ -597,7 +625,7 @@ class FollowingPages {
   std::size_t shown_ = 0;   // those the newest page shows now
   std::int64_t closing_ = 0;
   std::int64_t articleEnd_ = 0;  // where the last article ends in the bulletin
-  bool oldestChanged_ = false;
+  bool rewriteOldest_ = false;
   std::vector<std::int64_t> removed_;  // the older pages whose articles all went
 };
 
@@ -632,15 +660,18 @@ std::string StateStamp(FileServices& files, const std::string& directory) {
 
 RefreshDone WritePages(FileServices& files, const RefreshInput& input) {
   PagesState state;
-  if (!input.whole && !input.bulletin.empty() &&
-      ReadState(files, input.setting.directory, state) && state.shown == input.bulletin &&
+  const bool known = ReadState(files, input.setting.directory, state);
+  // A whole refresh keeps the numbers of the pages where it can.
+  const std::int64_t newestSerial =
+      known && !state.older.empty() ? state.older.front().serial : kFirstSerial;
+  if (!input.whole && !input.bulletin.empty() && known && state.shown == input.shown &&
       state.setting == SettingHash(input.setting)) {
     bool follows = false;
     FollowingPages following(files, input, std::move(state));
     RefreshDone done = following.Write(follows);
     if (follows || done.again) return done;
   }
-  WholePages whole(files, input);
+  WholePages whole(files, input, newestSerial);
   return whole.Write();
 }
 

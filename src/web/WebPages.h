@@ -27,6 +27,7 @@ inline constexpr int kPageArticles = 20;
 struct RefreshInput {
   WebSetting setting;
   std::string bulletin;
+  std::string shown;  // which one it is, "ANSI" or "ASCII": the same from every program
   std::int64_t length = 0;
   std::string stamp;
   bool whole = false;  // every page is written again

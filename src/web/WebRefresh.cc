@@ -83,6 +83,7 @@ RefreshDone OnePass(FileServices& files, const BulletinNames& names, const WebSe
   input.stamp = stamp;
   std::string problem;
   input.bulletin = ShownBulletin(files, names, input.length, problem);
+  input.shown = input.bulletin == names.ansi.bytes() ? "ANSI" : "ASCII";
   if (!problem.empty()) return {problem, true};
   input.unchanged = [&files, &names, &stamp] {
     FileFault again = FileFault::None;
