@@ -64,20 +64,28 @@ class QuietReplacement final : public ByteSink {
     if (open_ && problem_.empty()) Failed(files_.Write(handle_, bytes.data(), bytes.size()));
   }
 
-  // Puts the new file in the old one's place; gives what kept it from it.
-  std::string Commit() {
+  // Asks for the new bytes to go to the disk, so that the flushes of
+  // several files overlap.
+  void StartFlush() {
+    if (open_ && problem_.empty()) (void)Failed(files_.StartFlushToDisk(handle_));
+  }
+
+  // Puts the new file in the old one's place, on the disk first unless
+  // `flush` is false (the state, which a refresh reads whole or not at
+  // all); gives what kept it from it.
+  std::string Place(bool flush) {
     if (!open_ || !problem_.empty()) return Abandon();
     open_ = false;
-    const FileFault flushed = files_.FlushToDisk(handle_);
+    const FileFault flushed = flush ? files_.FlushToDisk(handle_) : FileFault::None;
     const FileFault closed = files_.Close(handle_);
     if (Failed(flushed) || Failed(closed) || Failed(files_.Rename(temporary_, name_))) {
       (void)files_.Remove(temporary_);
       return problem_;
     }
-    (void)Failed(files_.FlushDirectory(WhereOf(DirectoryPart(name_))));
     if (!linkNote_.empty()) LogLine(linkNote_);
     return problem_;
   }
+
 
   // Gives up the new file; gives the problem that made it give up.
   std::string Abandon() {
@@ -257,9 +265,9 @@ std::string OlderPageName(std::int64_t serial) {
   return std::string(kOlderPagePrefix) + std::to_string(serial) + ".html";
 }
 
-// Writes one page of `articles`, whose bytes lie in `bytes`.
-std::string WritePage(FileServices& files, const std::string& name, const std::string& bytes,
-                      const std::vector<BulletinArticle>& articles, const PageOptions& options) {
+// The articles of a page, whose bytes lie in `bytes`.
+std::vector<PageArticle> PageArticlesOf(const std::string& bytes,
+                                        const std::vector<BulletinArticle>& articles) {
   std::vector<PageArticle> shown;
   shown.reserve(articles.size());
   for (const BulletinArticle& article : articles) {
@@ -268,9 +276,17 @@ std::string WritePage(FileServices& files, const std::string& name, const std::s
                                                     static_cast<std::size_t>(article.end -
                                                                              article.start))});
   }
+  return shown;
+}
+
+// Writes one page of `articles`, whose bytes lie in `bytes`, on the disk
+// before it is renamed into place.
+std::string WritePage(FileServices& files, const std::string& name, const std::string& bytes,
+                      const std::vector<BulletinArticle>& articles, const PageOptions& options) {
   QuietReplacement page(files, name);
-  WriteArticlesPage(shown, options, page);
-  return page.Commit();
+  WriteArticlesPage(PageArticlesOf(bytes, articles), options, page);
+  page.StartFlush();
+  return page.Place(true);
 }
 
 // Writes the older page `serial`: it links to the newest page and, unless
@@ -300,20 +316,27 @@ std::string WriteNewest(FileServices& files, const RefreshInput& input, const Pa
     options.links.push_back({OlderPageName(state.older.front().serial), "Older articles"});
   }
   const std::string& directory = input.setting.directory;
-  std::string problem =
-      WritePage(files, directory + std::string(kPageFileName), bytes, newest, options);
+  QuietReplacement page(files, directory + std::string(kPageFileName));
+  WriteArticlesPage(PageArticlesOf(bytes, newest), options, page);
   QuietReplacement feed(files, directory + std::string(kFeedFileName));
   const FeedOptions feedOptions{input.setting.title,       input.setting.baseUrl,
                                 std::string(kFeedFileName), input.setting.key,
                                 AtomTimeNow(),              kDefaultFeedEntries,
                                 std::string(kPageFileName)};
   WriteFeedOf(newest, feedOptions, feed);
-  const std::string feedProblem = feed.Commit();
+  page.StartFlush();
+  feed.StartFlush();
+  std::string problem = page.Place(true);
+  const std::string feedProblem = feed.Place(true);
   if (problem.empty()) problem = feedProblem;
+  // The directory is not flushed after the renames: what a power cut can
+  // take is this refresh's renames alone, in the order they were made (the
+  // state's last), which leaves the pages and the state that were there,
+  // each whole, and the next refresh writes them again from the bulletins.
   if (!problem.empty()) return problem;  // the state stays as the pages were
   QuietReplacement stateFile(files, directory + std::string(kPagesStateName));
   stateFile.Put(StateText(state));
-  return stateFile.Commit();
+  return stateFile.Place(false);
 }
 
 // A whole refresh: the bulletin read a run of whole articles at a time, each
