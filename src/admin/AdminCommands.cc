@@ -15,7 +15,6 @@
 #include "admin/LockCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
-#include "web/WebRefresh.h"
 #include "doorline/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "platform/BoardUser.h"
@@ -27,6 +26,7 @@
 #include "textio/Cp437.h"
 #include "textio/RunLog.h"
 #include "textio/StopRun.h"
+#include "web/WebRefresh.h"
 
 namespace corvanto {
 namespace {

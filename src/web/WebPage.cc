@@ -92,7 +92,8 @@ class PageWriter {
     out_ = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     out_ += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     if (!options.made.empty()) {
-      out_ += "<meta name=\"corvanto-bulletins\" content=\"" + MarkupEscaped(options.made) + "\">\n";
+      out_ +=
+          "<meta name=\"corvanto-bulletins\" content=\"" + MarkupEscaped(options.made) + "\">\n";
     }
     out_ += "<title>" + title + "</title>\n";
     if (!options.feedLink.empty()) {
@@ -101,7 +102,8 @@ class PageWriter {
     }
     AppendStyle(out_);
     out_ += "</head>\n<body>\n<h1>" + title + "</h1>\n";
-    if (!options.note.empty()) out_ += "<p class=\"note\">" + MarkupEscaped(options.note) + "</p>\n";
+    if (!options.note.empty())
+      out_ += "<p class=\"note\">" + MarkupEscaped(options.note) + "</p>\n";
   }
 
   // The article that begins here, at the start of a row, is anchored there.
@@ -161,7 +163,7 @@ class PageWriter {
   CallerScreen screen_;
   std::string out_;
   bool gridOpen_ = false;
-  long long dropped_ = 0;                                 // rows gone out and dropped so far
+  long long dropped_ = 0;                                // rows gone out and dropped so far
   std::deque<std::pair<long long, std::string>> marks_;  // the rows articles begin at
 };
 

@@ -48,12 +48,12 @@ std::string ArticleAnchor(std::string_view id);
 std::string MarkupEscaped(std::string_view text);
 
 /// Writes the page of the bulletin `bulletin` (a DOS name; it must be
-/// there; "" for a board without one) to `sink`, whole: the title as a heading, then the articles as a
-/// caller's 80-column terminal shows them, a monospace grid in the 16 colours of the PC screen,
-/// bold shown bright, CP437 as Unicode. The bulletin's header (its banner and the Stop/Pause
-/// prompt) and its closing prompt are left out, and so are the host's waits, which a browser cannot
-/// answer. Reads the bulletin a block at a time and holds a page of rows, whatever its length. A
-/// read fault stops the run.
+/// there; "" for a board without one) to `sink`, whole: the title as a heading, then the articles
+/// as a caller's 80-column terminal shows them, a monospace grid in the 16 colours of the PC
+/// screen, bold shown bright, CP437 as Unicode. The bulletin's header (its banner and the
+/// Stop/Pause prompt) and its closing prompt are left out, and so are the host's waits, which a
+/// browser cannot answer. Reads the bulletin a block at a time and holds a page of rows, whatever
+/// its length. A read fault stops the run.
 void WriteBoardPage(const std::string& bulletin, const PageOptions& options, ByteSink& sink);
 
 /// Writes a page of `articles`, in order, as WriteBoardPage draws a

@@ -86,7 +86,6 @@ class QuietReplacement final : public ByteSink {
     return problem_;
   }
 
-
   // Gives up the new file; gives the problem that made it give up.
   std::string Abandon() {
     if (open_) {
@@ -173,7 +172,8 @@ std::string StateText(const PagesState& state) {
 }
 
 bool Number(const std::string& text, std::int64_t& value) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 18 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   value = std::stoll(text);
@@ -254,7 +254,7 @@ ReadArticles ArticlesOf(const std::string& bytes, const std::string& name, std::
   read.headerEnd = reader.headerEnd();
   BulletinArticle article;
   while (reader.Next(article, read.articles.size() < withText ? ArticleReader::Keep::Text
-                                                               : ArticleReader::Keep::Ids)) {
+                                                              : ArticleReader::Keep::Ids)) {
     read.articles.push_back(article);
   }
   read.closingStart = reader.closingStart();
@@ -271,10 +271,10 @@ std::vector<PageArticle> PageArticlesOf(const std::string& bytes,
   std::vector<PageArticle> shown;
   shown.reserve(articles.size());
   for (const BulletinArticle& article : articles) {
-    shown.push_back({ArticleId(article.text),
-                     std::string_view(bytes).substr(static_cast<std::size_t>(article.start),
-                                                    static_cast<std::size_t>(article.end -
-                                                                             article.start))});
+    shown.push_back(
+        {ArticleId(article.text),
+         std::string_view(bytes).substr(static_cast<std::size_t>(article.start),
+                                        static_cast<std::size_t>(article.end - article.start))});
   }
   return shown;
 }
@@ -319,10 +319,9 @@ std::string WriteNewest(FileServices& files, const RefreshInput& input, const Pa
   QuietReplacement page(files, directory + std::string(kPageFileName));
   WriteArticlesPage(PageArticlesOf(bytes, newest), options, page);
   QuietReplacement feed(files, directory + std::string(kFeedFileName));
-  const FeedOptions feedOptions{input.setting.title,       input.setting.baseUrl,
-                                std::string(kFeedFileName), input.setting.key,
-                                AtomTimeNow(),              kDefaultFeedEntries,
-                                std::string(kPageFileName)};
+  const FeedOptions feedOptions{
+      input.setting.title, input.setting.baseUrl, std::string(kFeedFileName), input.setting.key,
+      AtomTimeNow(),       kDefaultFeedEntries,   std::string(kPageFileName)};
   WriteFeedOf(newest, feedOptions, feed);
   page.StartFlush();
   feed.StartFlush();
@@ -509,8 +508,7 @@ class FollowingPages {
     state_.newest.clear();
     for (const BulletinArticle& article : newest) state_.newest.push_back(StoredOf(article));
     if (rewriteOldest_) {
-      done.problem =
-          WriteOlderPage(files_, input_, state_.older.back().serial, true, tail, oldest);
+      done.problem = WriteOlderPage(files_, input_, state_.older.back().serial, true, tail, oldest);
     }
     while (done.problem.empty() && newest.size() >= kNewestShown + kPageArticles) {
       done.problem = SealOldestOf(newest);
@@ -542,7 +540,8 @@ class FollowingPages {
       usable_ = read_.articles.size();
       if (!atEnd_ && usable_ > 0) --usable_;
       fresh_ = 0;
-      while (fresh_ < usable_ && StoredOf(read_.articles[fresh_]) != state_.newest.front()) ++fresh_;
+      while (fresh_ < usable_ && StoredOf(read_.articles[fresh_]) != state_.newest.front())
+        ++fresh_;
       const bool found = fresh_ < usable_;
       if (found && (fresh_ + state_.newest.size() <= usable_ || atEnd_)) break;
       if (atEnd_ || want >= kReadLimit) return false;
@@ -665,9 +664,8 @@ FileFault ReadRange(FileServices& files, const std::string& name, std::int64_t o
   std::string block(static_cast<std::size_t>(std::min<std::int64_t>(size, 1024 * 1024)), '\0');
   while (fault == FileFault::None && static_cast<std::int64_t>(bytes.size()) < size) {
     std::size_t got = 0;
-    const std::size_t wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(size - static_cast<std::int64_t>(bytes.size()),
-                               static_cast<std::int64_t>(block.size())));
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(
+        size - static_cast<std::int64_t>(bytes.size()), static_cast<std::int64_t>(block.size())));
     fault = files.Read(handle, block.data(), wanted, got);
     if (fault != FileFault::None || got == 0) break;
     bytes.append(block.data(), got);

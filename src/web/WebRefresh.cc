@@ -125,8 +125,7 @@ std::string RefreshWebFiles(FileServices& files, const BulletinNames& names, Ref
   WebSetting setting;
   bool on = false;
   std::string problem;
-  if (const FileFault fault = ReadWebSetting(files, names, setting, on);
-      fault != FileFault::None) {
+  if (const FileFault fault = ReadWebSetting(files, names, setting, on); fault != FileFault::None) {
     problem = ShownFileName(WebSettingName(names).bytes()) + ": " + FileFaultMessage(fault);
   } else if (!on) {
     return "";
@@ -164,8 +163,8 @@ std::string WebDirectoryWriteProblem(FileServices& files, const std::string& dir
   const std::string shown = WithoutEndSeparator(ShownFileName(directory));
   FileStatus status;
   const FileFault looked = files.Status(WithoutEndSeparator(directory), status);
-  if (looked == FileFault::PathNotFound || (looked == FileFault::None &&
-                                            status.kind == EntryKind::Missing)) {
+  if (looked == FileFault::PathNotFound ||
+      (looked == FileFault::None && status.kind == EntryKind::Missing)) {
     return "the web directory " + shown + " does not exist";
   }
   if (looked == FileFault::None && status.kind != EntryKind::Directory) {
@@ -195,8 +194,7 @@ std::string WebDirectoryWriteProblem(FileServices& files, const std::string& dir
 std::vector<std::string> WebFindings(FileServices& files, const BulletinNames& names) {
   WebSetting setting;
   bool on = false;
-  if (const FileFault fault = ReadWebSetting(files, names, setting, on);
-      fault != FileFault::None) {
+  if (const FileFault fault = ReadWebSetting(files, names, setting, on); fault != FileFault::None) {
     return {ShownFileName(WebSettingName(names).bytes()) + ": " + FileFaultMessage(fault)};
   }
   if (!on) return {};

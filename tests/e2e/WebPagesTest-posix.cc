@@ -131,24 +131,23 @@ TEST(WebPages, TheFeedLinksEachEntryToItsArticle) {
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   for (int number = 1; number <= 3; ++number) Post(node, number);
   fs::create_directory(node.path() / "www");
-  ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www", "--base-url",
-                                        "https://bbs.example.org/news"})
-                   .exitStatus);
+  ASSERT_EQ(
+      0, RunAdminIn(node.path(), {"web", "on", "www", "--base-url", "https://bbs.example.org/news"})
+             .exitStatus);
   const std::string feed = node.Read("www/feed.atom");
   const std::vector<std::string> anchors = Anchors(node.Read("www/index.html"));
   ASSERT_EQ(3u, anchors.size());
   for (const std::string& id : anchors) {
-    EXPECT_NE(std::string::npos,
-              feed.find("<link rel=\"alternate\" type=\"text/html\" "
-                        "href=\"https://bbs.example.org/news/index.html#a-" +
-                        id + "\"/>"))
+    EXPECT_NE(std::string::npos, feed.find("<link rel=\"alternate\" type=\"text/html\" "
+                                           "href=\"https://bbs.example.org/news/index.html#a-" +
+                                           id + "\"/>"))
         << feed;
   }
   static const std::regex id("<id>urn:uuid:[0-9a-f-]+</id>");
   Post(node, 4);
   const std::string later = node.Read("www/feed.atom");
-  for (auto at = std::sregex_iterator(feed.begin(), feed.end(), id);
-       at != std::sregex_iterator(); ++at) {
+  for (auto at = std::sregex_iterator(feed.begin(), feed.end(), id); at != std::sregex_iterator();
+       ++at) {
     EXPECT_NE(std::string::npos, later.find(at->str())) << at->str();
   }
 }

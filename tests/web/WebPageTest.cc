@@ -32,8 +32,7 @@ TEST(BoardPage, DrawsEachRunOfTheArticlesInItsColoursWithoutThePrompts) {
   options.title = "Fresh & <Old>";
   options.feedLink = "feed.atom";
   WriteBoardPage("NEWS.ANS", options, page);
-  EXPECT_NE(std::string::npos,
-            page.text.find("<pre class=\"screen\"><span id=\"a-")) << page.text;
+  EXPECT_NE(std::string::npos, page.text.find("<pre class=\"screen\"><span id=\"a-")) << page.text;
   EXPECT_NE(std::string::npos,
             page.text.find("\"></span><span class=\"f11 b4\">\xE2\x94\x82</span>"
                            "<span class=\"f15 b4\">&lt;a&amp;b&gt;</span>\n</pre>"))
