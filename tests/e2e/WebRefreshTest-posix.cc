@@ -90,7 +90,7 @@ std::map<long, std::pair<ino_t, long>> OlderPages(const TempDir& node) {
 // articles that left the newest page), so that a post's cost does not grow
 // with the board. Whatever the posts did, the pages show the board's
 // articles, each once, as a whole refresh does.
-TEST(WebPages, ThePostsOfADoorRunByTheHostWriteOnlyThePagesTheyChange) {
+TEST(WebRefresh, ThePostsOfADoorRunByTheHostWriteOnlyThePagesTheyChange) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   for (int number = 1; number <= 45; ++number) Post(node, number);
@@ -126,7 +126,7 @@ TEST(WebPages, ThePostsOfADoorRunByTheHostWriteOnlyThePagesTheyChange) {
 
 // The feed links each entry to its article's anchor on the newest page,
 // and its ids stay what they were made from.
-TEST(WebPages, TheFeedLinksEachEntryToItsArticle) {
+TEST(WebRefresh, TheFeedLinksEachEntryToItsArticle) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   for (int number = 1; number <= 3; ++number) Post(node, number);
@@ -154,7 +154,7 @@ TEST(WebPages, TheFeedLinksEachEntryToItsArticle) {
 
 // check tells of a page that is behind the bulletins (it records the
 // bulletins it was made from), and a refresh mends it.
-TEST(WebPages, CheckTellsOfAPageBehindTheBulletins) {
+TEST(WebRefresh, CheckTellsOfAPageBehindTheBulletins) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   Post(node, 1);
@@ -179,7 +179,7 @@ TEST(WebPages, CheckTellsOfAPageBehindTheBulletins) {
 
 // web on names a directory that is not there in full, in the system's
 // words, and changes nothing.
-TEST(WebPages, WebOnRefusesAMissingDirectoryByItsName) {
+TEST(WebRefresh, WebOnRefusesAMissingDirectoryByItsName) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   Post(node, 1);
