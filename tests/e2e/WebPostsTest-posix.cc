@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <barrier>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/AdminE2e.h"
@@ -90,7 +92,7 @@ std::map<long, std::pair<ino_t, long>> OlderPages(const TempDir& node) {
 // articles that left the newest page), so that a post's cost does not grow
 // with the board. Whatever the posts did, the pages show the board's
 // articles, each once, as a whole refresh does.
-TEST(WebRefresh, ThePostsOfADoorRunByTheHostWriteOnlyThePagesTheyChange) {
+TEST(WebPosts, ThePostsOfADoorRunByTheHostWriteOnlyThePagesTheyChange) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   for (int number = 1; number <= 45; ++number) Post(node, number);
@@ -124,9 +126,57 @@ TEST(WebRefresh, ThePostsOfADoorRunByTheHostWriteOnlyThePagesTheyChange) {
   EXPECT_EQ(listed, ShownIds(node));
 }
 
+// Nodes that post at once share their refreshes: one that finds another
+// refreshing leaves its post to it, and the one refreshing goes on until
+// the pages show the bulletins, so once every door has ended the pages show
+// every article, each once, and check finds them current.
+TEST(WebPosts, PostsAtOnceLeaveThePagesShowingEveryArticle) {
+  TempDir root;
+  const fs::path shared = root.path() / "shared";
+  fs::create_directories(shared / "www");
+  {
+    TempDir first;
+    first.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+    first.Write("CORVANTO.ASW", "First\r\nBody\r\n");
+    ASSERT_EQ(
+        0, RunProgram(CORVANTO_BINARY, first.path(), {"99", "/TXTFILES(" + shared.string() + ")"})
+               .exitStatus);
+  }
+  ASSERT_EQ(
+      0, RunAdminIn(root.path(), {"--textfiles", "shared", "web", "on", "shared/www"}).exitStatus);
+  constexpr int kNodes = 12;
+  std::vector<fs::path> nodes;
+  for (int node = 0; node < kNodes; ++node) {
+    nodes.push_back(root.path() / ("NODE" + std::to_string(node)));
+    fs::create_directory(nodes.back());
+    WriteBytes(nodes.back() / "DORINFO1.DEF", DropFile("NODE", std::to_string(node)));
+    WriteBytes(nodes.back() / "CORVANTO.ASW", "From node " + std::to_string(node) + "\r\nBody\r\n");
+  }
+  std::barrier start(kNodes);
+  std::vector<int> statuses(kNodes, -1);
+  std::vector<std::thread> threads;
+  for (int node = 0; node < kNodes; ++node) {
+    threads.emplace_back([&, node] {
+      start.arrive_and_wait();
+      statuses[node] =
+          RunProgram(CORVANTO_BINARY, nodes[node], {"99", "/TXTFILES(" + shared.string() + ")"})
+              .exitStatus;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int node = 0; node < kNodes; ++node) EXPECT_EQ(0, statuses[node]) << node;
+  const std::string page = ReadBytes(shared / "www" / "index.html");
+  EXPECT_EQ(kNodes + 1u, Anchors(page).size());
+  for (int node = 0; node < kNodes; ++node) {
+    EXPECT_NE(std::string::npos, page.find("From node " + std::to_string(node))) << node;
+  }
+  const AdminResult check = RunAdminIn(root.path(), {"--textfiles", "shared", "check"});
+  EXPECT_EQ(0, check.exitStatus) << check.standardOutput;
+}
+
 // The feed links each entry to its article's anchor on the newest page,
 // and its ids stay what they were made from.
-TEST(WebRefresh, TheFeedLinksEachEntryToItsArticle) {
+TEST(WebPosts, TheFeedLinksEachEntryToItsArticle) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   for (int number = 1; number <= 3; ++number) Post(node, number);
@@ -154,7 +204,7 @@ TEST(WebRefresh, TheFeedLinksEachEntryToItsArticle) {
 
 // check tells of a page that is behind the bulletins (it records the
 // bulletins it was made from), and a refresh mends it.
-TEST(WebRefresh, CheckTellsOfAPageBehindTheBulletins) {
+TEST(WebPosts, CheckTellsOfAPageBehindTheBulletins) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   Post(node, 1);
@@ -179,7 +229,7 @@ TEST(WebRefresh, CheckTellsOfAPageBehindTheBulletins) {
 
 // web on names a directory that is not there in full, in the system's
 // words, and changes nothing.
-TEST(WebRefresh, WebOnRefusesAMissingDirectoryByItsName) {
+TEST(WebPosts, WebOnRefusesAMissingDirectoryByItsName) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
   Post(node, 1);
