@@ -111,7 +111,7 @@ int PostWaiting(const BulletinNames& names, const std::string& room, const std::
   const std::string door = ProgramInDirectory(OwnProgramDirectory(), kDoorStem);
   std::fflush(stdout);
   const WaitingPostsResult result = PostWaitingArticles(room, door, nullptr, only);
-  if (result.posted > 0) RefreshWebAfterChange(names);
+  if (result.posted > 0) RefreshWebAfterChange(names, true);
   Print("posted " + std::to_string(result.posted) +
         (result.leftWaiting > 0 ? ", " + std::to_string(result.leftWaiting) + " left waiting"
                                 : std::string()) +

@@ -278,8 +278,9 @@ int WebCommand(const BulletinNames& names, const std::vector<std::string>& words
   return 0;
 }
 
-void RefreshWebAfterChange(const BulletinNames& names) {
-  const std::string problem = RefreshWebFiles(CurrentFileServices(), names, RefreshScope::Whole);
+void RefreshWebAfterChange(const BulletinNames& names, bool posts) {
+  const std::string problem = RefreshWebFiles(CurrentFileServices(), names,
+                                              posts ? RefreshScope::Posts : RefreshScope::Whole);
   if (problem.empty()) return;
   std::fflush(stdout);
   std::fprintf(stderr, "corvanto-admin: %s\n", Printable(problem).c_str());

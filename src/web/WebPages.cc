@@ -280,29 +280,32 @@ std::vector<PageArticle> PageArticlesOf(const std::string& bytes,
 }
 
 // Writes one page of `articles`, whose bytes lie in `bytes`, on the disk
-// before it is renamed into place.
+// before it is renamed into place where `flush` says so.
 std::string WritePage(FileServices& files, const std::string& name, const std::string& bytes,
-                      const std::vector<BulletinArticle>& articles, const PageOptions& options) {
+                      const std::vector<BulletinArticle>& articles, const PageOptions& options,
+                      bool flush) {
   QuietReplacement page(files, name);
   WriteArticlesPage(PageArticlesOf(bytes, articles), options, page);
-  page.StartFlush();
-  return page.Place(true);
+  if (flush) page.StartFlush();
+  return page.Place(flush);
 }
 
 // Writes the older page `serial`: it links to the newest page and, unless
 // it is the oldest, to the page below it, which is all it names, so that
 // only a change of its own articles or of the oldest page writes it again.
+// A whole refresh writes them without a flush each (thousands of them on a
+// big board): a power cut in it may leave one empty, which check tells.
 std::string WriteOlderPage(FileServices& files, const RefreshInput& input, std::int64_t serial,
                            bool oldest, const std::string& bytes,
-                           const std::vector<BulletinArticle>& articles) {
+                           const std::vector<BulletinArticle>& articles, bool flush = true) {
   PageOptions options;
   options.title = input.setting.title;
   options.note = "Older articles";
   options.made = input.stamp;
   options.links.push_back({std::string(kPageFileName), "Newest articles"});
   if (!oldest) options.links.push_back({OlderPageName(serial - 1), "Older articles"});
-  return WritePage(files, input.setting.directory + OlderPageName(serial), bytes, articles,
-                   options);
+  return WritePage(files, input.setting.directory + OlderPageName(serial), bytes, articles, options,
+                   flush);
 }
 
 // Writes the newest page, the feed and the state: what every refresh writes.
@@ -441,8 +444,8 @@ class WholePages {
   void WriteHeld(bool oldest) {
     if (held_.empty() || !problem_.empty()) return;
     // The page held is the last one the state lists so far.
-    problem_ =
-        WriteOlderPage(files_, input_, state_.older.back().serial, oldest, heldBytes_, held_);
+    problem_ = WriteOlderPage(files_, input_, state_.older.back().serial, oldest, heldBytes_, held_,
+                              false);
     held_.clear();
     heldBytes_.clear();
   }
@@ -677,6 +680,14 @@ FileFault ReadRange(FileServices& files, const std::string& name, std::int64_t o
 std::string StateStamp(FileServices& files, const std::string& directory) {
   PagesState state;
   return ReadState(files, directory, state) ? state.made : "";
+}
+
+std::vector<std::string> StatePageNames(FileServices& files, const std::string& directory) {
+  PagesState state;
+  std::vector<std::string> names;
+  if (!ReadState(files, directory, state)) return names;
+  for (const OlderPage& page : state.older) names.push_back(OlderPageName(page.serial));
+  return names;
 }
 
 RefreshDone WritePages(FileServices& files, const RefreshInput& input) {

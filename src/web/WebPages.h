@@ -52,6 +52,9 @@ RefreshDone WritePages(FileServices& files, const RefreshInput& input);
 /// where there is none.
 std::string StateStamp(FileServices& files, const std::string& directory);
 
+/// The names of the older pages that the state in `directory` lists.
+std::vector<std::string> StatePageNames(FileServices& files, const std::string& directory);
+
 /// Reads bytes [offset, offset + size) of `name` (fewer at its end) into
 /// `bytes`, closing it after.
 FileFault ReadRange(FileServices& files, const std::string& name, std::int64_t offset,

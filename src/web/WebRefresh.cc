@@ -211,6 +211,15 @@ std::vector<std::string> WebFindings(FileServices& files, const BulletinNames& n
                        " (corvanto-admin web refresh writes it)");
     return findings;
   }
+  for (const std::string& older : StatePageNames(files, setting.directory)) {
+    FileStatus status;
+    const std::string name = setting.directory + older;
+    if (files.Status(name, status) == FileFault::None &&
+        (status.kind != EntryKind::File || status.length == 0)) {
+      findings.push_back("the web page " + ShownFileName(name) + " is missing or empty " +
+                         "(corvanto-admin web refresh writes it again)");
+    }
+  }
   const std::size_t from = meta + kMadeMeta.size();
   const std::string made = head.substr(from, head.find('"', from) - from);
   const std::string now = WebStampText(files, names, fault);

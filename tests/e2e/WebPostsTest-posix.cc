@@ -124,6 +124,15 @@ TEST(WebPosts, ThePostsOfADoorRunByTheHostWriteOnlyThePagesTheyChange) {
   EXPECT_EQ(0, RunAdminIn(node.path(), {"check"}).exitStatus);
   ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "refresh"}).exitStatus);
   EXPECT_EQ(listed, ShownIds(node));
+
+  // An older page lost (a power cut in a whole refresh, a hand) is told.
+  const long lost = OlderPages(node).begin()->first;
+  node.Write("www/older-" + std::to_string(lost) + ".html", "");
+  const AdminResult check = RunAdminIn(node.path(), {"check"});
+  EXPECT_EQ(1, check.exitStatus);
+  EXPECT_NE(std::string::npos, check.standardOutput.find("/www/older-" + std::to_string(lost) +
+                                                         ".html is missing or empty"))
+      << check.standardOutput;
 }
 
 // Nodes that post at once share their refreshes: one that finds another
