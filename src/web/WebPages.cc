@@ -495,7 +495,7 @@ class FollowingPages {
     RefreshDone done;
     follows = ReadHead(done);
     if (!done.problem.empty()) return done;
-    follows = follows && DropOldest() && KeptNewest();
+    follows = follows && FindNew();
     if (!follows) return done;
     std::vector<BulletinArticle> newest(read_.articles.begin(),
                                         read_.articles.begin() + static_cast<long>(shown_));
@@ -551,6 +551,21 @@ class FollowingPages {
       want *= 2;
     }
     return fresh_ <= kMostNew;
+  }
+
+  // The first count of new articles on top with which the rest follows on:
+  // an article posted again just as it was matches the one before it, so
+  // each place where the state's newest article stands is tried in turn.
+  bool FindNew() {
+    const PagesState original = state_;
+    for (; fresh_ < usable_ && fresh_ <= kMostNew; ++fresh_) {
+      if (StoredOf(read_.articles[fresh_]) != original.newest.front()) continue;
+      state_ = original;
+      removed_.clear();
+      rewriteOldest_ = false;
+      if (DropOldest() && KeptNewest()) return true;
+    }
+    return false;
   }
 
   // Takes the articles that went from the bottom off the oldest pages: the

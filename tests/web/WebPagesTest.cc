@@ -58,5 +58,39 @@ TEST(WebPages, ABulletinReplacedWhileItWasReadIsReadAgainBeforeAnythingIsWritten
   EXPECT_EQ("second", StateStamp(files, "/www/"));
 }
 
+// An article posted again just as it was stands twice on top: the refresh
+// takes it for one new article, and the newest page grows by it alone, as
+// after any post, instead of every page being written again.
+TEST(WebPages, AnArticlePostedTwiceIsOneNewArticle) {
+  MemoryFileServices files;
+  ASSERT_EQ(FileFault::None, files.MakeDirectory("/www"));
+  ASSERT_TRUE(files.Put("NEWS.ANS", Bulletin(45)));
+  RefreshInput input;
+  input.setting = {"/www/", "Board", "", "0123456789abcdef0123456789abcdef"};
+  input.bulletin = "NEWS.ANS";
+  input.shown = "ANSI";
+  input.length = static_cast<std::int64_t>(Bulletin(45).size());
+  input.stamp = "first";
+  ASSERT_EQ("", WritePages(files, input).problem);
+  const auto anchors = [&files] {
+    const std::string page = Read(files, "/www/index.html");
+    std::size_t count = 0;
+    for (std::size_t at = page.find("<span id=\"a-"); at != std::string::npos;
+         at = page.find("<span id=\"a-", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  ASSERT_EQ(20u, anchors());  // the newest 20; the 25 older ones on two pages
+
+  std::string again = Bulletin(45);
+  again.insert(again.find("Article 45"), "Article 45\r\n\r\n");
+  ASSERT_TRUE(files.Put("NEWS.ANS", again));
+  input.length = static_cast<std::int64_t>(again.size());
+  input.stamp = "second";
+  ASSERT_EQ("", WritePages(files, input).problem);
+  EXPECT_EQ(21u, anchors());
+}
+
 }  // namespace
 }  // namespace corvanto
