@@ -15,7 +15,7 @@
 namespace corvanto {
 namespace {
 
-constexpr std::int64_t kFirstRead = 256 * 1024;         // read past the newest page's articles
+constexpr std::int64_t kFirstRead = 16 * 1024;          // read past the newest page's articles
 constexpr std::int64_t kChunk = 4 * 1024 * 1024;        // a whole refresh reads this much at once
 constexpr std::int64_t kReadLimit = 256 * 1024 * 1024;  // no run of articles read is longer
 constexpr std::size_t kMostNew = 1000;                  // more new articles: all pages again
@@ -45,11 +45,6 @@ class QuietReplacement final : public ByteSink {
     }
     const std::string directory = DirectoryPart(name_);
     const std::string fileName = name_.substr(directory.size());
-    std::vector<std::string> entries;
-    if (Failed(files_.List(WhereOf(directory), entries))) return;
-    for (const std::string& entry : entries) {
-      if (IsLeftoverOf(entry, fileName)) (void)files_.Remove(directory + entry);
-    }
     if (Failed(files_.CreateUnique(WhereOf(directory), fileName + ".",
                                    std::string(kReplacementSuffix), handle_, temporary_))) {
       return;
@@ -356,6 +351,7 @@ class WholePages {
   }
 
   RefreshDone Write() {
+    SweepLeftovers();
     if (!input_.bulletin.empty()) {
       if (RefreshDone done = ReadAll(); !done.problem.empty()) return done;
     }
@@ -448,6 +444,26 @@ class WholePages {
                               false);
     held_.clear();
     heldBytes_.clear();
+  }
+
+  // What a refresh that was killed left of the files it was writing: the
+  // web directory holds a few thousand pages of a big board, so only a
+  // whole refresh looks through it.
+  void SweepLeftovers() {
+    std::vector<std::string> entries;
+    if (files_.List(WhereOf(input_.setting.directory), entries) != FileFault::None) return;
+    for (const std::string& entry : entries) {
+      // An older page's leftover is named after that page.
+      const std::size_t page = entry.find(".html.");
+      const std::string older = entry.starts_with(kOlderPagePrefix) && page != std::string::npos
+                                    ? entry.substr(0, page + 5)
+                                    : std::string();
+      bool leftover = !older.empty() && IsLeftoverOf(entry, older);
+      for (const std::string_view name : {kPageFileName, kFeedFileName, kPagesStateName}) {
+        leftover = leftover || IsLeftoverOf(entry, name);
+      }
+      if (leftover) (void)files_.Remove(input_.setting.directory + entry);
+    }
   }
 
   // The older pages of an earlier refresh that the board no longer has.
