@@ -316,12 +316,12 @@ std::string WriteNewest(FileServices& files, const RefreshInput& input, const Pa
   const std::string& directory = input.setting.directory;
   QuietReplacement page(files, directory + std::string(kPageFileName));
   WriteArticlesPage(PageArticlesOf(bytes, newest), options, page);
+  page.StartFlush();  // on its way to the disk while the feed is made
   QuietReplacement feed(files, directory + std::string(kFeedFileName));
   const FeedOptions feedOptions{
       input.setting.title, input.setting.baseUrl, std::string(kFeedFileName), input.setting.key,
       AtomTimeNow(),       kDefaultFeedEntries,   std::string(kPageFileName)};
   WriteFeedOf(newest, feedOptions, feed);
-  page.StartFlush();
   feed.StartFlush();
   std::string problem = page.Place(true);
   const std::string feedProblem = feed.Place(true);
