@@ -12,14 +12,17 @@ namespace corvanto {
 // The board's web files, kept in the directory of its web setting:
 //   index.html      the newest articles (at least the feed's), and links to
 //                   the pages of the older ones
-//   older-N.html    a page of older articles each, N counting up from the
-//                   oldest; a page is written when articles leave the
-//                   newest page for it, and again only when the articles
-//                   it holds change (the oldest go from the board)
+//   older-N.html    a page of older articles each, N one higher for each
+//                   newer page (a board's first is 1000000, and a whole
+//                   refresh keeps the numbers); a page is written when
+//                   articles leave the newest page for it, and again only
+//                   when the articles it holds change (the oldest go from
+//                   the board, or the page below it goes)
 //   feed.atom       the Atom feed of the newest articles
-//   index.state     what the pages hold (each article's fingerprint and
-//                   length) and the bulletins they were made from, so that
-//                   a post writes only what it changes
+//   index.state     what the pages hold (the fingerprint and length of each
+//                   article of the newest page, the count and bytes of each
+//                   older page) and the bulletins they were made from, so
+//                   that a post writes only what it changes
 // Every page records, in its head, the bulletins it was made from as
 // WebStampText words them.
 
