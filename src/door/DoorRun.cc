@@ -85,13 +85,12 @@ void RebuildBulletins(DoorState& state) {
 
   if (FilePresent(names.ansi)) {
     ShowLocal("Comp_Ansi ");
-    ScanPreviousBulletin(names.ansi, settings.retainCount, settings.noEnter, state.previousAnsi,
-                         state.ansiCarryLimit);
+    OpenPreviousBulletin(names.ansi, settings.retainCount, settings.noEnter, state.previousAnsi);
   }
   if (FilePresent(names.ascii)) {
     ShowLocal("Comp_Ascii ");
-    ScanPreviousBulletin(names.ascii, settings.retainCount, settings.noEnter, state.previousAscii,
-                         state.asciiCarryLimit);
+    OpenPreviousBulletin(names.ascii, settings.retainCount, settings.noEnter,
+                         state.previousAscii);
   }
   if (settings.enterAll) settings.enterAllCode = ByteText(0x05);
   if (settings.writeAnsi) {
