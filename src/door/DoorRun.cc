@@ -14,6 +14,7 @@
 #include "input/FilePresent.h"
 #include "input/PosterIdentity.h"
 #include "platform/BoardUser.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "screen/ScreenWindow.h"
 #include "textio/RunLog.h"
@@ -29,7 +30,8 @@ const Text kBanner =
 void ShowClosingWord() { ShowLocal(kEscape + "[31mDone" + kEscape + "[0m\r\n"); }
 
 // The sysop's line for the article just posted: who, what, from which
-// node directory, and how many bytes went where.
+// node directory, how many bytes went where, and how long the lock took
+// and the run until now.
 void LogPost(const DoorState& state, const BulletinCommit& commit) {
   std::string line = "posted " + CallerTextForLog(state.subjectText.view()) + " by " +
                      CallerTextForLog(state.posterName.view()) + " from " + ShownFileName(".") +
@@ -42,7 +44,8 @@ void LogPost(const DoorState& state, const BulletinCommit& commit) {
             ShownFileName(commit.names().Of(bulletin).bytes());
     separator = ", ";
   }
-  LogLine(line);
+  LogLine(line + "; lock wait " + std::to_string(commit.lockWaitMilliseconds()) + " ms, run " +
+          std::to_string(SteadyMilliseconds() - state.startedAt) + " ms");
 }
 
 // Only now that both bulletins hold the article may its answer file go.
@@ -126,6 +129,7 @@ void TakeBoardUser(const Text& commandTail) {
 int RunDoor(const Text& commandTail) {
   SetWindow(1, 1, 80, 25);
   DoorState state;
+  state.startedAt = SteadyMilliseconds();
   state.settings = BuildRunSettings(commandTail);
   state.posterName = "SysOp";
   ShowLocal("\r\n" + kEscape + "[0m");

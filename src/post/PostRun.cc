@@ -281,6 +281,19 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   return article;
 }
 
+// Refreshes the web files after posts and logs how long it took, where the
+// board has them.
+void RefreshAndLog(const BulletinNames& board) {
+  WebSetting setting;
+  bool on = false;
+  const std::int64_t started = SteadyMilliseconds();
+  if (!RefreshWebFiles(board).empty()) return;  // the failure is logged
+  if (ReadWebSetting(board, setting, on) == FileFault::None && on) {
+    LogLine("refreshed the web page and feed in " +
+            std::to_string(SteadyMilliseconds() - started) + " ms");
+  }
+}
+
 // Posts the waiting room up to this caller's article, tells the caller what
 // became of it, and only then posts what waits after it (as far as no
 // other node's run holds the next entry: that run goes on from there).
@@ -302,7 +315,7 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   }
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.
-  if (posted > 0) (void)RefreshWebFiles(setup.board);
+  if (posted > 0) RefreshAndLog(setup.board);
   if (result.ownPosted) return 0;
   return result.failedStatus > 0 ? result.failedStatus : 1;
 }
