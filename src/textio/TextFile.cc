@@ -452,6 +452,26 @@ void SkipBytes(OpenTextFile& file, std::int64_t count) {
   }
 }
 
+// Hands the kept bytes of `source` from where the last take ended up to
+// `end` to `take`, in at most two pieces, and lets them go; false, handing
+// nothing, once keeping has ended.
+template <typename Take>
+bool TakeKept(OpenTextFile& source, std::int64_t end, const Take& take) {
+  if (!source.keeping) return false;
+  const auto fromKept =
+      static_cast<std::size_t>(std::min<std::int64_t>(end - source.keptFrom, source.kept.size()));
+  take(source.kept.data(), fromKept);
+  source.kept.erase(0, fromKept);
+  source.keptFrom += static_cast<std::int64_t>(fromKept);
+  if (source.keptFrom < end) {
+    // The rest is still in the buffer: the reading has not gone past it.
+    take(source.buffer.data() + (source.keptFrom - source.bufferStart),
+         static_cast<std::size_t>(end - source.keptFrom));
+    source.keptFrom = end;
+  }
+  return true;
+}
+
 TextFile OpenWith(const Text& name, FileMode mode, LineEnds lineEnds) {
   auto open = std::make_unique<OpenTextFile>();
   open->lineEnds = lineEnds;
@@ -677,20 +697,14 @@ void KeepBytesRead(TextFile& from, std::int64_t start, std::size_t limit) {
 }
 
 bool CopyKeptBytes(TextFile& from, std::int64_t end, TextFile& to) {
-  OpenTextFile& source = from.open();
-  if (!source.keeping) return false;
-  const auto fromKept =
-      static_cast<std::size_t>(std::min<std::int64_t>(end - source.keptFrom, source.kept.size()));
-  Append(to.open(), source.kept.data(), fromKept);
-  source.kept.erase(0, fromKept);
-  source.keptFrom += static_cast<std::int64_t>(fromKept);
-  if (source.keptFrom < end) {
-    // The rest is still in the buffer: the scan has not gone past it.
-    Append(to.open(), source.buffer.data() + (source.keptFrom - source.bufferStart),
-           static_cast<std::size_t>(end - source.keptFrom));
-    source.keptFrom = end;
-  }
-  return true;
+  return TakeKept(from.open(), end,
+                  [&](const char* bytes, std::size_t size) { Append(to.open(), bytes, size); });
+}
+
+bool TakeKeptBytes(TextFile& from, std::int64_t end, std::string& bytes) {
+  bytes.clear();
+  return TakeKept(from.open(), end,
+                  [&](const char* piece, std::size_t size) { bytes.append(piece, size); });
 }
 
 void PassBytesTo(TextFile& file, std::int64_t offset) {

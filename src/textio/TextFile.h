@@ -134,6 +134,8 @@ void KeepBytesRead(TextFile& from, std::int64_t start, std::size_t limit);
 /// (or `start`) up to `end`, which `from` must have read. False, copying
 /// nothing, once keeping has ended.
 bool CopyKeptBytes(TextFile& from, std::int64_t end, TextFile& to);
+/// The same into `bytes`, which it replaces.
+bool TakeKeptBytes(TextFile& from, std::int64_t end, std::string& bytes);
 /// Goes on to `offset` without reading lines; `from` must not have been read
 /// past it. Fewer bytes left: "Input past end of file".
 void PassBytesTo(TextFile& file, std::int64_t offset);
