@@ -392,13 +392,32 @@ std::string Described(std::size_t number, const std::string& id, const BoxFields
   return text;
 }
 
+// True when both bulletins stand as they did when `board` was mapped:
+// there, with the same length and time of change, or missing alike.
+bool StandsAsMapped(const BulletinFile& file) {
+  FileStatus now;
+  if (CurrentFileServices().Status(file.name, now) != FileFault::None) return false;
+  return now.kind == file.status.kind && now.length == file.status.length &&
+         now.modified == file.status.modified;
+}
+
 // Replaces the article under the lock, once it stands as it did when it
-// was read: found again by its id, its number as it stands now.
-std::string CommitEdit(const BulletinNames& place, const std::string& id, const EditedText& text) {
+// was read: where either bulletin changed since `read` was mapped, the
+// board is mapped again and the article found again by its id, its number
+// as it stands now; else the map in hand serves.
+std::string CommitEdit(const BulletinNames& place, const Board& read, std::size_t readNumber,
+                       const BulletinArticle& readArticle, const EditedText& text) {
+  const std::string id = ArticleId(readArticle.text);
   BulletinCommit commit(place);
-  const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
-  std::size_t number = 0;
-  const BulletinArticle article = ArticleNamed(board, "@" + id, number);
+  Board again;
+  std::size_t number = readNumber;
+  BulletinArticle article = readArticle;
+  const bool unchanged = StandsAsMapped(read.ansi) && StandsAsMapped(read.ascii);
+  if (!unchanged) {
+    again = ReadBoard(place, ArticleReader::Keep::Ids);
+    article = ArticleNamed(again, "@" + id, number);
+  }
+  const Board& board = unchanged ? read : again;
   const IndexEntry& entry = board.index[number - 1];
   const bool posted = !article.box.poster.empty();
   const std::size_t rows = article.box.bodyLines;
@@ -452,7 +471,7 @@ int RunEditCommand(const BulletinNames& place, const std::vector<std::string>& w
   // A stop asked for while the editor ran, or since, ends the tool before
   // the commit, which would hold it up to the lock's wait.
   if (HostStopRequested()) StopAdmin("stopped before the edit was taken" + kUnchanged);
-  const std::string done = Printable(CommitEdit(place, id, text));
+  const std::string done = Printable(CommitEdit(place, board, number, article, text));
   Print(done);
   LogLine(done.substr(0, done.size() - 1));
   RefreshWebAfterChange(place);
