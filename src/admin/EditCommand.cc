@@ -368,6 +368,14 @@ void ReplaceArticle(BulletinCommit& commit, Bulletin bulletin, const BulletinFil
   commit.Finish(bulletin);
 }
 
+// Stops the tool when article `number` is not one box.
+void RefuseUnboxed(std::size_t number, const BulletinArticle& article) {
+  if (!article.recognised) {
+    StopAdmin("article " + std::to_string(number) + " is not one box (" + article.problem +
+              "): it cannot be edited" + kUnchanged);
+  }
+}
+
 // The article `word` names on `board`, read whole; one that is not one box
 // stops the tool.
 BulletinArticle ArticleNamed(const Board& board, const std::string& word, std::size_t& number) {
@@ -377,11 +385,26 @@ BulletinArticle ArticleNamed(const Board& board, const std::string& word, std::s
       board, ArticleReader::Keep::Text,
       [&](std::size_t other, const IndexEntry&) { return other == number; },
       [&](std::size_t, const IndexEntry&, const BulletinArticle& article) { found = article; });
-  if (!found.recognised) {
-    StopAdmin("article " + std::to_string(number) + " is not one box (" + found.problem +
-              "): it cannot be edited" + kUnchanged);
-  }
+  RefuseUnboxed(number, found);
   return found;
+}
+
+// The board and the article that `word` names, read whole. A number where
+// both bulletins agree down to it reads them that far only; else the board
+// is mapped whole, with its ids.
+BulletinArticle ReadNamed(const BulletinNames& place, const std::string& word, Board& board,
+                          std::size_t& number) {
+  std::vector<BulletinArticle> details;
+  if (word[0] != '@') {
+    number = std::stoul(word);
+    if (number > 0 && ReadBoardHead(place, number, board, {number}, details,
+                                    ArticleReader::Keep::Text)) {
+      RefuseUnboxed(number, details[0]);
+      return details[0];
+    }
+  }
+  board = ReadBoard(place, ArticleReader::Keep::Ids);  // ids: it is found again by its own
+  return ArticleNamed(board, word, number);
 }
 
 std::string Described(std::size_t number, const std::string& id, const BoxFields& box) {
@@ -450,10 +473,9 @@ int RunEditCommand(const BulletinNames& place, const std::vector<std::string>& w
   }
   if (word.empty()) StopAdminUsage("edit: which article? (edit N or edit @ID [--from FILE])");
   CheckArticleWord(word);
-  const Board board =
-      ReadBoard(place, ArticleReader::Keep::Ids);  // ids: it is found again by its own
+  Board board;
   std::size_t number = 0;
-  const BulletinArticle article = ArticleNamed(board, word, number);
+  const BulletinArticle article = ReadNamed(place, word, board, number);
   const std::string id = ArticleId(article.text);
   const EditedText old{article.box.subject, article.box.body};
   const std::string edited = fromGiven ? ReadTextFile(from) : EditInEditor(TextToEdit(old));
