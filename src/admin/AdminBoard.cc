@@ -179,8 +179,8 @@ bool ReadBoardHead(const BulletinNames& place, std::size_t count, Board& board,
   BulletinArticle left, right;
   for (std::size_t index = 0; index < count; ++index) {
     const bool wanted = detailed.contains(index + 1);
-    if (!ansi.Next(left, wanted ? detailKeep : ArticleReader::Keep::Ends) ||
-        !ascii.Next(right) || left.text.check != right.text.check) {
+    if (!ansi.Next(left, wanted ? detailKeep : ArticleReader::Keep::Ends) || !ascii.Next(right) ||
+        left.text.check != right.text.check) {
       board = Board{};  // what was read goes before the whole board is
       details.clear();
       return false;

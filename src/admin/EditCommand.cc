@@ -397,8 +397,8 @@ BulletinArticle ReadNamed(const BulletinNames& place, const std::string& word, B
   std::vector<BulletinArticle> details;
   if (word[0] != '@') {
     number = std::stoul(word);
-    if (number > 0 && ReadBoardHead(place, number, board, {number}, details,
-                                    ArticleReader::Keep::Text)) {
+    if (number > 0 &&
+        ReadBoardHead(place, number, board, {number}, details, ArticleReader::Keep::Text)) {
       RefuseUnboxed(number, details[0]);
       return details[0];
     }

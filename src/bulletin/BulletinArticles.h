@@ -120,10 +120,10 @@ class ArticleReader {
 
   Keep keep_;
   std::string name_;
-  TextFile ends_;            // goes past the lines, as the door's scan does, for where they end,
-                             // keeping the bytes of the article in hand
-  TextFile lines_;           // those bytes, read for the article's text
-  TextFile again_;           // the bulletin opened again for an article too long to keep
+  TextFile ends_;   // goes past the lines, as the door's scan does, for where they end,
+                    // keeping the bytes of the article in hand
+  TextFile lines_;  // those bytes, read for the article's text
+  TextFile again_;  // the bulletin opened again for an article too long to keep
   std::string bytes_;
   std::string line_;         // the line in hand as read
   std::vector<char> plain_;  // and without escape sequences

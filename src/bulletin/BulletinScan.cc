@@ -29,8 +29,7 @@ constexpr std::size_t kKeptPassLimit = 1024 * 1024;
 
 // Opens the previous bulletin and goes past lines 1 and 2, the header,
 // which are never looked into.
-CarryScan StartScan(const Text& name, float retainCount, bool noEnter,
-                    PreviousBulletin& previous) {
+CarryScan StartScan(const Text& name, float retainCount, bool noEnter, PreviousBulletin& previous) {
   CarryScan scan;
   scan.file = OpenInput(name);
   previous = PreviousBulletin{name, StatusOf(name)};

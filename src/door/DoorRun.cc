@@ -92,8 +92,7 @@ void RebuildBulletins(DoorState& state) {
   }
   if (FilePresent(names.ascii)) {
     ShowLocal("Comp_Ascii ");
-    OpenPreviousBulletin(names.ascii, settings.retainCount, settings.noEnter,
-                         state.previousAscii);
+    OpenPreviousBulletin(names.ascii, settings.retainCount, settings.noEnter, state.previousAscii);
   }
   if (settings.enterAll) settings.enterAllCode = ByteText(0x05);
   if (settings.writeAnsi) {

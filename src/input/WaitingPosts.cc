@@ -143,8 +143,8 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
                                             streams, &output);
   LogProgramOutput("the door's output for " + claim.name, output);
   if (status == 0 && (article.doorKeepsAnswer || !AnswerStillThere(claim))) {
-    LogLine("posted " + entry + "; the door ran " +
-            std::to_string(SteadyMilliseconds() - started) + " ms");
+    LogLine("posted " + entry + "; the door ran " + std::to_string(SteadyMilliseconds() - started) +
+            " ms");
     (void)RemoveWaitingEntry(claim, EntryOutcome::Posted);
     ++result.posted;
     return PostOutcome::Posted;

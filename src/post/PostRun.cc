@@ -289,8 +289,8 @@ void RefreshAndLog(const BulletinNames& board) {
   const std::int64_t started = SteadyMilliseconds();
   if (!RefreshWebFiles(board).empty()) return;  // the failure is logged
   if (ReadWebSetting(board, setting, on) == FileFault::None && on) {
-    LogLine("refreshed the web page and feed in " +
-            std::to_string(SteadyMilliseconds() - started) + " ms");
+    LogLine("refreshed the web page and feed in " + std::to_string(SteadyMilliseconds() - started) +
+            " ms");
   }
 }
 

@@ -195,10 +195,11 @@ TEST(ReadArticles, ReadsTheFileOnceAndOnlyAnArticleTooLongToKeepAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string bytes =
-        Joined({{kAsciiHeader, ""}, AsciiArticle("Newest", {"n"}, "N"),
-                AsciiArticle("Middle", c.body, "M"), AsciiArticle("Oldest", {"o"}, "O"),
-                {kAsciiClosing}});
+    const std::string bytes = Joined({{kAsciiHeader, ""},
+                                      AsciiArticle("Newest", {"n"}, "N"),
+                                      AsciiArticle("Middle", c.body, "M"),
+                                      AsciiArticle("Oldest", {"o"}, "O"),
+                                      {kAsciiClosing}});
     dir.Write("NEWS.ASC", bytes);
     FaultyFileServices counting;
     ArticleReader reader((dir.path() / "NEWS.ASC").string(), ArticleReader::Keep::Text);

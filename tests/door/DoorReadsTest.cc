@@ -16,7 +16,8 @@ namespace {
 std::string ManyArticles(int count) {
   std::string bytes = CrLfLines({"header", ""});
   for (int article = 0; article < count; ++article) {
-    bytes += CrLfLines({"\xB3 article " + std::to_string(article) + " of the board", "\xB3 body", ""});
+    bytes +=
+        CrLfLines({"\xB3 article " + std::to_string(article) + " of the board", "\xB3 body", ""});
   }
   return bytes + CrLfLines({"prompt"});
 }

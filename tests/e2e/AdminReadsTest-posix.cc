@@ -1,8 +1,7 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -95,7 +94,8 @@ TEST(AdminReads, EachCommandReadsTheBoardOnceAndOnceMoreOnlyForWhatItShowsOrWrit
       {{"remove", "1"}, both + 2 * kBlock + kSettings, true},
       {{"remove", "1200"}, 2 * both + kSettings, true},
       {{"edit", "1", "--from", (node.path() / "EDITED.TXT").string()},
-       2 * both + 3 * kBlock + kSettings, true},
+       2 * both + 3 * kBlock + kSettings,
+       true},
   };
   node.Write("EDITED.TXT", "A new subject\r\nA new body\r\n");
   for (const Case& c : cases) {

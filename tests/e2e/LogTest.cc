@@ -145,7 +145,8 @@ TEST(Log, TheDoorLogsHowLongItWaitedForTheLock) {
   CopyFixture(node, "worked-example/before");
   const LogVariable variable(logs.path() / "news.log");
   FileHandle other;
-  ASSERT_EQ(FileFault::None, SystemFileServices().Lock((node.path() / "NEWS.LCK").string(), 0, other));
+  ASSERT_EQ(FileFault::None,
+            SystemFileServices().Lock((node.path() / "NEWS.LCK").string(), 0, other));
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     (void)SystemFileServices().Unlock(other);
@@ -156,7 +157,8 @@ TEST(Log, TheDoorLogsHowLongItWaitedForTheLock) {
   const std::vector<LogEntry> entries = LogEntriesOf(logs.path() / "news.log");
   ASSERT_EQ(1u, entries.size());
   std::smatch waited;
-  ASSERT_TRUE(std::regex_search(entries[0].text, waited, std::regex("; lock wait ([0-9]+) ms, run ([0-9]+) ms$")))
+  ASSERT_TRUE(std::regex_search(entries[0].text, waited,
+                                std::regex("; lock wait ([0-9]+) ms, run ([0-9]+) ms$")))
       << entries[0].text;
   EXPECT_GE(std::stoi(waited[1].str()), 900) << entries[0].text;
   EXPECT_GE(std::stoi(waited[2].str()), std::stoi(waited[1].str())) << entries[0].text;
