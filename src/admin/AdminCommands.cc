@@ -13,9 +13,10 @@
 #include "admin/BoardChanges.h"
 #include "admin/EditCommand.h"
 #include "admin/LockCommand.h"
+#include "admin/TrailCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
-#include "doorline/WaitingTail.h"
+#include "bulletin/BulletinNames.h"
 #include "input/BoardSettings.h"
 #include "platform/BoardUser.h"
 #include "platform/Console.h"
@@ -43,6 +44,9 @@ constexpr std::string_view kUsage =
     "                            bulletins: from $VISUAL or $EDITOR, or FILE (- for\n"
     "                            standard input); its poster and date stay\n"
     "  remove N...               takes articles out of both bulletins\n"
+    "  remove [--by NAME] [--older-than DAYS]\n"
+    "                            takes every article by NAME, or posted more\n"
+    "                            than DAYS days ago (both: both hold)\n"
     "  backups                   tells whether backups are on, and how many are kept\n"
     "  backups on [--keep N]     keeps the last N replaced pairs (10 unless told)\n"
     "  backups off               keeps none (the kept ones stay)\n"
@@ -61,10 +65,14 @@ constexpr std::string_view kUsage =
     "  web off | web refresh     stops keeping them, or writes them now\n"
     "  waiting                   the articles saved and not yet posted, oldest first\n"
     "  waiting post [ENTRY]      posts them now with the door beside the tool\n"
+    "  waiting approve ENTRY     posts one that awaits approval (hold mode)\n"
     "  waiting drop ENTRY        removes one without posting it\n"
     "  lock hold [--seconds N]   holds the bulletins' lock until stopped (Ctrl+C)\n"
     "  lock try                  tells whether another run holds it: with hold on\n"
     "                            one machine, proves the other meets it\n"
+    "  trail [--refused] [--last N]\n"
+    "                            who posted what, when and from where, and which\n"
+    "                            callers the board's rules refused, and why\n"
     "\n"
     "N is an article's number in the list or @ and its id. --dry-run (-n) tells\n"
     "what a command would change and changes nothing; --one-machine says that no\n"
@@ -91,7 +99,7 @@ struct Arguments {
   }
 };
 
-int ListCommand(const BulletinNames& place, Arguments& arguments) {
+int ListCommand(const BoardPlace& place, Arguments& arguments) {
   bool json = false;
   while (!arguments.AtEnd()) {
     const std::string word = arguments.Take();
@@ -127,7 +135,7 @@ void PrintArticle(std::size_t number, const std::string& where, const BulletinAr
   Print(out);
 }
 
-int ShowCommand(const BulletinNames& place, Arguments& arguments) {
+int ShowCommand(const BoardPlace& place, Arguments& arguments) {
   if (arguments.AtEnd()) UsageError("show: which article? (show N or show @ID)");
   const std::string word = arguments.Take();
   arguments.ExpectEnd("show");
@@ -182,13 +190,13 @@ std::vector<std::string> DuplicateFindings(const Board& board) {
   return findings;
 }
 
-int CheckCommand(const BulletinNames& place, Arguments& arguments,
+int CheckCommand(const BoardPlace& place, Arguments& arguments,
                  const std::vector<std::string>& settingsFindings) {
   arguments.ExpectEnd("check");
   const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
   std::vector<std::string> findings = settingsFindings;
   for (const BulletinFile* file : {&board.ansi, &board.ascii}) {
-    if (!file->present) findings.push_back(ShownName(file->name) + " is missing");
+    if (!file->present) findings.push_back(place.Shown(file->name) + " is missing");
   }
   ReportLayoutProblems(board, [&](const std::string& problem) { findings.push_back(problem); });
   if (board.ansi.present && board.ascii.present) {
@@ -199,7 +207,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
           findings.push_back(
               "article " + std::to_string(number) +
               (article.recognised ? " (" + ShownText(article.box.subject) + ")" : std::string()) +
-              " is only in " + ShownName(entry.ansi ? board.ansi.name : board.ascii.name));
+              " is only in " + place.Shown(entry.ansi ? board.ansi.name : board.ascii.name));
         });
   }
   for (const std::string& problem : DuplicateFindings(board)) findings.push_back(problem);
@@ -211,6 +219,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
   for (const std::string& foreign : ForeignOwnedOf(place)) findings.push_back(foreign);
   for (const std::string& lock : LockFindings(place)) findings.push_back(lock);
   for (const std::string& finding : WaitingFindings(place)) findings.push_back(finding);
+  for (const std::string& finding : RulesFindings(place)) findings.push_back(finding);
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
   if (findings.empty()) {
@@ -222,11 +231,11 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
 }
 
 // The bulletin that preview shows: the ANSI one unless --ascii.
-std::string ShownBulletin(const BulletinNames& place, bool ascii) {
-  return ReadBulletinBytes(ascii ? place.ascii.bytes() : place.ansi.bytes());
+std::string ShownBulletin(const BoardPlace& place, bool ascii) {
+  return ReadBulletinBytes(place, ascii ? place.ascii.bytes() : place.ansi.bytes());
 }
 
-int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
+int PreviewCommand(const BoardPlace& place, Arguments& arguments) {
   bool ascii = false;
   while (!arguments.AtEnd()) {
     const std::string word = arguments.Take();
@@ -278,7 +287,7 @@ int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
 // which are answered here.
 struct BoardOptions {
   std::optional<std::string> textfilesDir;  // the command line's
-  std::string filePrefix = "NEWS";
+  std::string filePrefix = kDefaultFilePrefix;
   std::string logFile;
   bool dryRun = false;
 };
@@ -355,13 +364,12 @@ std::vector<std::string> CommandWords(const Arguments& arguments, bool& dryRun) 
 // `overridden`, for check.
 std::string TextfilesValue(const BoardOptions& options, std::vector<std::string>& overridden) {
   if (options.textfilesDir) return *options.textfilesDir;
-  std::string problem;
-  const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
-  if (!problem.empty()) StopAdmin(problem);
-  if (!configured) return ".\\";
-  overridden = configured->overridden;
+  const ConfiguredReading configured = ConfiguredTextfiles();
+  if (!configured.problem.empty()) StopAdmin(configured.problem);
+  if (!configured.value) return ".\\";
+  overridden = configured.value->overridden;
   for (const std::string& line : overridden) LogLine(line);
-  return configured->value;
+  return configured.value->value;
 }
 
 // True for a command that changes the board's files: the bare forms of
@@ -376,10 +384,10 @@ bool ChangesTheBoard(const std::string& command, const std::vector<std::string>&
   return (command == "backups" || command == "waiting" || command == "web") && !words.empty();
 }
 
-int RunCommand(const BulletinNames& place, const std::string& command,
+int RunCommand(const BoardPlace& place, const std::string& command,
                const std::vector<std::string>& words, bool dryRun,
                const std::vector<std::string>& settingsFindings) {
-  using Reader = int (*)(const BulletinNames&, Arguments&);
+  using Reader = int (*)(const BoardPlace&, Arguments&);
   struct Entry {
     const char* name;
     Reader run;
@@ -395,6 +403,7 @@ int RunCommand(const BulletinNames& place, const std::string& command,
     if (command == entry.name) return entry.run(place, arguments);
   }
   if (command == "lock") return RunLockCommand(place, words);
+  if (command == "trail") return RunTrailCommand(place, words);
   if (ChangesTheBoard(command, words, dryRun)) RefuseUnsharedLocks(place);
   if (command == "remove" || command == "restore" || command == "backups" ||
       command == "clear-markers") {
@@ -418,8 +427,6 @@ int RunAdmin(const std::vector<std::string>& words) {
   Arguments arguments{words};
   SetLogProgram("corvanto-admin");
   KeepLogBesideOwnMessages();
-  // Waiting entries are checked by the door's own reading of their tails.
-  UseDoorTailReader(&ReadTailAsDoor);
   // Every change is made whole or not at all (the commits), so a stop
   // leaves the board as it stood.
   SetStopOutcome("nothing was changed");
@@ -434,11 +441,12 @@ int RunAdmin(const std::vector<std::string>& words) {
   if (!options->dryRun) StartLogFile(options->logFile);
   std::vector<std::string> settingsFindings;
   const std::string textfiles = TextfilesValue(*options, settingsFindings);
-  const BulletinNames place = BoardNames(Text(textfiles), Text(options->filePrefix));
+  const BoardPlace place =
+      PlaceOf(BoardNames(Text(textfiles), Text(options->filePrefix)),
+              TextfilesDirectory(UpperCase(Text(textfiles))).bytes(), textfiles);
   const BoardUser user = WorkAsBoardUser(WhereOf(DirectoryPart(place.stem.view())));
   if (user.step == BoardUserStep::Refused) StopAdmin(user.problem + "; nothing was done");
   ReleaseLogFile(true);
-  ShowTextfilesAs(TextfilesDirectory(UpperCase(Text(textfiles))).bytes(), textfiles);
   const int status = RunCommand(place, command, commandWords, options->dryRun, settingsFindings);
   std::fflush(stdout);
   if (std::ferror(stdout)) StopAdmin("cannot write to standard output");

@@ -12,6 +12,7 @@ struct CarryScan {
   TextFile file;
   float retainCountdown = 0;
   bool noEnter = false;
+  ScanWidth width = ScanWidth::Widest;
   std::size_t count = 0;            // lines passed
   bool asWritten = true;            // lines 3 to count, all as written
   bool asWrittenBeforeLast = true;  // lines 3 to count - 1
@@ -29,8 +30,10 @@ constexpr std::size_t kKeptPassLimit = 1024 * 1024;
 
 // Opens the previous bulletin and goes past lines 1 and 2, the header,
 // which are never looked into.
-CarryScan StartScan(const Text& name, float retainCount, bool noEnter, PreviousBulletin& previous) {
+CarryScan StartScan(const Text& name, float retainCount, bool noEnter, ScanWidth width,
+                    PreviousBulletin& previous) {
   CarryScan scan;
+  scan.width = width;
   scan.file = OpenInput(name);
   previous = PreviousBulletin{name, StatusOf(name)};
   // The new article takes one place of the retain count. The countdown is
@@ -58,7 +61,7 @@ CarryScan StartScan(const Text& name, float retainCount, bool noEnter, PreviousB
 // byte is text.
 bool ScanArticle(CarryScan& scan, PreviousBulletin& previous) {
   if (scan.fixed || AtEnd(scan.file)) return false;
-  const LinesPassed lines = PassToBlankLine(scan.file);
+  const LinesPassed lines = PassToBlankLine(scan.file, scan.width);
   scan.count += static_cast<std::size_t>(lines.count);
   scan.endBeforeLast = lines.count > 1 ? lines.endBeforeLast : scan.endOfLast;
   scan.endOfLast = lines.lastEnd;
@@ -117,8 +120,8 @@ void CopyCarriedFrom(TextFile& old, TextFile& file, const PreviousBulletin& prev
 }  // namespace
 
 void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
-                          PreviousBulletin& previous, std::size_t& carryLimit) {
-  CarryScan scan = StartScan(name, retainCount, noEnter, previous);
+                          PreviousBulletin& previous, std::size_t& carryLimit, ScanWidth width) {
+  CarryScan scan = StartScan(name, retainCount, noEnter, width, previous);
   while (ScanArticle(scan, previous)) {
   }
   FinishScan(scan, previous);
@@ -127,8 +130,8 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
 }
 
 void OpenPreviousBulletin(const Text& name, float retainCount, bool noEnter,
-                          PreviousBulletin& previous) {
-  auto scan = std::make_shared<CarryScan>(StartScan(name, retainCount, noEnter, previous));
+                          PreviousBulletin& previous, ScanWidth width) {
+  auto scan = std::make_shared<CarryScan>(StartScan(name, retainCount, noEnter, width, previous));
   KeepBytesRead(scan->file, previous.carryStart, kKeptPassLimit);
   previous.scanInHand = std::move(scan);
 }

@@ -31,15 +31,16 @@ struct PreviousBulletin {
 /// that `retainCount` leaves room for beside the new one. With `noEnter` a
 /// dummy line "*" follows the last line (it is never carried). Reading ends
 /// once the limit is fixed. A file that starts with 1Ah stops the run with
-/// "Input past end of file".
+/// "Input past end of file". `width` is the scan's step (PassToBlankLine).
 void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
-                          PreviousBulletin& previous, std::size_t& carryLimit);
+                          PreviousBulletin& previous, std::size_t& carryLimit,
+                          ScanWidth width = ScanWidth::Widest);
 
 /// Opens the previous bulletin `name` for ScanAndCopyCarriedLines and reads
 /// its header, as ScanPreviousBulletin does (with its stop for a file that
 /// starts with 1Ah); the file stays open in `previous`.
 void OpenPreviousBulletin(const Text& name, float retainCount, bool noEnter,
-                          PreviousBulletin& previous);
+                          PreviousBulletin& previous, ScanWidth width = ScanWidth::Widest);
 
 /// Reads the rest of the bulletin that OpenPreviousBulletin opened as
 /// ScanPreviousBulletin does, and writes the lines that it carries into

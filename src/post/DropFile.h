@@ -44,8 +44,9 @@ std::optional<std::string> FindDropFile(const std::string& directory,
 /// The longest drop-file line that is read; hosts write a few dozen bytes.
 inline constexpr std::size_t kDropFileLineLimit = 1024;
 
-/// The first line of the DORINFO1.DEF that this program wrote for the door
-/// in older versions, which left it in the node directory when stopped.
+/// The first line of every DORINFO1.DEF this program writes for the door:
+/// in a waiting entry now, in the node directory in older versions, which
+/// left it there when stopped.
 inline constexpr std::string_view kOwnDorInfoMark = "CORVANTO-POST";
 
 /// Removes what an older version of this program left in `directory`: a
@@ -81,6 +82,17 @@ std::optional<std::uint64_t> TelnetHandleOf(const DropFile& dropFile);
 /// The caller's screen rows that a DOOR.SYS gives on line 21 (the page
 /// length), 5 to 250; nothing for another kind of drop file or another line.
 std::optional<int> ScreenRowsOf(const DropFile& dropFile);
+
+/// The caller's security level that the drop file gives: DOOR32.SYS line
+/// 8, a DORINFO file line 11, DOOR.SYS line 15, CHAIN.TXT line 11 (decimal,
+/// blanks around it allowed); nothing where that line is missing or no
+/// number.
+std::optional<std::uint64_t> SecurityLevelOf(const DropFile& dropFile);
+
+/// The sysop's name that the drop file gives, as CallerNameOf gives a name:
+/// a DORINFO file's lines 2 and 3 (once where the two are equal), DOOR.SYS
+/// line 35; empty for DOOR32.SYS and CHAIN.TXT, which name no sysop.
+std::string SysopNameOf(const DropFile& dropFile);
 
 /// `text` as a handle number: decimal digits alone, at most 2^63 - 1.
 std::optional<std::uint64_t> HandleNumber(std::string_view text);
