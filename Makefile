@@ -24,7 +24,8 @@ demo: build
 
 bench:
 	@tools/ensure-packages bench
-	@tools/bench
+	@tools/bench $(if $(filter 1,$(BIG)),--big)
+	@tools/bench-web
 
 fuzz:
 	@tools/fuzz

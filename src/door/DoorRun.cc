@@ -14,10 +14,12 @@
 #include "input/FilePresent.h"
 #include "input/PosterIdentity.h"
 #include "platform/BoardUser.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "screen/ScreenWindow.h"
 #include "textio/RunLog.h"
 #include "textio/StopRun.h"
+#include "web/WebRefresh.h"
 
 namespace corvanto {
 namespace {
@@ -29,7 +31,8 @@ const Text kBanner =
 void ShowClosingWord() { ShowLocal(kEscape + "[31mDone" + kEscape + "[0m\r\n"); }
 
 // The sysop's line for the article just posted: who, what, from which
-// node directory, and how many bytes went where.
+// node directory, how many bytes went where, and how long the lock took
+// and the run until now.
 void LogPost(const DoorState& state, const BulletinCommit& commit) {
   std::string line = "posted " + CallerTextForLog(state.subjectText.view()) + " by " +
                      CallerTextForLog(state.posterName.view()) + " from " + ShownFileName(".") +
@@ -42,7 +45,8 @@ void LogPost(const DoorState& state, const BulletinCommit& commit) {
             ShownFileName(commit.names().Of(bulletin).bytes());
     separator = ", ";
   }
-  LogLine(line);
+  LogLine(line + "; lock wait " + std::to_string(commit.lockWaitMilliseconds()) + " ms, run " +
+          std::to_string(SteadyMilliseconds() - state.startedAt) + " ms");
 }
 
 // Only now that both bulletins hold the article may its answer file go.
@@ -83,13 +87,11 @@ void RebuildBulletins(DoorState& state) {
 
   if (FilePresent(names.ansi)) {
     ShowLocal("Comp_Ansi ");
-    ScanPreviousBulletin(names.ansi, settings.retainCount, settings.noEnter, state.previousAnsi,
-                         state.ansiCarryLimit);
+    OpenPreviousBulletin(names.ansi, settings.retainCount, settings.noEnter, state.previousAnsi);
   }
   if (FilePresent(names.ascii)) {
     ShowLocal("Comp_Ascii ");
-    ScanPreviousBulletin(names.ascii, settings.retainCount, settings.noEnter, state.previousAscii,
-                         state.asciiCarryLimit);
+    OpenPreviousBulletin(names.ascii, settings.retainCount, settings.noEnter, state.previousAscii);
   }
   if (settings.enterAll) settings.enterAllCode = ByteText(0x05);
   if (settings.writeAnsi) {
@@ -125,6 +127,7 @@ void TakeBoardUser(const Text& commandTail) {
 int RunDoor(const Text& commandTail) {
   SetWindow(1, 1, 80, 25);
   DoorState state;
+  state.startedAt = SteadyMilliseconds();
   state.settings = BuildRunSettings(commandTail);
   state.posterName = kDefaultPosterName;
   ShowLocal("\r\n" + kEscape + "[0m");
@@ -135,6 +138,7 @@ int RunDoor(const Text& commandTail) {
   }
   ShowLocal(kEscape + "[32mRetain " + TrimLeft(NumberToText(state.settings.retainCount)) + " " +
             kEscape + "[35m");
+  bool rebuilt = false;
   if (FilePresent(kAnswerFileName)) {
     // From here a failure leaves the article where it is, for the next run.
     SetStopOutcome("the article waits in " + ShownFileName(kAnswerFileName.bytes()));
@@ -148,11 +152,20 @@ int RunDoor(const Text& commandTail) {
       }
       state.subjectText = TrimLeft(TrimRight(state.entry.lines[0]));
       RebuildBulletins(state);
+      rebuilt = true;
     } else if (!state.settings.noKill) {
       DeleteFile(kAnswerFileName);
     }
   }
   ShowClosingWord();
+  // A door that the host runs itself keeps the board's web files current,
+  // once the bulletins' lock is let go; one that corvanto-post runs from
+  // its waiting room leaves them to it, which refreshes once the caller
+  // has been told. A failure there is only logged: the article is posted.
+  if (rebuilt && state.entry.entryName.empty()) {
+    (void)RefreshWebFiles(CurrentFileServices(),
+                          NamesOf(state.settings.textfilesDir, state.settings.filePrefix));
+  }
   return 0;
 }
 
