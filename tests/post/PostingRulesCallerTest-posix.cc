@@ -411,6 +411,18 @@ TEST(PostingRules, ARulesFileThatDoesNotReadStopsEveryPostAndCheckSaysWhy) {
                                    "TXT/NEWS.RULES is a symbolic link to nothing: no caller can "
                                    "post until it is mended\n"))
       << linked.standardOutput;
+  // A trail in a link's place is neither read nor written: under a day's
+  // limit nobody posts, and the check says why.
+  fs::remove(node.start() / "TXT" / "NEWS.RULES");
+  WriteBytes(node.start() / "TXT" / "NEWS.RULES", "posts-per-day = 3\r\n");
+  fs::rename(node.start() / "TXT" / "NEWS.TRAIL", node.start() / "TRAIL");
+  fs::create_symlink(node.start() / "TRAIL", node.start() / "TXT" / "NEWS.TRAIL");
+  EXPECT_EQ(1, node.Call({}, {}, screen)) << screen;
+  const ProgramResult trail = RunProgram(kAdmin, node.start(), {"--textfiles", "TXT", "check"});
+  EXPECT_EQ(1, trail.exitStatus);
+  EXPECT_NE(std::string::npos,
+            trail.standardOutput.find("TXT/NEWS.TRAIL is a symbolic link, not the trail's file"))
+      << trail.standardOutput;
 }
 
 // The caller's end of a loopback TCP connection, and corvanto-post on the
