@@ -31,6 +31,7 @@
 #include "post/PostingGate.h"
 #include "post/Preflight.h"
 #include "textio/RunLog.h"
+#include "web/WebFiles.h"
 #include "web/WebRefresh.h"
 
 namespace corvanto {
