@@ -42,34 +42,6 @@ bool ClaimInTurn(const std::string& room, const std::string& name, WaitingClaim&
   return false;
 }
 
-// Waits until the entry saved just before `own` is no longer held by
-// another process, without posting it: that process posts every older
-// entry first, so once it lets go the older entries are as a rule all
-// posted. Waiting there first, rather than in turn at each older entry,
-// keeps a crowd of callers from queuing at every entry's lock, where each
-// one that lets go wakes them all.
-void WaitForTheEntryBefore(const std::string& room, const std::vector<std::string>& names,
-                           const WaitingClaim& own) {
-  std::string before;
-  for (const std::string& name : names) {
-    if (name == own.name) break;
-    before = name;
-  }
-  if (before.empty()) return;
-  for (int second = 0; second < kClaimWaitSeconds && !HostStopRequested(); ++second) {
-    WaitingClaim claim;
-    if (ClaimWaitingEntry(room, before, claim, 1)) {
-      ReleaseWaitingEntry(claim);
-      return;
-    }
-    FileStatus status;
-    if (CurrentFileServices().LinkStatus(room + before, status) != FileFault::None ||
-        status.kind != EntryKind::Directory) {
-      return;
-    }
-  }
-}
-
 enum class BacklogClaim {
   Claimed,
   PassedOver,    // no entry, or gone meanwhile
@@ -199,9 +171,6 @@ enum class HeldEntry {
 WaitingPostsResult PostInOrder(const std::string& room, const std::string& door, WaitingClaim* own,
                                const std::string& only, ChildStreams doorStreams, HeldEntry held) {
   WaitingPostsResult result;
-  if (own && own->held && only.empty() && held == HeldEntry::WaitedFor) {
-    WaitForTheEntryBefore(room, WaitingEntryNames(room), *own);
-  }
   const std::vector<std::string> names = WaitingEntryNames(room);
   bool failed = false;
   for (const std::string& name : names) {
