@@ -242,5 +242,29 @@ TEST(LockFileSystem, ABulletinNamedStaleIsKeptAsideAgainAndTheCallerIsTaken) {
   EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ANS"), "Named stale"));
 }
 
+// The door's commit keeps the old bulletin aside under a second name: where
+// the client names the bulletin stale, the link fails and a copy made
+// through the name (looked up afresh) stands in for it; the article is
+// posted in the first run.
+TEST(LockFileSystem, TheDoorKeepsAStaleNamedBulletinAsideAsACopy) {
+  if (const std::string why = WhyNotMountable(); !why.empty()) GTEST_SKIP() << why;
+  TempDir place;
+  const fs::path backing = place.path() / "board";
+  fs::create_directories(backing);
+  WriteBytes(backing / "NEWS.ANS", "earlier ANSI news\r\n");
+  WriteBytes(backing / "NEWS.ASC", "earlier news\r\n");
+  const FuseMount mount(backing, place.path() / "mnt", "stale", "stalefs");
+  ASSERT_TRUE(mount.mounted());
+  fs::create_directories(place.path() / "node");
+  WriteBytes(place.path() / "node" / "CORVANTO.ASW", CrLfLines({"A subject", "A body line"}));
+  const ProgramResult door = RunTool(kDoor, place.path() / "node",
+                                     {"5", "/TXTFILES(" + (place.path() / "mnt").string() + "/)"});
+  EXPECT_EQ(0, door.exitStatus) << door.standardOutput << door.standardError;
+  EXPECT_FALSE(fs::exists(place.path() / "node" / "CORVANTO.ASW"));
+  EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ANS"), "A subject"));
+  EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ASC"), "A subject"));
+  EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), TempDirListing(backing));
+}
+
 }  // namespace
 }  // namespace corvanto
