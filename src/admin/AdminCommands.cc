@@ -15,7 +15,7 @@
 #include "admin/LockCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
-#include "doorline/WaitingTail.h"
+#include "bulletin/BulletinNames.h"
 #include "input/BoardSettings.h"
 #include "platform/BoardUser.h"
 #include "platform/Console.h"
@@ -91,7 +91,7 @@ struct Arguments {
   }
 };
 
-int ListCommand(const BulletinNames& place, Arguments& arguments) {
+int ListCommand(const BoardPlace& place, Arguments& arguments) {
   bool json = false;
   while (!arguments.AtEnd()) {
     const std::string word = arguments.Take();
@@ -127,7 +127,7 @@ void PrintArticle(std::size_t number, const std::string& where, const BulletinAr
   Print(out);
 }
 
-int ShowCommand(const BulletinNames& place, Arguments& arguments) {
+int ShowCommand(const BoardPlace& place, Arguments& arguments) {
   if (arguments.AtEnd()) UsageError("show: which article? (show N or show @ID)");
   const std::string word = arguments.Take();
   arguments.ExpectEnd("show");
@@ -182,13 +182,13 @@ std::vector<std::string> DuplicateFindings(const Board& board) {
   return findings;
 }
 
-int CheckCommand(const BulletinNames& place, Arguments& arguments,
+int CheckCommand(const BoardPlace& place, Arguments& arguments,
                  const std::vector<std::string>& settingsFindings) {
   arguments.ExpectEnd("check");
   const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
   std::vector<std::string> findings = settingsFindings;
   for (const BulletinFile* file : {&board.ansi, &board.ascii}) {
-    if (!file->present) findings.push_back(ShownName(file->name) + " is missing");
+    if (!file->present) findings.push_back(place.Shown(file->name) + " is missing");
   }
   ReportLayoutProblems(board, [&](const std::string& problem) { findings.push_back(problem); });
   if (board.ansi.present && board.ascii.present) {
@@ -199,7 +199,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
           findings.push_back(
               "article " + std::to_string(number) +
               (article.recognised ? " (" + ShownText(article.box.subject) + ")" : std::string()) +
-              " is only in " + ShownName(entry.ansi ? board.ansi.name : board.ascii.name));
+              " is only in " + place.Shown(entry.ansi ? board.ansi.name : board.ascii.name));
         });
   }
   for (const std::string& problem : DuplicateFindings(board)) findings.push_back(problem);
@@ -222,11 +222,11 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
 }
 
 // The bulletin that preview shows: the ANSI one unless --ascii.
-std::string ShownBulletin(const BulletinNames& place, bool ascii) {
-  return ReadBulletinBytes(ascii ? place.ascii.bytes() : place.ansi.bytes());
+std::string ShownBulletin(const BoardPlace& place, bool ascii) {
+  return ReadBulletinBytes(place, ascii ? place.ascii.bytes() : place.ansi.bytes());
 }
 
-int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
+int PreviewCommand(const BoardPlace& place, Arguments& arguments) {
   bool ascii = false;
   while (!arguments.AtEnd()) {
     const std::string word = arguments.Take();
@@ -278,7 +278,7 @@ int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
 // which are answered here.
 struct BoardOptions {
   std::optional<std::string> textfilesDir;  // the command line's
-  std::string filePrefix = "NEWS";
+  std::string filePrefix = kDefaultFilePrefix;
   std::string logFile;
   bool dryRun = false;
 };
@@ -355,13 +355,12 @@ std::vector<std::string> CommandWords(const Arguments& arguments, bool& dryRun) 
 // `overridden`, for check.
 std::string TextfilesValue(const BoardOptions& options, std::vector<std::string>& overridden) {
   if (options.textfilesDir) return *options.textfilesDir;
-  std::string problem;
-  const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
-  if (!problem.empty()) StopAdmin(problem);
-  if (!configured) return ".\\";
-  overridden = configured->overridden;
+  const ConfiguredReading configured = ConfiguredTextfiles();
+  if (!configured.problem.empty()) StopAdmin(configured.problem);
+  if (!configured.value) return ".\\";
+  overridden = configured.value->overridden;
   for (const std::string& line : overridden) LogLine(line);
-  return configured->value;
+  return configured.value->value;
 }
 
 // True for a command that changes the board's files: the bare forms of
@@ -376,10 +375,10 @@ bool ChangesTheBoard(const std::string& command, const std::vector<std::string>&
   return (command == "backups" || command == "waiting" || command == "web") && !words.empty();
 }
 
-int RunCommand(const BulletinNames& place, const std::string& command,
+int RunCommand(const BoardPlace& place, const std::string& command,
                const std::vector<std::string>& words, bool dryRun,
                const std::vector<std::string>& settingsFindings) {
-  using Reader = int (*)(const BulletinNames&, Arguments&);
+  using Reader = int (*)(const BoardPlace&, Arguments&);
   struct Entry {
     const char* name;
     Reader run;
@@ -418,8 +417,6 @@ int RunAdmin(const std::vector<std::string>& words) {
   Arguments arguments{words};
   SetLogProgram("corvanto-admin");
   KeepLogBesideOwnMessages();
-  // Waiting entries are checked by the door's own reading of their tails.
-  UseDoorTailReader(&ReadTailAsDoor);
   // Every change is made whole or not at all (the commits), so a stop
   // leaves the board as it stood.
   SetStopOutcome("nothing was changed");
@@ -434,11 +431,12 @@ int RunAdmin(const std::vector<std::string>& words) {
   if (!options->dryRun) StartLogFile(options->logFile);
   std::vector<std::string> settingsFindings;
   const std::string textfiles = TextfilesValue(*options, settingsFindings);
-  const BulletinNames place = BoardNames(Text(textfiles), Text(options->filePrefix));
+  const BoardPlace place =
+      PlaceOf(BoardNames(Text(textfiles), Text(options->filePrefix)),
+              TextfilesDirectory(UpperCase(Text(textfiles))).bytes(), textfiles);
   const BoardUser user = WorkAsBoardUser(WhereOf(DirectoryPart(place.stem.view())));
   if (user.step == BoardUserStep::Refused) StopAdmin(user.problem + "; nothing was done");
   ReleaseLogFile(true);
-  ShowTextfilesAs(TextfilesDirectory(UpperCase(Text(textfiles))).bytes(), textfiles);
   const int status = RunCommand(place, command, commandWords, options->dryRun, settingsFindings);
   std::fflush(stdout);
   if (std::ferror(stdout)) StopAdmin("cannot write to standard output");

@@ -56,7 +56,7 @@ void ReplaceWithout(BulletinCommit& commit, Bulletin bulletin, const BulletinFil
   TextFile old = OpenInput(Text(file.name));
   const FileStatus now = StatusOf(Text(file.name));
   if (now.length != file.status.length || now.modified != file.status.modified) {
-    StopAdmin(ShownName(file.name) + " changed while it was read" + unchanged);
+    StopAdmin(file.shown + " changed while it was read" + unchanged);
   }
   CopyWithoutArticles(old, file.map, file.status.length, removed, replacement);
   CloseFile(old);
@@ -79,7 +79,7 @@ std::string RemovalReport(const Board& board, std::size_t number, const Bulletin
   const IndexEntry& entry = board.index[number - 1];
   if (!article.recognised) {
     StopAdmin("article " + std::to_string(number) + " cannot be told apart in " +
-              ShownName(board.FileOf(entry).name) + ": " + article.problem + unchanged);
+              board.FileOf(entry).shown + ": " + article.problem + unchanged);
   }
   return std::string(dryRun ? "would remove" : "removed") + " article " + std::to_string(number) +
          " (@" + ArticleId(article.text) + "), " + Described(article.box) + ", from " +
@@ -88,7 +88,7 @@ std::string RemovalReport(const Board& board, std::size_t number, const Bulletin
 
 // The board under the lock, with the articles that `words` name read whole
 // into `removed`, in the order of their numbers.
-Board BoardToChange(const BulletinNames& place, const std::vector<std::string>& words,
+Board BoardToChange(const BoardPlace& place, const std::vector<std::string>& words,
                     const std::string& unchanged, std::set<std::size_t>& numbers,
                     std::vector<BulletinArticle>& removed) {
   // Numbers alone need no ids: the articles are only paired. Where both
@@ -119,7 +119,7 @@ Board BoardToChange(const BulletinNames& place, const std::vector<std::string>& 
   return board;
 }
 
-int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& words, bool dryRun) {
+int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words, bool dryRun) {
   RefuseWildcards(place);
   const std::string unchanged = " (nothing changed)";
   if (words.empty()) StopAdminUsage("remove: which articles? (remove N... or @ID...)");
@@ -161,16 +161,18 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
 }
 
 // The number of articles in a kept pair, as `list` would count them.
-std::size_t ArticlesIn(const BackupVersion& version) {
+std::size_t ArticlesIn(const BoardPlace& place, const BackupVersion& version) {
   BulletinMap ansi, ascii;
-  if (!version.ansi.empty()) ansi = MapBulletinFile(version.ansi, ArticleReader::Keep::Ends).map;
+  if (!version.ansi.empty()) {
+    ansi = MapBulletinFile(place, version.ansi, ArticleReader::Keep::Ends).map;
+  }
   if (!version.ascii.empty()) {
-    ascii = MapBulletinFile(version.ascii, ArticleReader::Keep::Ends).map;
+    ascii = MapBulletinFile(place, version.ascii, ArticleReader::Keep::Ends).map;
   }
   return IndexArticles(ansi, ascii).size();
 }
 
-int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun) {
+int RestoreCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun) {
   if (words.size() > 1) StopAdminUsage("restore: one version at most (restore [VERSION])");
   if (words.empty()) {
     const std::vector<BackupVersion> versions = ListBackups(names);
@@ -186,7 +188,7 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
       const std::string time = v.substr(4, 2) + "-" + v.substr(6, 2) + "-" + v.substr(0, 4) + " " +
                                v.substr(9, 2) + ":" + v.substr(11, 2) + ":" + v.substr(13, 2);
       std::string line = v + std::string(v.size() < 21 ? 21 - v.size() : 1, ' ') + time + "  ";
-      const std::string count = std::to_string(ArticlesIn(*kept));
+      const std::string count = std::to_string(ArticlesIn(names, *kept));
       line += std::string(count.size() < 8 ? 8 - count.size() : 0, ' ') + count + "  ";
       line += !kept->ansi.empty() && !kept->ascii.empty() ? "ANSI and ASCII"
               : !kept->ansi.empty()                       ? "ANSI only"
@@ -208,7 +210,8 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
   }
   const BackupVersion version = *found;
   std::string out = (dryRun ? "would restore " : "restored ") + version.version + ": ";
-  const std::string ansi = ShownName(names.ansi.bytes()), ascii = ShownName(names.ascii.bytes());
+  const std::string ansi = names.Shown(names.ansi.bytes()),
+                    ascii = names.Shown(names.ascii.bytes());
   out += !version.ansi.empty() && !version.ascii.empty() ? ansi + " and " + ascii
          : !version.ansi.empty() ? ansi + " (the backup holds no ASCII bulletin)"
                                  : ascii + " (the backup holds no ANSI bulletin)";
@@ -228,10 +231,10 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
 
 // What `backups` alone tells: whether they are on, and how many pairs
 // are kept.
-int BackupsState(const BulletinNames& names) {
+int BackupsState(const BoardPlace& names) {
   const int keep = BackupKeepCount(names);
   const std::size_t kept = ListBackups(names).size();
-  const std::string stem = ShownName(names.stem.bytes());
+  const std::string stem = names.Shown(names.stem.bytes());
   const std::string held = std::to_string(kept) + (kept == 1 ? " pair" : " pairs");
   Print(Printable(keep > 0 ? "backups on for " + stem +
                                  ": every commit keeps the pair it "
@@ -244,7 +247,7 @@ int BackupsState(const BulletinNames& names) {
 
 // Writes the backup setting of `names` to keep `keep` pairs, under the lock
 // that `commit` holds.
-void WriteBackupSetting(const BulletinNames& names, int keep) {
+void WriteBackupSetting(const BoardPlace& names, int keep) {
   const Text setting = BackupSettingName(names);
   // Written beside its place and renamed over it, so that a commit of the
   // door never reads half a setting; what a killed run of this left goes first.
@@ -270,11 +273,11 @@ void WriteBackupSetting(const BulletinNames& names, int keep) {
   }
 }
 
-int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun) {
+int BackupsCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun) {
   if (words.empty()) return BackupsState(names);
   RefuseWildcards(names);
   const Text setting = BackupSettingName(names);
-  const std::string stem = ShownName(names.stem.bytes());
+  const std::string stem = names.Shown(names.stem.bytes());
   const std::string would = dryRun ? "would turn " : "";
   if (words.size() == 1 && words[0] == "off") {
     const std::string done = Printable(would + "backups off for " + stem +
@@ -320,21 +323,21 @@ int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& w
 }
 
 // The names of the files in `directory`; one that cannot be listed stops the tool.
-std::vector<std::string> NamesIn(const std::string& directory) {
+std::vector<std::string> NamesIn(const BoardPlace& place, const std::string& directory) {
   std::vector<std::string> names;
   const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
   if (fault != FileFault::None) {
-    StopAdmin(ShownName(WhereOf(directory)) + ": " + FileFaultMessage(fault));
+    StopAdmin(place.Shown(WhereOf(directory)) + ": " + FileFaultMessage(fault));
   }
   return names;
 }
 
 // The markers beside the bulletins of `place`, by their DOS names.
-std::vector<std::string> MarkersOf(const BulletinNames& place, bool postedOnly) {
+std::vector<std::string> MarkersOf(const BoardPlace& place, bool postedOnly) {
   const std::string stem = place.stem.bytes();
   const std::string directory = DirectoryPart(stem);
   std::vector<std::string> markers;
-  for (const std::string& name : NamesIn(directory)) {
+  for (const std::string& name : NamesIn(place, directory)) {
     CommitMarker marker;
     if (!ReadCommitMarker(name, std::string_view(stem).substr(directory.size()), marker)) continue;
     if (marker.posted || !postedOnly) markers.push_back(directory + name);
@@ -345,7 +348,7 @@ std::vector<std::string> MarkersOf(const BulletinNames& place, bool postedOnly) 
 
 // Deletes the markers of articles posted whose answers never came back,
 // under the lock; a marker of a commit under way is settled first.
-int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::string>& words,
+int ClearMarkersCommand(const BoardPlace& place, const std::vector<std::string>& words,
                         bool dryRun) {
   RefuseWildcards(place);
   if (!words.empty()) StopAdminUsage("clear-markers: unexpected " + words[0]);
@@ -354,14 +357,14 @@ int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::strin
   std::string out;
   for (const std::string& marker : MarkersOf(place, true)) {
     if (dryRun) {
-      out += "would delete " + ShownName(marker) + kDryRunEnd + "\n";
+      out += "would delete " + place.Shown(marker) + kDryRunEnd + "\n";
       continue;
     }
     const FileFault removed = CurrentFileServices().Remove(marker);
     if (removed != FileFault::None && removed != FileFault::FileNotFound) {
-      StopAdmin(ShownName(marker) + ": " + FileFaultMessage(removed));
+      StopAdmin(place.Shown(marker) + ": " + FileFaultMessage(removed));
     }
-    out += "deleted " + ShownName(marker) + "\n";
+    out += "deleted " + place.Shown(marker) + "\n";
   }
   if (commit) commit->Commit();
   Print(Printable(out.empty() ? "no markers of posted articles\n" : out));
@@ -370,37 +373,38 @@ int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::strin
 
 }  // namespace
 
-std::vector<std::string> MarkerFindings(const BulletinNames& place) {
+std::vector<std::string> MarkerFindings(const BoardPlace& place) {
   std::vector<std::string> findings;
   for (const std::string& marker : MarkersOf(place, false)) {
     findings.push_back(
         marker.ends_with(kPostedMarkerSuffix)
-            ? ShownName(marker) +
+            ? place.Shown(marker) +
                   " marks an article already posted whose answer file has not come " +
                   "back; clear-markers deletes it once no node holds that answer"
-            : ShownName(marker) + " is left from a commit that was killed; the next commit tells " +
+            : place.Shown(marker) +
+                  " is left from a commit that was killed; the next commit tells " +
                   "whether it posted its article");
   }
   return findings;
 }
 
-std::vector<std::string> LeftoversOf(const BulletinNames& place) {
+std::vector<std::string> LeftoversOf(const BoardPlace& place) {
   const std::string stem = place.stem.bytes();
   const std::string directory = DirectoryPart(stem);
   std::vector<std::string> leftovers;
-  for (const std::string& name : NamesIn(directory)) {
+  for (const std::string& name : NamesIn(place, directory)) {
     for (const std::string& bulletin :
          {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes(),
           WebSettingName(place).bytes()}) {
       if (IsLeftoverOf(name, std::string_view(bulletin).substr(directory.size()))) {
-        leftovers.push_back(ShownName(directory + name));
+        leftovers.push_back(place.Shown(directory + name));
       }
     }
   }
   return leftovers;
 }
 
-std::vector<std::string> PostBlockersOf(const BulletinNames& place) {
+std::vector<std::string> PostBlockersOf(const BoardPlace& place) {
   std::vector<std::string> findings;
   const std::pair<std::string, bool> files[] = {{place.lock.bytes(), true},
                                                 {place.ansi.bytes(), false},
@@ -408,12 +412,13 @@ std::vector<std::string> PostBlockersOf(const BulletinNames& place) {
                                                 {BackupSettingName(place).bytes(), false}};
   for (const auto& [name, readWrite] : files) {
     const std::string problem = OwnerAccessProblem(name, readWrite);
-    if (!problem.empty()) findings.push_back(ShownName(name) + ": " + problem + ", so posts fail");
+    if (!problem.empty())
+      findings.push_back(place.Shown(name) + ": " + problem + ", so posts fail");
   }
   return findings;
 }
 
-std::vector<std::string> ForeignOwnedOf(const BulletinNames& place) {
+std::vector<std::string> ForeignOwnedOf(const BoardPlace& place) {
   const std::string directory = WhereOf(DirectoryPart(place.stem.view()));
   std::vector<std::string> names{place.waiting.bytes(), BackupSettingName(place).bytes()};
   for (const BackupVersion& version : ListBackups(place)) {
@@ -433,12 +438,12 @@ std::vector<std::string> ForeignOwnedOf(const BulletinNames& place) {
   std::vector<std::string> findings;
   for (const std::string& name : names) {
     const std::string problem = NotTheBoardUsers(name, directory);
-    if (!problem.empty()) findings.push_back(ShownName(name) + ": " + problem);
+    if (!problem.empty()) findings.push_back(place.Shown(name) + ": " + problem);
   }
   return findings;
 }
 
-int RunChangeCommand(const BulletinNames& place, const std::string& command,
+int RunChangeCommand(const BoardPlace& place, const std::string& command,
                      const std::vector<std::string>& words, bool dryRun) {
   if (command == "remove") return RemoveCommand(place, words, dryRun);
   if (command == "restore") return RestoreCommand(place, words, dryRun);

@@ -14,7 +14,7 @@ namespace {
 
 const char kDoorStem[] = "corvanto";
 
-std::string RoomOf(const BulletinNames& names) { return WaitingRoomOf(names.waiting.bytes()); }
+std::string RoomOf(const BoardPlace& names) { return WaitingRoomOf(names.waiting.bytes()); }
 
 // An entry read as it stands, without claiming it.
 EntryContent Peek(const std::string& room, const std::string& name, WaitingArticle& article) {
@@ -59,20 +59,21 @@ std::string EntryLine(const std::string& room, const std::string& name) {
          std::to_string(lines) + (lines == 1 ? " line  " : " lines  ") + ShownText(subject) + "\n";
 }
 
-int ListWaiting(const std::string& room) {
+int ListWaiting(const BoardPlace& place, const std::string& room) {
   const std::vector<std::string> names = WaitingEntryNames(room);
-  std::string out = names.empty() ? "no article waits in " + ShownName(room) + "\n" : std::string();
+  std::string out =
+      names.empty() ? "no article waits in " + place.Shown(room) + "\n" : std::string();
   for (const std::string& name : names) out += EntryLine(room, name);
   Print(out);
   return 0;
 }
 
-void ExpectEntry(const std::string& room, const std::string& name) {
+void ExpectEntry(const BoardPlace& place, const std::string& room, const std::string& name) {
   const std::vector<std::string> names = WaitingEntryNames(room);
   for (const std::string& entry : names) {
     if (entry == name) return;
   }
-  StopAdmin("no waiting article " + name + " in " + ShownName(room));
+  StopAdmin("no waiting article " + name + " in " + place.Shown(room));
 }
 
 // An entry set aside that the sysop asks for by name goes back into the
@@ -93,9 +94,9 @@ void ReturnSetAside(const std::string& room, const std::string& name) {
           "), to be checked and posted again");
 }
 
-int PostWaiting(const BulletinNames& names, const std::string& room, const std::string& only,
+int PostWaiting(const BoardPlace& names, const std::string& room, const std::string& only,
                 bool dryRun) {
-  if (!only.empty()) ExpectEntry(room, only);
+  if (!only.empty()) ExpectEntry(names, room, only);
   if (!only.empty() && !dryRun) ReturnSetAside(room, only);
   if (dryRun) {
     std::string out;
@@ -105,7 +106,7 @@ int PostWaiting(const BulletinNames& names, const std::string& room, const std::
         out += "would post " + EntryLine(room, name);
       }
     }
-    Print(out.empty() ? "no article waits in " + ShownName(room) + "\n" : out);
+    Print(out.empty() ? "no article waits in " + names.Shown(room) + "\n" : out);
     return 0;
   }
   const std::string door = ProgramInDirectory(OwnProgramDirectory(), kDoorStem);
@@ -122,8 +123,9 @@ int PostWaiting(const BulletinNames& names, const std::string& room, const std::
   return result.leftWaiting > 0 || result.setAside > 0 ? 1 : 0;
 }
 
-int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
-  ExpectEntry(room, name);
+int DropWaiting(const BoardPlace& place, const std::string& room, const std::string& name,
+                bool dryRun) {
+  ExpectEntry(place, room, name);
   if (dryRun) {
     Print("would drop " + EntryLine(room, name));
     return 0;
@@ -134,7 +136,7 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
     if (fault != FileFault::None) {
       StopAdmin(name + " could not be removed: " + FileFaultMessage(fault));
     }
-    LogLine("dropped " + name + " (" + problem + ") from " + ShownName(room));
+    LogLine("dropped " + name + " (" + problem + ") from " + place.Shown(room));
     Print("dropped " + name + "\n");
     return 0;
   }
@@ -159,26 +161,25 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
               (left.empty() ? std::string()
                             : ": it holds " + left + ", which is left for you to look at"));
   }
-  LogLine("dropped " + entry + " from " + ShownName(room));
+  LogLine("dropped " + entry + " from " + place.Shown(room));
   Print("dropped " + name + "\n");
   return 0;
 }
 
 }  // namespace
 
-int RunWaitingCommand(const BulletinNames& names, const std::vector<std::string>& words,
-                      bool dryRun) {
+int RunWaitingCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun) {
   const std::string room = RoomOf(names);
-  if (words.empty()) return ListWaiting(room);
+  if (words.empty()) return ListWaiting(names, room);
   const std::string& action = words[0];
   if (action == "post" && words.size() <= 2) {
     return PostWaiting(names, room, words.size() == 2 ? words[1] : "", dryRun);
   }
-  if (action == "drop" && words.size() == 2) return DropWaiting(room, words[1], dryRun);
+  if (action == "drop" && words.size() == 2) return DropWaiting(names, room, words[1], dryRun);
   StopAdminUsage("waiting takes nothing, post [ENTRY] or drop ENTRY");
 }
 
-std::vector<std::string> WaitingFindings(const BulletinNames& names) {
+std::vector<std::string> WaitingFindings(const BoardPlace& names) {
   const std::string room = RoomOf(names);
   std::vector<std::string> findings;
   std::size_t waiting = 0;
@@ -187,20 +188,20 @@ std::vector<std::string> WaitingFindings(const BulletinNames& names) {
     const EntryContent content = Peek(room, name, article);
     if (content == EntryContent::Waiting) ++waiting;
     if (content == EntryContent::Unfinished) {
-      findings.push_back(ShownName(room + name) + " is an article whose saving never ended");
+      findings.push_back(names.Shown(room + name) + " is an article whose saving never ended");
     }
     if (content == EntryContent::Unreadable) {
-      findings.push_back(ShownName(room + name) + " cannot be read now: " + article.problem);
+      findings.push_back(names.Shown(room + name) + " cannot be read now: " + article.problem);
     }
     if (content == EntryContent::Refused || content == EntryContent::SetAside) {
-      findings.push_back(ShownName(room + name) + " is set aside: " + article.problem +
+      findings.push_back(names.Shown(room + name) + " is set aside: " + article.problem +
                          " (corvanto-admin waiting drop " + name + " removes it)");
     }
   }
   if (waiting > 0) {
     findings.insert(findings.begin(),
                     std::to_string(waiting) + (waiting == 1 ? " article waits" : " articles wait") +
-                        " in " + ShownName(room) + " to be posted (corvanto-admin waiting)");
+                        " in " + names.Shown(room) + " to be posted (corvanto-admin waiting)");
   }
   return findings;
 }

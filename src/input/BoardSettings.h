@@ -34,6 +34,13 @@ struct ConfiguredValue {
   std::vector<std::string> overridden;
 };
 
+/// A setting as read: its value where one is given, or why it cannot be
+/// read.
+struct ConfiguredReading {
+  std::optional<ConfiguredValue> value;  // nothing: none is given, or `problem`
+  std::string problem;                   // which file, which line, what is wrong; empty: none
+};
+
 /// The textfiles directory that the environment gives (CORVANTO_TEXTFILES,
 /// when set and not empty), else the settings file's `textfiles` line;
 /// nothing when neither names one. The settings file is the one that
@@ -44,14 +51,21 @@ struct ConfiguredValue {
 /// the line's end (one inside a word, "/srv/bbs#2/", is part of it); lines
 /// left empty are skipped; the last line of a name holds, the earlier ones
 /// told in `overridden`. A file that cannot be read, a line without "=", an
-/// unknown name or an empty value gives nothing, with `problem` saying
+/// unknown name or an empty value gives no value, with a problem saying
 /// which file, which line and what is wrong.
-std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem);
+ConfiguredReading ConfiguredTextfiles();
+
+/// Whether the board is said to have one machine, or why the setting
+/// cannot be read.
+struct MachinesReading {
+  bool oneMachine = false;
+  std::string problem;  // empty: none
+};
 
 /// True when the board is said to have one machine: CORVANTO_MACHINES, when
 /// set and not empty, else the settings file's `machines` line, is `one`.
 /// Any other value, or a settings file that cannot be read (read as
-/// ConfiguredTextfiles reads it), gives false with `problem` saying why.
-bool ConfiguredOneMachine(std::string& problem);
+/// ConfiguredTextfiles reads it), gives false with a problem saying why.
+MachinesReading ConfiguredOneMachine();
 
 }  // namespace corvanto

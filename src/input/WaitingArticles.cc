@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "doorline/WaitingTail.h"
 #include "input/AnswerFile.h"
 #include "input/PosterIdentity.h"
 #include "platform/Clock.h"
@@ -18,8 +20,8 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kSequenceLimit = 10000;
 const char kInfoTemporaryName[] = "WAITING.TMP";
-
-DoorTailReader doorTailReader = nullptr;
+// The end of the temporary names STATE.INF is written under (STATE.INF.*.TMP).
+constexpr std::string_view kStateTemporaryEnd = ".TMP";
 
 struct OutcomeWord {
   EntryOutcome outcome;
@@ -240,8 +242,8 @@ FileFault WriteEntryState(const WaitingClaim& claim, EntryOutcome outcome, const
   const std::string directory = claim.Directory();
   FileHandle handle;
   std::string temporary;
-  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".", ".TMP",
-                                         handle, temporary);
+  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".",
+                                         std::string(kStateTemporaryEnd), handle, temporary);
   if (fault != FileFault::None) return fault;
   fault = Files().Write(handle, text.data(), text.size());
   if (durable && fault == FileFault::None) fault = Files().FlushToDisk(handle);
@@ -333,7 +335,7 @@ bool NameParts(const std::string& name, std::vector<std::string>& parts) {
 // True when the door, run inside the entry, reaches the board of the room
 // that holds it: the waiting room it names from there is this one.
 bool NamesThisBoard(const WaitingClaim& claim, const DoorTailReading& reading) {
-  const std::string& named = reading.waitingRoom;
+  const std::string named = WaitingRoomOf(reading.waitingName);
   const bool rooted =
       HasDriveLetter(named) || (!named.empty() && (named[0] == '\\' || named[0] == '/'));
   std::vector<std::string> door, room;
@@ -372,17 +374,13 @@ std::string TailProblem(const WaitingClaim& claim, const WaitingArticle& article
 // The whole entry, read: checked against what the door will make of it,
 // and its poster named as the door will post it.
 EntryContent CheckedEntry(const WaitingClaim& claim, WaitingArticle& article) {
-  if (doorTailReader == nullptr) {
-    article.problem = "this program cannot read the door's tail";
-    return EntryContent::Unreadable;
-  }
-  const DoorTailReading reading = doorTailReader(article.doorTail);
+  const DoorTailReading reading = ReadTailAsDoor(article.doorTail);
   if (std::string problem = TailProblem(claim, article, reading); !problem.empty()) {
     return Refuse(article, std::move(problem));
   }
   article.doorKeepsAnswer = reading.keepsAnswer;
   // The door takes a drop file of 0 or 1 byte for none (FilePresent).
-  article.poster = "SysOp";
+  article.poster = kDefaultPosterName;
   if (article.dorInfo.size() > 1) {
     const std::optional<Text> poster = PosterNameInDropFile(
         article.dorInfo, reading.keepsNameCase ? NameCase::AsWritten : NameCase::Capitalised);
@@ -400,9 +398,9 @@ EntryContent CheckedEntry(const WaitingClaim& claim, WaitingArticle& article) {
 // takes away.
 bool IsEntryFileName(const std::string& name) {
   const std::string stateTemporary = std::string(kWaitingStateName) + ".";
-  if (name.size() > stateTemporary.size() + 4 &&
+  if (name.size() > stateTemporary.size() + kStateTemporaryEnd.size() &&
       SameDosName(name.substr(0, stateTemporary.size()), stateTemporary) &&
-      SameDosName(name.substr(name.size() - 4), ".TMP")) {
+      SameDosName(name.substr(name.size() - kStateTemporaryEnd.size()), kStateTemporaryEnd)) {
     return true;
   }
   for (const std::string& own : {kAnswerFileName.bytes(), kDropFileName.bytes(),
@@ -469,8 +467,6 @@ bool RemoveEntryFiles(const WaitingClaim& claim, EntryOutcome outcome) {
 }
 
 }  // namespace
-
-void UseDoorTailReader(DoorTailReader reader) { doorTailReader = reader; }
 
 std::string WaitingRoomOf(const std::string& waitingName) { return waitingName + "\\"; }
 

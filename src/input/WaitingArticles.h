@@ -32,24 +32,6 @@ inline constexpr char kWaitingInfoName[] = "WAITING.INF";
 inline constexpr char kWaitingLockName[] = "POSTING.LCK";
 inline constexpr char kWaitingStateName[] = "STATE.INF";
 
-/// What the door reads in an entry's tail, as far as the waiting room
-/// checks it before the door runs on it.
-struct DoorTailReading {
-  bool readable = false;       // the door takes the tail without a stop
-  std::string bulletinStem;    // its textfiles directory and prefix, as run inside the entry
-  std::string waitingRoom;     // that board's waiting room, named the same way
-  std::string postedDate;      // the /DATED( date; empty: none
-  bool helpRequested = false;  // the door would show its help and post nothing
-  bool keepsAnswer = false;    // /NOKILL
-  bool keepsNameCase = false;  // /KEEPCASE
-};
-
-/// How the door reads a tail. The door's rules live above this room, so a
-/// program that reads entries sets them once, before it does; without them
-/// every entry waits, unposted, as one that cannot be read now.
-using DoorTailReader = DoorTailReading (*)(const std::string& tail);
-void UseDoorTailReader(DoorTailReader reader);
-
 /// What became of an entry, as the run that ended it, left it waiting or
 /// set it aside recorded it in the entry (STATE.INF: "state WORD",
 /// "reason ...", "since ..."), so that a run that meets the entry

@@ -8,7 +8,6 @@
 #include "doorline/CommandLine.h"
 #include "doorline/DoorTail.h"
 #include "doorline/RunSettings.h"
-#include "doorline/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
@@ -52,24 +51,19 @@ const char kUsage[] =
     "of $CORVANTO_CONFIG or /etc/corvanto.conf. Exit status: 0 posted or nothing\r\n"
     "to post, 1 failed or left waiting, 2 a command line it does not take.\r\n";
 
-// The caller's line: every byte to the caller and every key passes here.
-CallerSession callerSession;
-
-bool Send(const std::string& bytes) { return callerSession.Send(bytes); }
-
 // Takes the caller on the socket `handle` when it is one here; the
 // standard streams stay otherwise. A handle on the command line is the
 // sysop's word: it is used even while the standard input is a terminal, and
 // one that cannot be used is logged. DOOR32.SYS names a handle on every
 // host, and most of them give the caller on the standard streams all the
 // same, so a handle of its that is not used is no news.
-void TakeCallerSocket(std::uint64_t handle, bool fromCommandLine) {
+void TakeCallerSocket(CallerSession& line, std::uint64_t handle, bool fromCommandLine) {
   const std::string which =
       std::string(fromCommandLine ? "--socket " : "DOOR32.SYS's socket ") + std::to_string(handle);
   const CallerSocketUse use = UseCallerSocket(handle, fromCommandLine);
   if (use == CallerSocketUse::Socket) {
     // Nothing was sent yet: the line starts anew as telnet.
-    callerSession = CallerSession(callerSession.idleSeconds(), true);
+    line = CallerSession(line.idleSeconds(), true);
     LogLine("the caller is on " + which + ", spoken to as telnet");
   } else if (fromCommandLine) {
     LogLine(which +
@@ -144,35 +138,36 @@ std::string IdleText(int seconds) {
 // One key from the caller within the idle time. A while before the time
 // is up (a minute, or half a limit under two minutes) the caller is told
 // what comes, with a bell, and the line typed so far shown again.
-CallerRead ReadKeyBeforeIdleLimit(ArticleEditor& editor, int idleSeconds, bool& open, char& key) {
+CallerRead ReadKeyBeforeIdleLimit(CallerSession& line, ArticleEditor& editor, int idleSeconds,
+                                  bool& open, char& key) {
   if (!open) return CallerRead::Closed;
   const int warnedBefore = std::min(60, idleSeconds / 2);
-  const CallerRead read = callerSession.ReadKey((idleSeconds - warnedBefore) * 1000, key);
+  const CallerRead read = line.ReadKey((idleSeconds - warnedBefore) * 1000, key);
   if (read != CallerRead::TimedOut || warnedBefore == 0) return read;
-  open = Send(
+  open = line.Send(
       editor.Notice("\a" + std::string("No key for ") + IdleText(idleSeconds - warnedBefore) +
                     ": nothing is posted if none comes within " + IdleText(warnedBefore) + "."));
   if (!open) return CallerRead::Closed;
-  return callerSession.ReadKey(warnedBefore * 1000, key);
+  return line.ReadKey(warnedBefore * 1000, key);
 }
 
 // The caller's line, open with its character set settled (once, at the
 // first call); false when the caller is gone.
-bool OpenLine(const PostOptions& options) {
-  if (!callerSession.Open()) return false;
-  callerSession.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
-  return !callerSession.gone();
+bool OpenLine(CallerSession& line, const PostOptions& options) {
+  if (!line.Open()) return false;
+  line.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
+  return !line.gone();
 }
 
 // Asks the caller for the article (or, with AskName::Only, the name alone);
 // false when nothing is to be posted, after telling the caller why.
-bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
+bool AskForArticle(CallerSession& line, ArticleEditor& editor, const PostOptions& options) {
   const int idleSeconds = options.idleSeconds;
-  bool open = OpenLine(options) && Send(editor.Start());
+  bool open = OpenLine(line, options) && line.Send(editor.Start());
   std::string ending;
   while (editor.outcome() == EditorOutcome::Editing) {
     char key = 0;
-    const CallerRead read = ReadKeyBeforeIdleLimit(editor, idleSeconds, open, key);
+    const CallerRead read = ReadKeyBeforeIdleLimit(line, editor, idleSeconds, open, key);
     if (read == CallerRead::Closed) {
       LogLine(open ? "the caller hung up: nothing was posted"
                    : "the caller took nothing for " + IdleText(idleSeconds) +
@@ -186,14 +181,14 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
       ending = "No key for " + IdleText(idleSeconds) + ": nothing was posted.";
       break;
     }
-    open = Send(editor.Take(key));
+    open = line.Send(editor.Take(key));
   }
-  callerSession.Close();
+  line.Close();
   if (editor.outcome() == EditorOutcome::Aborted) ending = "Cancelled: nothing was posted.";
   if (editor.outcome() == EditorOutcome::NoSubject) ending = "No subject: nothing was posted.";
   if (editor.outcome() == EditorOutcome::NoName) ending = "No name: nothing was posted.";
   if (!ending.empty()) {
-    Send(kLineEnd + ending + kLineEnd);
+    line.Send(kLineEnd + ending + kLineEnd);
     return false;
   }
   return true;
@@ -236,11 +231,11 @@ std::string DoorProgram(const PostOptions& options, const std::string& programDi
 // Everything that can fail before the caller has typed a word is checked
 // first, so nobody writes an article that cannot be posted; a set-up that
 // cannot serve refuses the post.
-PostSetup PrepareSetup(const PostOptions& options, const std::string& programDirectory) {
+PostSetup PrepareSetup(CallerSession& line, const PostOptions& options, const PostStart& start) {
   const std::string startDirectory = CurrentDirectory();
   if (startDirectory.empty()) RefusePost("the current directory cannot be read");
   PostSetup setup;
-  setup.door = DoorProgram(options, programDirectory);
+  setup.door = DoorProgram(options, start.programDirectory);
   // What an older version left in the node directory never stands in for
   // the host's drop file.
   RemoveOwnStaleFiles(startDirectory);
@@ -250,12 +245,13 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
   }
   const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
   const std::optional<std::uint64_t> handle = dropFile ? TelnetHandleOf(*dropFile) : std::nullopt;
-  if (handle && !options.socket) TakeCallerSocket(*handle, false);
+  if (handle && !options.socket) TakeCallerSocket(line, *handle, false);
   setup.callerName = dropFile ? FittedCallerName(CallerNameOf(*dropFile, options.poster)) : "";
   const std::optional<int> dropFileRows = dropFile ? ScreenRowsOf(*dropFile) : std::nullopt;
   setup.screenRows = options.screenRows.value_or(dropFileRows.value_or(kScreenRows));
   setup.tail = DoorTailOf(options.doorArguments);
-  CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
+  CheckPostCanSucceed(PostPlan{
+      setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}, start.commandLineLength});
   setup.door = AbsoluteName(setup.door);
   PlaceWaitingRoom(setup);
   return setup;
@@ -268,7 +264,7 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   WaitingArticle article;
   article.answer = answer;
   article.savedAt = LocalTimeNow();
-  article.poster = "SysOp";
+  article.poster = kDefaultPosterName;
   article.doorKeepsAnswer = setup.doorKeepsAnswer;
   if (!callerName.empty()) {
     article.dorInfo = DorInfoFor(callerName);
@@ -284,17 +280,17 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
 // Posts the waiting room up to this caller's article, tells the caller what
 // became of it, and only then posts what waits after it (as far as no
 // other node's run holds the next entry: that run goes on from there).
-int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
-  Send(kLineEnd + "Posting the article..." + kLineEnd);
+int PostSaved(CallerSession& line, const PostSetup& setup, WaitingClaim& claim) {
+  line.Send(kLineEnd + "Posting the article..." + kLineEnd);
   // The doors' own screens (banner, status row) are the sysop's: they go
   // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
-  Send(kLineEnd +
-       (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
-        : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
-                             : "The article is saved and will be posted later.") +
-       kLineEnd);
+  line.Send(kLineEnd +
+            (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
+             : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
+                                  : "The article is saved and will be posted later.") +
+            kLineEnd);
   int posted = result.posted;
   // A set-aside article stops nothing: the later ones go on as well.
   if ((result.ownPosted || result.ownSetAside) && !HostStopRequested()) {
@@ -311,8 +307,18 @@ int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
 
 std::string DorInfoFor(const std::string& callerName) {
   const auto [first, last] = SplitName(callerName);
-  const std::string lines[] = {
-      "CORVANTO-POST", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", first, last, "", "1", "0", "60"};
+  const std::string lines[] = {std::string(kOwnDorInfoMark),
+                               "SYSOP",
+                               "",
+                               "COM0",
+                               "0 BAUD,N,8,1",
+                               "0",
+                               first,
+                               last,
+                               "",
+                               "1",
+                               "0",
+                               "60"};
   std::string file;
   for (const std::string& line : lines) file += line + kLineEnd;
   return file;
@@ -320,56 +326,56 @@ std::string DorInfoFor(const std::string& callerName) {
 
 namespace {
 
+// Why an option's value is refused, as the usage error says it; nothing
+// where the value is taken.
+using Refusal = std::optional<std::string>;
+
 // The door finds its switches anywhere in its upper-cased tail, so a
 // directory such as /srv/bbs/ansis would also read as /ANSI; written with
 // backslashes, which the door takes as separators, it holds no switch.
-bool SetTextfiles(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetTextfiles(PostOptions& options, std::string& value) {
   for (char& byte : value) {
     if (byte == '/') byte = '\\';
   }
   std::string upper = value;
   for (char& byte : upper) byte = AsciiUpper(byte);
   if (upper.find_first_of(")?") != std::string::npos || upper.find("HELP") != std::string::npos) {
-    error = "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name";
-    return false;
+    return "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name";
   }
   options.textfiles = value;
-  return true;
+  return std::nullopt;
 }
 
-bool SetPoster(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetPoster(PostOptions& options, std::string& value) {
   if (value != "real" && value != "handle") {
-    error = "--poster takes real or handle";
-    return false;
+    return "--poster takes real or handle";
   }
   options.poster = value == "real" ? PosterChoice::RealName : PosterChoice::Handle;
-  return true;
+  return std::nullopt;
 }
 
-bool SetCharset(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetCharset(PostOptions& options, std::string& value) {
   const std::optional<CharsetChoice> choice = CharsetChoiceOf(value);
   if (!choice) {
-    error = "--charset takes auto, cp437 or utf8";
-    return false;
+    return "--charset takes auto, cp437 or utf8";
   }
   options.charset = *choice;
-  return true;
+  return std::nullopt;
 }
 
-bool SetKeysCharset(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetKeysCharset(PostOptions& options, std::string& value) {
   const std::optional<CharsetChoice> choice = CharsetChoiceOf(value);
   if (!choice) {
-    error = "--keys-charset takes auto, cp437 or utf8";
-    return false;
+    return "--keys-charset takes auto, cp437 or utf8";
   }
   options.keysCharset = *choice;
-  return true;
+  return std::nullopt;
 }
 
-bool SetSocket(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetSocket(PostOptions& options, std::string& value) {
   options.socket = HandleNumber(value);
-  if (!options.socket) error = "--socket takes the socket's handle, a decimal number";
-  return options.socket.has_value();
+  if (!options.socket) return "--socket takes the socket's handle, a decimal number";
+  return std::nullopt;
 }
 
 // A decimal number from `low` to `high`; nothing otherwise.
@@ -383,17 +389,16 @@ std::optional<int> NumberIn(const std::string& value, int low, int high) {
   return number;
 }
 
-bool SetRows(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetRows(PostOptions& options, std::string& value) {
   const std::optional<int> rows = NumberIn(value, 0, 250);
   if (!rows || (*rows > 0 && *rows < 5)) {
-    error = "--rows takes the caller's screen rows, 5 to 250, or 0 for no pauses";
-    return false;
+    return "--rows takes the caller's screen rows, 5 to 250, or 0 for no pauses";
   }
   options.screenRows = *rows;
-  return true;
+  return std::nullopt;
 }
 
-bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetIdle(PostOptions& options, std::string& value) {
   int seconds = 0;
   for (const char digit : value) {
     if (digit < '0' || digit > '9' || seconds > 86400) {
@@ -403,69 +408,65 @@ bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
     seconds = seconds * 10 + (digit - '0');
   }
   if (value.empty() || seconds < 1 || seconds > 86400) {
-    error = "--idle takes a number of seconds from 1 to 86400";
-    return false;
+    return "--idle takes a number of seconds from 1 to 86400";
   }
   options.idleSeconds = seconds;
-  return true;
+  return std::nullopt;
 }
 
-bool SetNode(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetNode(PostOptions& options, std::string& value) {
   const bool digits = !value.empty() && value.size() <= 2 &&
                       value.find_first_not_of("0123456789") == std::string::npos;
   if (!digits) {
-    error = "--node takes the node's number, from 0 to 99";
-    return false;
+    return "--node takes the node's number, from 0 to 99";
   }
   unsigned node = 0;
   for (const char digit : value) node = node * 10 + static_cast<unsigned>(digit - '0');
   options.node = node;
-  return true;
+  return std::nullopt;
 }
 
-// One row an option: its name, whether a value follows it, and what it sets
-// (false, with the error, for a value it refuses).
+// One row an option: its name, and either the flag it sets or, for an
+// option that a value follows, what it sets (the usage error, for a value
+// it refuses).
 struct OptionRule {
   const char* name;
-  bool takesValue;
-  bool (*set)(PostOptions& options, std::string& value, std::string& error);
+  bool PostOptions::*flag;
+  Refusal (*set)(PostOptions& options, std::string& value);
 };
 
 const OptionRule kOptionRules[] = {
-    {"--version", false,
-     [](PostOptions& o, std::string&, std::string&) { return o.version = true; }},
-    {"--help", false, [](PostOptions& o, std::string&, std::string&) { return o.help = true; }},
-    {"--telnet", false, [](PostOptions& o, std::string&, std::string&) { return o.telnet = true; }},
-    {"--ask-name", false,
-     [](PostOptions& o, std::string&, std::string&) { return o.askName = true; }},
-    {"--read", false, [](PostOptions& o, std::string&, std::string&) { return o.read = true; }},
-    {"--menu", false, [](PostOptions& o, std::string&, std::string&) { return o.menu = true; }},
-    {"--ascii", false, [](PostOptions& o, std::string&, std::string&) { return o.ascii = true; }},
-    {"--one-machine", false,
-     [](PostOptions& o, std::string&, std::string&) { return o.oneMachine = true; }},
-    {"--dropfile", true,
-     [](PostOptions& o, std::string& value, std::string&) {
+    {"--version", &PostOptions::version, nullptr},
+    {"--help", &PostOptions::help, nullptr},
+    {"--telnet", &PostOptions::telnet, nullptr},
+    {"--ask-name", &PostOptions::askName, nullptr},
+    {"--read", &PostOptions::read, nullptr},
+    {"--menu", &PostOptions::menu, nullptr},
+    {"--ascii", &PostOptions::ascii, nullptr},
+    {"--one-machine", &PostOptions::oneMachine, nullptr},
+    {"--dropfile", nullptr,
+     [](PostOptions& o, std::string& value) -> Refusal {
        o.dropFile = value;
-       return true;
+       return std::nullopt;
      }},
-    {"--door", true,
-     [](PostOptions& o, std::string& value, std::string&) {
+    {"--door", nullptr,
+     [](PostOptions& o, std::string& value) -> Refusal {
        o.door = value;
-       return true;
+       return std::nullopt;
      }},
-    {"--log", true,
-     [](PostOptions& o, std::string& value, std::string&) {
+    {"--log", nullptr,
+     [](PostOptions& o, std::string& value) -> Refusal {
        o.logFile = value;
-       return true;
+       return std::nullopt;
      }},
-    {"--textfiles", true, &SetTextfiles},
-    {"--poster", true, &SetPoster},
-    {"--idle", true, &SetIdle},
-    {"--charset", true, &SetCharset},
-    {"--keys-charset", true, &SetKeysCharset},
-    {"--socket", true, &SetSocket},
-    {"--rows", true, &SetRows},
-    {"--node", true, &SetNode},
+    {"--textfiles", nullptr, &SetTextfiles},
+    {"--poster", nullptr, &SetPoster},
+    {"--idle", nullptr, &SetIdle},
+    {"--charset", nullptr, &SetCharset},
+    {"--keys-charset", nullptr, &SetKeysCharset},
+    {"--socket", nullptr, &SetSocket},
+    {"--rows", nullptr, &SetRows},
+    {"--node", nullptr, &SetNode},
 };
 
 // The options with the textfiles directory of the environment or the
@@ -474,21 +475,21 @@ const OptionRule kOptionRules[] = {
 PostOptions WithConfiguredTextfiles(const PostOptions& given) {
   PostOptions options = given;
   if (HasTextfilesSwitch(JoinDoorArguments(options.doorArguments))) return options;
-  std::string problem;
-  const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
-  if (!problem.empty()) RefusePost(problem);
-  if (!configured) return options;
-  for (const std::string& overridden : configured->overridden) LogLine(overridden);
-  std::string value = configured->value;
-  if (!SetTextfiles(options, value, problem)) RefusePost(configured->origin + ": " + problem);
+  const ConfiguredReading configured = ConfiguredTextfiles();
+  if (!configured.problem.empty()) RefusePost(configured.problem);
+  if (!configured.value) return options;
+  for (const std::string& overridden : configured.value->overridden) LogLine(overridden);
+  std::string value = configured.value->value;
+  if (const Refusal refusal = SetTextfiles(options, value)) {
+    RefusePost(configured.value->origin + ": " + *refusal);
+  }
   options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));
   return options;
 }
 
 }  // namespace
 
-std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
-                                            std::string& error) {
+PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments) {
   PostOptions options;
   std::size_t at = 0;
   for (; at < arguments.size(); ++at) {
@@ -506,45 +507,46 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
       if (name == candidate.name) rule = &candidate;
     }
     if (!rule) {
-      error = "unknown option " + name;
-      return std::nullopt;
+      return {std::nullopt, "unknown option " + name};
     }
     std::string value;
-    if (!rule->takesValue && equals != std::string::npos) {
-      error = name + " takes no value";
-      return std::nullopt;
+    const bool takesValue = rule->flag == nullptr;
+    if (!takesValue && equals != std::string::npos) {
+      return {std::nullopt, name + " takes no value"};
     }
-    if (rule->takesValue && equals != std::string::npos) {
+    if (takesValue && equals != std::string::npos) {
       value = argument.substr(equals + 1);
-    } else if (rule->takesValue) {
+    } else if (takesValue) {
       if (at + 1 >= arguments.size()) {
-        error = name + " needs a value";
-        return std::nullopt;
+        return {std::nullopt, name + " needs a value"};
       }
       value = arguments[++at];
     }
-    if (!rule->set(options, value, error)) return std::nullopt;
+    if (!takesValue) {
+      options.*(rule->flag) = true;
+    } else if (Refusal refusal = rule->set(options, value)) {
+      return {std::nullopt, std::move(*refusal)};
+    }
   }
   if (options.askName && options.dropFile) {
-    error = "--ask-name and --dropfile cannot be given together";
-    return std::nullopt;
+    return {std::nullopt, "--ask-name and --dropfile cannot be given together"};
   }
   if (options.read && options.menu) {
-    error = "--read and --menu cannot be given together";
-    return std::nullopt;
+    return {std::nullopt, "--read and --menu cannot be given together"};
   }
   options.doorArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                arguments.end());
   if (options.textfiles) options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));
-  return options;
+  return {options, {}};
 }
 
 namespace {
 
 // One article from the caller, saved and posted; the run's exit status.
-int PostArticle(const PostSetup& setup, const PostOptions& options, const std::string& knownName) {
+int PostArticle(CallerSession& line, const PostSetup& setup, const PostOptions& options,
+                const std::string& knownName) {
   ArticleEditor editor(knownName.empty() ? AskName::Yes : AskName::No);
-  if (!AskForArticle(editor, options)) return 0;
+  if (!AskForArticle(line, editor, options)) return 0;
   const std::string callerName = knownName.empty() ? editor.name() : knownName;
   // The caller's /S is taken: before anything else the article is saved,
   // so that whatever happens from here on it is posted once.
@@ -554,36 +556,37 @@ int PostArticle(const PostSetup& setup, const PostOptions& options, const std::s
   if (fault != FileFault::None) {
     LogLine("the article by " + CallerTextForLog(article.poster) + " could not be saved in " +
             ShownFileName(setup.room) + ": " + FileFaultMessage(fault) + "; nothing was posted");
-    Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
+    line.Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
     return 1;
   }
   LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
-  return PostSaved(setup, claim);
+  return PostSaved(line, setup, claim);
 }
 
 // The line that tells the caller why the call ends without a choice of
 // theirs: no key for the idle time, the host's stop, or the line closed.
-std::string EndingOf(CallerRead read) {
-  if (read == CallerRead::TimedOut) return "No key for " + IdleText(callerSession.idleSeconds());
+std::string EndingOf(const CallerSession& line, CallerRead read) {
+  if (read == CallerRead::TimedOut) return "No key for " + IdleText(line.idleSeconds());
   return HostStopRequested() ? "Stopped by the host" : "The line was closed";
 }
 
 // Shows the news; false when the caller is gone or idle, after telling why.
 // The screen is --rows high, else as the telnet client reported its window,
 // else `screenRows` (the drop file's or the usual).
-bool ReadNews(const PostOptions& options, const BulletinNames& board, int screenRows) {
-  if (!OpenLine(options)) return false;
-  if (!options.screenRows) screenRows = callerSession.windowRows().value_or(screenRows);
+bool ReadNews(CallerSession& line, const PostOptions& options, const BulletinNames& board,
+              int screenRows) {
+  if (!OpenLine(line, options)) return false;
+  if (!options.screenRows) screenRows = line.windowRows().value_or(screenRows);
   const Bulletin shown = options.ascii ? Bulletin::Ascii : Bulletin::Ansi;
   // The menu clears the screen after the news, so its last screen waits.
-  const ReadingEnd end =
-      ShowNews(callerSession, board, shown, NewsPaging{screenRows, options.menu});
+  const ReadingEnd end = ShowNews(line, board, shown, NewsPaging{screenRows, options.menu});
   if (options.menu && (end == ReadingEnd::Shown || end == ReadingEnd::Stopped)) {
-    Send(shown == Bulletin::Ansi ? "\x1B[2J\x1B[H" : "\x0C");
+    line.Send(ClearScreenCode(shown));
   }
   const std::string text = ReadingEndText(end);
-  if (!text.empty()) Send(kLineEnd + text + kLineEnd);
-  if (end == ReadingEnd::Idle) Send(kLineEnd + EndingOf(CallerRead::TimedOut) + "." + kLineEnd);
+  if (!text.empty()) line.Send(kLineEnd + text + kLineEnd);
+  if (end == ReadingEnd::Idle)
+    line.Send(kLineEnd + EndingOf(line, CallerRead::TimedOut) + "." + kLineEnd);
   return end != ReadingEnd::HungUp && end != ReadingEnd::Idle;
 }
 
@@ -597,22 +600,22 @@ const char kMenu[] =
 
 // The caller's choice at the menu: 'P', 'R' or 'L' (also for a caller who
 // is gone or idle).
-char MenuChoice(const PostOptions& options) {
-  if (!OpenLine(options) || !Send(kMenu)) return 'L';
+char MenuChoice(CallerSession& line, const PostOptions& options) {
+  if (!OpenLine(line, options) || !line.Send(kMenu)) return 'L';
   for (;;) {
     char key = 0;
-    const CallerRead read = callerSession.ReadKey(key);
+    const CallerRead read = line.ReadKey(key);
     if (read != CallerRead::Byte) {
       if (read == CallerRead::TimedOut) {
-        LogLine("no key for " + IdleText(callerSession.idleSeconds()) + " at the menu");
+        LogLine("no key for " + IdleText(line.idleSeconds()) + " at the menu");
       }
-      Send(kLineEnd + EndingOf(read) + "." + kLineEnd);
+      line.Send(kLineEnd + EndingOf(line, read) + "." + kLineEnd);
       return 'L';
     }
     const char choice = AsciiUpper(key);
     if (choice == 'Q') return 'L';
     if (choice == 'P' || choice == 'R' || choice == 'L') {
-      Send(std::string(1, choice) + kLineEnd);
+      line.Send(std::string(1, choice) + kLineEnd);
       return choice;
     }
   }
@@ -621,26 +624,26 @@ char MenuChoice(const PostOptions& options) {
 // A board of its own: the caller is named once, then posts and reads the
 // news as often as wanted. The exit status is that of the last post whose
 // article was left waiting, else 0.
-int RunMenu(const PostSetup& setup, const PostOptions& options) {
+int RunMenu(CallerSession& line, const PostSetup& setup, const PostOptions& options) {
   std::string name = setup.callerName;
   if (name.empty()) {
     ArticleEditor editor(AskName::Only);
-    if (!AskForArticle(editor, options)) return 0;
+    if (!AskForArticle(line, editor, options)) return 0;
     name = editor.name();
   }
   int status = 0;
   for (;;) {
-    const char choice = MenuChoice(options);
+    const char choice = MenuChoice(line, options);
     if (choice == 'L') break;
-    if (choice == 'R' && !ReadNews(options, setup.board, setup.screenRows)) break;
+    if (choice == 'R' && !ReadNews(line, options, setup.board, setup.screenRows)) break;
     if (choice == 'P') {
-      const int posted = PostArticle(setup, options, name);
+      const int posted = PostArticle(line, setup, options, name);
       if (posted != 0) status = posted;
       if (HostStopRequested()) break;
     }
   }
-  callerSession.Close();
-  Send(kLineEnd + "Goodbye." + kLineEnd);
+  line.Close();
+  line.Send(kLineEnd + "Goodbye." + kLineEnd);
   return status;
 }
 
@@ -668,24 +671,22 @@ void TakeBoardUser(const PostOptions& configured, const std::string& door) {
 
 }  // namespace
 
-int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
-  // Waiting entries are checked by the door's own reading of their tails.
-  UseDoorTailReader(&ReadTailAsDoor);
-  std::string usageError;
-  const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
-  if (!parsed) {
-    LogLine("refused: " + usageError);
-    Send("corvanto-post: " + usageError + kLineEnd + kUsage);
+int RunPost(const std::vector<std::string>& arguments, const PostStart& start) {
+  const PostOptionsReading parsed = ParsePostOptions(arguments);
+  if (!parsed.options) {
+    LogLine("refused: " + parsed.error);
+    CallerSession().Send("corvanto-post: " + parsed.error + kLineEnd + kUsage);
     return 2;
   }
-  const PostOptions& options = *parsed;
-  callerSession = CallerSession(options.idleSeconds, options.telnet);
+  const PostOptions& options = *parsed.options;
+  // The caller's line: every byte to the caller and every key passes here.
+  CallerSession line(options.idleSeconds, options.telnet);
   if (options.version) {
-    Send(std::string("corvanto-post ") + kProgramVersion + "\n");
+    line.Send(std::string("corvanto-post ") + kProgramVersion + "\n");
     return 0;
   }
   if (options.help) {
-    Send(kUsage);
+    line.Send(kUsage);
     return 0;
   }
   SetLogProgram("corvanto-post");
@@ -695,22 +696,23 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   if (RunsAsRoot()) HoldLogFile();
   StartLogFile(options.logFile);  // the door, its child, appends to the same file
   KeepLogOffCallersLine();
-  if (options.socket) TakeCallerSocket(*options.socket, true);
+  if (options.socket) TakeCallerSocket(line, *options.socket, true);
   const PostOptions configured = WithConfiguredTextfiles(options);
-  TakeBoardUser(configured, options.read ? std::string() : DoorProgram(options, programDirectory));
+  TakeBoardUser(configured,
+                options.read ? std::string() : DoorProgram(options, start.programDirectory));
   if (options.read) {
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =
         BuildRunSettings(CommandTailOf(DoorTailOf(configured.doorArguments)));
-    (void)ReadNews(options, NamesOf(settings.textfilesDir, settings.filePrefix),
+    (void)ReadNews(line, options, NamesOf(settings.textfilesDir, settings.filePrefix),
                    options.screenRows.value_or(kScreenRows));
-    callerSession.Close();
+    line.Close();
     return 0;
   }
-  const PostSetup setup = PrepareSetup(configured, programDirectory);
+  const PostSetup setup = PrepareSetup(line, configured, start);
 
-  if (options.menu) return RunMenu(setup, options);
-  return PostArticle(setup, options, setup.callerName);
+  if (options.menu) return RunMenu(line, setup, options);
+  return PostArticle(line, setup, options, setup.callerName);
 }
 
 }  // namespace corvanto
