@@ -263,7 +263,8 @@ TEST(LockFileSystem, TheDoorKeepsAStaleNamedBulletinAsideAsACopy) {
   EXPECT_FALSE(fs::exists(place.path() / "node" / "CORVANTO.ASW"));
   EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ANS"), "A subject"));
   EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ASC"), "A subject"));
-  EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), TempDirListing(backing));
+  EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}),
+            TempDirListing(backing));
 }
 
 }  // namespace

@@ -111,8 +111,8 @@ void Call(const fs::path& board, int caller, int killAfterMs, bool killGroup, st
     WriteBytes(node / "DOOR32.SYS", Door32Sys("Caller Number" + std::to_string(caller), "C"));
     line = std::make_unique<CallerOnTerminal>(
         kPost,
-        std::vector<std::string>{"--dropfile", (node / "DOOR32.SYS").string(), "--charset",
-                                 "cp437", "999", "/TXTFILES(TXT)"},
+        std::vector<std::string>{"--dropfile", (node / "DOOR32.SYS").string(), "--charset", "cp437",
+                                 "999", "/TXTFILES(TXT)"},
         board);
     prompted = line->WaitForText("Subject: ", std::min(kPromptSeconds, SecondsUntil(deadline)));
   } catch (const std::exception& error) {
@@ -150,7 +150,8 @@ std::string StuckCallers(const std::vector<CallerEnd>& ends) {
     const CallerEnd& end = ends[caller];
     if (!end.stuck) continue;
     ++shown;
-    const std::string tail = end.log.size() > 1500 ? end.log.substr(end.log.size() - 1500) : end.log;
+    const std::string tail =
+        end.log.size() > 1500 ? end.log.substr(end.log.size() - 1500) : end.log;
     words += "\n\ncaller " + std::to_string(caller) + " (" +
              (end.killed ? "its run was killed" : "no kill was sent") + "); its screen:\n" +
              end.screen + "\nthe end of its log:\n" + tail;

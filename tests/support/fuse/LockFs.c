@@ -209,7 +209,7 @@ static int LfsFailingLock(const char* path, struct fuse_file_info* info, int com
 
 int main(int argc, char** argv) {
   if (argc < 4 || (strcmp(argv[3], "local") != 0 && strcmp(argv[3], "failing") != 0 &&
-                    strcmp(argv[3], "stale") != 0)) {
+                   strcmp(argv[3], "stale") != 0)) {
     fprintf(stderr, "usage: %s BACKING MOUNTPOINT local|failing|stale [FUSE options...]\n",
             argv[0]);
     return 2;
