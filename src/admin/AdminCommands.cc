@@ -13,6 +13,7 @@
 #include "admin/BoardChanges.h"
 #include "admin/EditCommand.h"
 #include "admin/LockCommand.h"
+#include "admin/TrailCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
 #include "bulletin/BulletinNames.h"
@@ -26,6 +27,7 @@
 #include "textio/Cp437.h"
 #include "textio/RunLog.h"
 #include "textio/StopRun.h"
+#include "web/WebRefresh.h"
 
 namespace corvanto {
 namespace {
@@ -43,6 +45,9 @@ constexpr std::string_view kUsage =
     "                            bulletins: from $VISUAL or $EDITOR, or FILE (- for\n"
     "                            standard input); its poster and date stay\n"
     "  remove N...               takes articles out of both bulletins\n"
+    "  remove [--by NAME] [--older-than DAYS]\n"
+    "                            takes every article by NAME, or posted more\n"
+    "                            than DAYS days ago (both: both hold)\n"
     "  backups                   tells whether backups are on, and how many are kept\n"
     "  backups on [--keep N]     keeps the last N replaced pairs (10 unless told)\n"
     "  backups off               keeps none (the kept ones stay)\n"
@@ -61,10 +66,14 @@ constexpr std::string_view kUsage =
     "  web off | web refresh     stops keeping them, or writes them now\n"
     "  waiting                   the articles saved and not yet posted, oldest first\n"
     "  waiting post [ENTRY]      posts them now with the door beside the tool\n"
+    "  waiting approve ENTRY     posts one that awaits approval (hold mode)\n"
     "  waiting drop ENTRY        removes one without posting it\n"
     "  lock hold [--seconds N]   holds the bulletins' lock until stopped (Ctrl+C)\n"
     "  lock try                  tells whether another run holds it: with hold on\n"
     "                            one machine, proves the other meets it\n"
+    "  trail [--refused] [--last N]\n"
+    "                            who posted what, when and from where, and which\n"
+    "                            callers the board's rules refused, and why\n"
     "\n"
     "N is an article's number in the list or @ and its id. --dry-run (-n) tells\n"
     "what a command would change and changes nothing; --one-machine says that no\n"
@@ -211,6 +220,10 @@ int CheckCommand(const BoardPlace& place, Arguments& arguments,
   for (const std::string& foreign : ForeignOwnedOf(place)) findings.push_back(foreign);
   for (const std::string& lock : LockFindings(place)) findings.push_back(lock);
   for (const std::string& finding : WaitingFindings(place)) findings.push_back(finding);
+  for (const std::string& finding : RulesFindings(place)) findings.push_back(finding);
+  for (const std::string& finding : WebFindings(CurrentFileServices(), place)) {
+    findings.push_back(finding);
+  }
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
   if (findings.empty()) {
@@ -394,6 +407,7 @@ int RunCommand(const BoardPlace& place, const std::string& command,
     if (command == entry.name) return entry.run(place, arguments);
   }
   if (command == "lock") return RunLockCommand(place, words);
+  if (command == "trail") return RunTrailCommand(place, words);
   if (ChangesTheBoard(command, words, dryRun)) RefuseUnsharedLocks(place);
   if (command == "remove" || command == "restore" || command == "backups" ||
       command == "clear-markers") {

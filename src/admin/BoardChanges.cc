@@ -11,6 +11,7 @@
 #include "bulletin/BulletinNames.h"
 #include "bulletin/CommitMarkers.h"
 #include "platform/BoardUser.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "textio/RunLog.h"
 #include "textio/TextFile.h"
@@ -119,11 +120,127 @@ Board BoardToChange(const BoardPlace& place, const std::vector<std::string>& wor
   return board;
 }
 
+// What `remove` is asked to take: the articles named, or those that
+// --by and --older-than pick (both, where both are given).
+struct RemovalChoice {
+  std::vector<std::string> articles;
+  std::optional<std::string> by;
+  std::optional<long> olderThanDays;
+};
+
+RemovalChoice ChoiceOf(const std::vector<std::string>& words) {
+  RemovalChoice choice;
+  for (std::size_t at = 0; at < words.size(); ++at) {
+    const std::string& word = words[at];
+    const bool by = word == "--by" || word.starts_with("--by=");
+    const bool older = word == "--older-than" || word.starts_with("--older-than=");
+    if (!by && !older) {
+      CheckArticleWord(word);
+      choice.articles.push_back(word);
+      continue;
+    }
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos && at + 1 == words.size()) {
+      StopAdminUsage("remove: " + word + " needs a value");
+    }
+    const std::string value = equals == std::string::npos ? words[++at] : word.substr(equals + 1);
+    if (by) {
+      const std::size_t first = value.find_first_not_of(' ');
+      if (first == std::string::npos) StopAdminUsage("remove: --by needs the poster's name");
+      choice.by = value.substr(first, value.find_last_not_of(' ') - first + 1);
+      continue;
+    }
+    if (value.empty() || value.size() > 6 ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
+      StopAdminUsage("remove: --older-than takes a number of days, 0 to 999999");
+    }
+    choice.olderThanDays = std::stol(value);
+  }
+  if (choice.articles.empty() && !choice.by && !choice.olderThanDays) {
+    StopAdminUsage("remove: which articles? (remove N..., @ID..., --by NAME or --older-than DAYS)");
+  }
+  if (!choice.articles.empty() && (choice.by || choice.olderThanDays)) {
+    StopAdminUsage("remove: either articles (N or @ID) or --by and --older-than, not both");
+  }
+  return choice;
+}
+
+// ASCII letters of either case alike; every other byte as it is.
+bool SameNameAsShown(const std::string& shown, const std::string& given) {
+  return shown.size() == given.size() &&
+         std::equal(shown.begin(), shown.end(), given.begin(),
+                    [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
+}
+
+// The day number of a box's MM-DD-YYYY date (days since 1970-01-01, by
+// the civil calendar); nothing for a date of another form.
+std::optional<long> DayNumberOf(const std::string& date) {
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-' ||
+      date.find_first_not_of("0123456789-") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int month = std::stoi(date.substr(0, 2)), day = std::stoi(date.substr(3, 2));
+  const int year = std::stoi(date.substr(6, 4));
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  return DayNumber(CalendarDate{year, month, day});
+}
+
+// True for an article that the choice's --by and --older-than pick.
+bool Picked(const RemovalChoice& choice, const BulletinArticle& article, long today) {
+  if (!article.recognised) return false;
+  if (choice.by && !SameNameAsShown(ShownText(article.box.poster), *choice.by)) return false;
+  if (choice.olderThanDays) {
+    const std::optional<long> posted = DayNumberOf(article.box.date);
+    if (!posted || today - *posted <= *choice.olderThanDays) return false;
+  }
+  return true;
+}
+
+// The board under the lock, with the articles that the choice's --by and
+// --older-than pick read whole into `removed`, in the order of their numbers.
+Board BoardPicked(const BoardPlace& place, const RemovalChoice& choice,
+                  std::set<std::size_t>& numbers, std::vector<BulletinArticle>& removed) {
+  Board board = ReadBoard(place, ArticleReader::Keep::Ends);
+  const long today = DayNumber(LocalDate());
+  ReadIndexed(
+      board, ArticleReader::Keep::Fields, [](std::size_t, const IndexEntry&) { return true; },
+      [&](std::size_t number, const IndexEntry&, const BulletinArticle& article) {
+        if (!Picked(choice, article, today)) return;
+        numbers.insert(number);
+        removed.push_back(article);
+      });
+  return board;
+}
+
+// What --by and --older-than asked for, for the line that says none matched.
+std::string PickedWords(const RemovalChoice& choice) {
+  std::string words;
+  if (choice.by) words += " by " + *choice.by;
+  if (choice.olderThanDays) {
+    words += " posted more than " + std::to_string(*choice.olderThanDays) +
+             (*choice.olderThanDays == 1 ? " day ago" : " days ago");
+  }
+  return words;
+}
+
+}  // namespace
+
+long DayNumber(const CalendarDate& date) {
+  // Days from civil (H. Hinnant's algorithm), exact for the Gregorian calendar.
+  const int year = date.year - (date.month <= 2 ? 1 : 0);
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int yearOfEra = year - era * 400;
+  const int dayOfYear = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return static_cast<long>(era) * 146097 + dayOfEra - 719468;
+}
+
+namespace {
+
 int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words, bool dryRun) {
   RefuseWildcards(place);
   const std::string unchanged = " (nothing changed)";
-  if (words.empty()) StopAdminUsage("remove: which articles? (remove N... or @ID...)");
-  for (const std::string& word : words) CheckArticleWord(word);
+  const RemovalChoice choice = ChoiceOf(words);
 
   // The numbers count the articles as they stand once no node can post; a
   // dry run takes no lock, which would create the lock file.
@@ -131,7 +248,13 @@ int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words
   if (!dryRun) commit.emplace(place);
   std::set<std::size_t> numbers;
   std::vector<BulletinArticle> removed;
-  const Board board = BoardToChange(place, words, unchanged, numbers, removed);
+  const Board board = choice.articles.empty()
+                          ? BoardPicked(place, choice, numbers, removed)
+                          : BoardToChange(place, choice.articles, unchanged, numbers, removed);
+  if (numbers.empty()) {
+    Print(Printable("no article" + PickedWords(choice) + unchanged + "\n"));
+    return 0;
+  }
   std::vector<std::string> reports;
   std::size_t at = 0;
   for (const std::size_t number : numbers) {
@@ -430,7 +553,7 @@ std::vector<std::string> ForeignOwnedOf(const BoardPlace& place) {
   names.push_back(WebSettingName(place).bytes());
   WebSetting web;
   bool on = false;
-  if (ReadWebSetting(place, web, on) == FileFault::None && on) {
+  if (ReadWebSetting(CurrentFileServices(), place, web, on) == FileFault::None && on) {
     for (const std::string_view file : {kPageFileName, kFeedFileName}) {
       names.push_back(web.directory + std::string(file));
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "admin/AdminBoard.h"
+#include "platform/Clock.h"
 
 namespace corvanto {
 
@@ -26,6 +27,10 @@ std::vector<std::string> ForeignOwnedOf(const BoardPlace& place);
 /// of `place` (bulletin/CommitMarkers.h): those of a commit under way and
 /// those of an article posted whose answer has not come back.
 std::vector<std::string> MarkerFindings(const BoardPlace& place);
+
+/// The day number of `date`: days since 1970-01-01 in the Gregorian
+/// calendar, by which `remove --older-than` counts an article's age.
+long DayNumber(const CalendarDate& date);
 
 /// Runs `command` (remove, restore, backups or clear-markers) with the
 /// words after it. Every change goes through the door's lock and commit;

@@ -17,6 +17,16 @@ inline constexpr char kSettingsVariable[] = "CORVANTO_CONFIG";
 /// default, says the opposite).
 inline constexpr char kTextfilesSetting[] = "textfiles";
 inline constexpr char kMachinesSetting[] = "machines";
+/// `hold = on` keeps every article a caller sends in the waiting room until
+/// the sysop approves it (`hold = off`, the default, posts it at once);
+/// CORVANTO_HOLD, when set and not empty, stands in for the line, and
+/// corvanto-post's --hold sets it on for one run.
+inline constexpr char kHoldSetting[] = "hold";
+inline constexpr char kHoldVariable[] = "CORVANTO_HOLD";
+/// `notify = PROGRAM ARGUMENT...`: the command that hears of each article a
+/// caller sends (its program named by its full path); no environment
+/// variable stands in for it.
+inline constexpr char kNotifySetting[] = "notify";
 /// The environment variable that says how many machines post to the board
 /// (`one` or `several`), in place of the settings file's `machines` line;
 /// corvanto-post's and corvanto-admin's --one-machine set it to `one`, for
@@ -67,5 +77,33 @@ struct MachinesReading {
 /// Any other value, or a settings file that cannot be read (read as
 /// ConfiguredTextfiles reads it), gives false with a problem saying why.
 MachinesReading ConfiguredOneMachine();
+
+/// Whether the board is in hold mode, or why that cannot be told.
+struct HoldReading {
+  bool on = false;
+  std::string problem;  // empty: none
+};
+
+/// The board is in hold mode when CORVANTO_HOLD, when set and not empty,
+/// else the settings file's `hold` line, is `on`. `off` and no line give
+/// false; any other value, or a settings file that cannot be read, gives
+/// false with a problem saying why.
+HoldReading ConfiguredHold();
+
+/// The settings file's `notify` line (no environment variable stands in for
+/// it); no value without one, or with a problem where the file cannot be
+/// read.
+ConfiguredReading ConfiguredNotify();
+
+/// The bytes of a settings file, or why they cannot be read.
+struct SettingsBytes {
+  std::optional<std::string> bytes;  // nothing: missing, or `problem`
+  std::string problem;
+};
+
+/// The bytes of the settings file `name` (64 KiB at most); nothing, with the
+/// problem, when it cannot be read or is no file of settings, or, unless
+/// `mustExist`, is missing (then without one).
+SettingsBytes ReadSettingsFile(const std::string& name, bool mustExist);
 
 }  // namespace corvanto

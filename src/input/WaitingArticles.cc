@@ -32,6 +32,7 @@ constexpr OutcomeWord kOutcomeWords[] = {
     {EntryOutcome::Dropped, "dropped"},
     {EntryOutcome::Held, "held"},
     {EntryOutcome::SetAside, "set-aside"},
+    {EntryOutcome::AwaitingApproval, "awaiting-approval"},
 };
 
 FileServices& Files() { return CurrentFileServices(); }
@@ -170,9 +171,16 @@ FileFault MakeEntry(const std::string& room, const LocalTime& time, WaitingClaim
   return FileFault::AccessError;
 }
 
+FileFault WriteEntryState(const WaitingClaim& claim, EntryOutcome outcome, const std::string& why,
+                          bool durable);
+
 FileFault FillEntry(const WaitingClaim& claim, const WaitingArticle& article) {
   const std::string directory = claim.Directory();
   FileFault fault = WriteWholeFile(directory + kAnswerFileName.bytes(), article.answer);
+  // An entry that is to wait for the sysop is never whole without saying so.
+  if (fault == FileFault::None && article.outcome == EntryOutcome::AwaitingApproval) {
+    fault = WriteEntryState(claim, EntryOutcome::AwaitingApproval, "", true);
+  }
   if (fault == FileFault::None && !article.dorInfo.empty()) {
     fault = WriteWholeFile(directory + kDropFileName.bytes(), article.dorInfo);
   }
@@ -296,6 +304,7 @@ EntryContent ReadEntryState(const std::string& directory, WaitingArticle& articl
   if (article.outcome == EntryOutcome::Posted) return EntryContent::Posted;
   if (article.outcome == EntryOutcome::Dropped) return EntryContent::Ended;
   if (article.outcome == EntryOutcome::Held) return EntryContent::Waiting;
+  if (article.outcome == EntryOutcome::AwaitingApproval) return EntryContent::AwaitingApproval;
   article.problem = article.outcome == EntryOutcome::SetAside && !article.outcomeWhy.empty()
                         ? article.outcomeWhy
                         : std::string(kWaitingStateName) + " says \"" +
@@ -525,29 +534,14 @@ bool ClaimWaitingEntry(const std::string& room, const std::string& name, Waiting
   return true;
 }
 
-EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article) {
+namespace {
+
+// The entry's files, once its record says it waits.
+EntryContent ReadWholeEntry(const WaitingClaim& claim, WaitingArticle& article) {
   const std::string directory = claim.Directory();
-  article = WaitingArticle{};
-  FileStatus entry;
-  const FileFault looked = Files().LinkStatus(claim.room + claim.name, entry);
-  if ((looked == FileFault::None && entry.kind == EntryKind::Missing) ||
-      looked == FileFault::PathNotFound) {
-    return EntryContent::Gone;
-  }
-  if (looked != FileFault::None) {
-    article.problem = std::string("it cannot be looked at: ") + FileFaultMessage(looked);
-    return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
-  }
-  if (entry.kind != EntryKind::Directory) {
-    return Refuse(article, "it is " + KindWords(entry.kind) + ", not an entry's directory");
-  }
-  if (const EntryContent state = ReadEntryState(directory, article);
-      state != EntryContent::Waiting) {
-    return state;
-  }
   // Only a file that is not there tells: a failed look says nothing of the
   // entry, which then waits as it is. A run that ended the entry recorded
-  // it (above) before it removed the rest.
+  // it in STATE.INF before it removed the rest.
   FileStatus info, answer, dorInfo;
   for (const auto& [name, status] :
        {std::pair{std::string(kWaitingInfoName), &info},
@@ -581,6 +575,30 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
     read = ReadEntryFile(directory, kDropFileName.bytes(), dorInfo, article.dorInfo, article);
   }
   return read == EntryContent::Waiting ? CheckedEntry(claim, article) : read;
+}
+
+}  // namespace
+
+EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article) {
+  const std::string directory = claim.Directory();
+  article = WaitingArticle{};
+  FileStatus entry;
+  const FileFault looked = Files().LinkStatus(claim.room + claim.name, entry);
+  if ((looked == FileFault::None && entry.kind == EntryKind::Missing) ||
+      looked == FileFault::PathNotFound) {
+    return EntryContent::Gone;
+  }
+  if (looked != FileFault::None) {
+    article.problem = std::string("it cannot be looked at: ") + FileFaultMessage(looked);
+    return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
+  }
+  if (entry.kind != EntryKind::Directory) {
+    return Refuse(article, "it is " + KindWords(entry.kind) + ", not an entry's directory");
+  }
+  const EntryContent state = ReadEntryState(directory, article);
+  if (state != EntryContent::Waiting && state != EntryContent::AwaitingApproval) return state;
+  const EntryContent read = ReadWholeEntry(claim, article);
+  return read == EntryContent::Waiting ? state : read;
 }
 
 std::string EntryPlaceProblem(const std::string& room, const std::string& name) {

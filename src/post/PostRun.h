@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/PostingRules.h"
 #include "post/CallerCharset.h"
 #include "post/DropFile.h"
 
@@ -17,8 +18,10 @@ inline constexpr int kScreenRows = 25;
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
 ///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]
-///   [--read | --menu] [--ascii] [--rows N] [--one-machine] [--log FILE] [--node N] [--]
-///   [door arguments...]
+///   [--read | --menu] [--ascii] [--rows N] [--one-machine] [--hold] [--log FILE]
+///   [--node N] [--min-level N] [--reserve NAME] [--ban NAME] [--ban-address ADDRESS]
+///   [--proxy ADDRESS] [--posts-per-call N] [--posts-per-day N] [--kept-per-poster N]
+///   [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -43,9 +46,13 @@ struct PostOptions {
   bool menu = false;        // after the name, the caller posts and reads in turn
   bool ascii = false;       // the caller's terminal takes no ANSI: the ASCII bulletin
   bool oneMachine = false;  // no other machine posts to the board (CORVANTO_MACHINES=one)
+  bool hold = false;        // the article waits for the sysop's approval (as hold = on)
   // The caller's screen rows, which the news pauses at (0: never); without
   // it a DOOR.SYS's page length, else kScreenRows.
   std::optional<int> screenRows;
+  // Who may post and how often, on top of the board's rules file (each
+  // option a rule of PostingRules of the same name).
+  PostingRules rules;
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;
@@ -86,8 +93,9 @@ struct PostStart {
 /// posted (cancelled, no subject, idle, hung up, a caller who stopped
 /// reading, stopped by the host before /S); the failed door's status (1 when
 /// it could not start) when the article was left waiting; 2 on a usage
-/// error. A set-up that cannot serve a post ends the run through the
-/// failure stop before the caller is asked anything (status 1); so does an
+/// error; 3 (kRefusedStatus) when the board's rules refused the caller,
+/// who was told why in one line before typing (PostingGate). A set-up that cannot serve a post ends
+/// the run through the failure stop before the caller is asked anything (status 1); so does an
 /// article that could not be saved.
 /// `start.programDirectory` holds corvanto-post itself: the door is looked
 /// for there.

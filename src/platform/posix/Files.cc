@@ -328,6 +328,13 @@ class PosixFileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault Seek(FileHandle handle, std::int64_t offset) override {
+    if (::lseek(Descriptor(handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return FaultFromErrno(errno);
+    }
+    return FileFault::None;
+  }
+
   FileFault StartFlushToDisk(FileHandle handle) override {
 #ifdef SYNC_FILE_RANGE_WRITE
     // Write-back starts now and goes on while the other bulletin is written;
