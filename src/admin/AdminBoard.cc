@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "bulletin/BulletinCommit.h"
 #include "platform/DosNames.h"
+#include "textio/RunLog.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"
 #include "textio/StopRun.h"
@@ -17,7 +19,7 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 16;
 
 [[noreturn]] void StopOnFault(const std::string& name, FileFault fault) {
-  StopAdmin(ShownName(name) + ": " + FileFaultMessage(fault));
+  StopAdmin(ShownName(name) + ": " + FaultReason(fault));
 }
 
 // The textfiles directory as the names hold it and as the sysop gave it.
@@ -244,17 +246,35 @@ std::string ReadBulletinBytes(const std::string& name) {
 
 namespace {
 
-// The tool's own report; the process then ends with status 1.
-void ReportStop(const Text& message, StopPlace /*place*/) {
+// The tool's own report: its own message, or for a stop in the door's
+// file work the log line's account (the file, the system's reason, the
+// door's message beside it); the process then ends with status 1.
+void ReportStop(const Text& message, StopPlace place, const std::string& account) {
   std::fflush(stdout);
-  const std::string line = "corvanto-admin: " + Printable(message.bytes()) + "\n";
+  const bool own = place == StopPlace::AdminCommand || place == StopPlace::UsageError;
+  const std::string line =
+      "corvanto-admin: " + Printable(own ? message.bytes() : account) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 
+// A wait for another run's lock, told where the sysop looks.
+void TellLockWait(const std::string& notice) {
+  std::fflush(stdout);
+  const std::string line = "corvanto-admin: " + Printable(notice) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  LogToldLine(notice);
+}
+
 }  // namespace
 
-void UseAdminStop() { SetStopReport(&ReportStop); }
+void UseAdminStop() {
+  // The sysop reads the tool's messages: reasons in the system's words.
+  UseFaultWording(FaultWording::Plain);
+  SetStopReport(&ReportStop);
+  SetLockWaitNotice(&TellLockWait);
+}
 
 void StopAdminUsage(const std::string& message) {
   const std::string line = message + " (corvanto-admin --help shows the commands)";
@@ -271,6 +291,7 @@ void RefuseWildcards(const BulletinNames& place) {
 }
 
 void ShowTextfilesAs(const std::string& held, const std::string& given) {
+  ShowDirectoryAs(given);  // the log lines of the door's own file work too
   heldTextfiles = held;
   givenTextfiles = given.empty() ? held : given;
   if (givenTextfiles.back() != '\\' && givenTextfiles.back() != '/') {

@@ -29,7 +29,7 @@ void LogChange(const std::string& printed) {
   for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at)) {
     line.replace(at, 1, "; ");
   }
-  LogLine(line);
+  LogToldLine(line);
 }
 
 std::size_t NumberOf(const std::string& word) {
@@ -324,7 +324,7 @@ std::vector<std::string> NamesIn(const std::string& directory) {
   std::vector<std::string> names;
   const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
   if (fault != FileFault::None) {
-    StopAdmin(ShownName(WhereOf(directory)) + ": " + FileFaultMessage(fault));
+    StopAdmin(ShownName(WhereOf(directory)) + ": " + FaultReason(fault));
   }
   return names;
 }
@@ -359,7 +359,7 @@ int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::strin
     }
     const FileFault removed = CurrentFileServices().Remove(marker);
     if (removed != FileFault::None && removed != FileFault::FileNotFound) {
-      StopAdmin(ShownName(marker) + ": " + FileFaultMessage(removed));
+      StopAdmin(ShownName(marker) + ": " + FaultReason(removed));
     }
     out += "deleted " + ShownName(marker) + "\n";
   }

@@ -67,7 +67,7 @@ std::string ReadTextFile(const std::string& name) {
     }
     if (handle.value >= 0) (void)files.Close(handle);
     if (fault != FileFault::None) {
-      StopAdmin(NativeFileName(name) + ": " + FileFaultMessage(fault));
+      StopAdmin(NativeFileName(name) + ": " + FaultReason(fault));
     }
   }
   if (bytes.size() > kTextLimit)
@@ -132,7 +132,7 @@ std::string ReadEditedFile(const std::string& directory, const std::string& file
   if (refusal == nullptr || *refusal != '\0') {
     RemoveEditDirectory(directory);
     StopAdmin(refusal == nullptr
-                  ? file + ": " + FileFaultMessage(fault) + kUnchanged
+                  ? file + ": " + FaultReason(fault) + kUnchanged
                   : "the editor left " + std::string(refusal) + " at " + file + kUnchanged);
   }
   std::string edited = ReadTextFile(file);
@@ -162,7 +162,7 @@ std::string EditInEditor(const std::string& text) {
   }
   if (fault != FileFault::None) {
     RemoveEditDirectory(directory);
-    StopAdmin(file + ": " + FileFaultMessage(fault) + kUnchanged);
+    StopAdmin(file + ": " + FaultReason(fault) + kUnchanged);
   }
   command.push_back(file);
   std::fflush(stdout);
@@ -257,7 +257,7 @@ std::string ReadRange(const std::string& name, std::int64_t start, std::int64_t 
     at += static_cast<std::int64_t>(got);
   }
   if (handle.value >= 0) (void)files.Close(handle);
-  if (fault != FileFault::None) StopAdmin(ShownName(name) + ": " + FileFaultMessage(fault));
+  if (fault != FileFault::None) StopAdmin(ShownName(name) + ": " + FaultReason(fault));
   return range;
 }
 
@@ -454,7 +454,7 @@ int RunEditCommand(const BulletinNames& place, const std::vector<std::string>& w
   if (HostStopRequested()) StopAdmin("stopped before the edit was taken" + kUnchanged);
   const std::string done = Printable(CommitEdit(place, id, text));
   Print(done);
-  LogLine(done.substr(0, done.size() - 1));
+  LogToldLine(done.substr(0, done.size() - 1));
   RefreshWebAfterChange(place);
   return 0;
 }

@@ -87,7 +87,7 @@ void ReturnSetAside(const std::string& room, const std::string& name) {
   ReleaseWaitingEntry(claim);
   if (fault != FileFault::None && fault != FileFault::FileNotFound) {
     StopAdmin(name + " is set aside and its " + kWaitingStateName +
-              " cannot be removed: " + FileFaultMessage(fault));
+              " cannot be removed: " + FaultReason(fault));
   }
   LogLine("took " + name + " back from being set aside (" + CallerTextForLog(article.problem) +
           "), to be checked and posted again");
@@ -132,9 +132,9 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
     // No entry's directory: the name alone goes, never what it names.
     const FileFault fault = RemoveStrayEntry(room, name);
     if (fault != FileFault::None) {
-      StopAdmin(name + " could not be removed: " + FileFaultMessage(fault));
+      StopAdmin(name + " could not be removed: " + FaultReason(fault));
     }
-    LogLine("dropped " + name + " (" + problem + ") from " + ShownName(room));
+    LogToldLine("dropped " + name + " (" + problem + ") from " + ShownName(room));
     Print("dropped " + name + "\n");
     return 0;
   }
@@ -159,7 +159,7 @@ int DropWaiting(const std::string& room, const std::string& name, bool dryRun) {
               (left.empty() ? std::string()
                             : ": it holds " + left + ", which is left for you to look at"));
   }
-  LogLine("dropped " + entry + " from " + ShownName(room));
+  LogToldLine("dropped " + entry + " from " + ShownName(room));
   Print("dropped " + name + "\n");
   return 0;
 }

@@ -99,7 +99,7 @@ WebSetting SettingOf(const BulletinNames& names, bool& on) {
   WebSetting setting;
   const FileFault fault = ReadWebSetting(names, setting, on);
   if (fault != FileFault::None) {
-    StopAdmin(ShownFileName(WebSettingName(names).bytes()) + ": " + FileFaultMessage(fault));
+    StopAdmin(ShownFileName(WebSettingName(names).bytes()) + ": " + FaultReason(fault));
   }
   return setting;
 }
@@ -115,7 +115,7 @@ std::string TitleFor(const BulletinNames& names, const CommandWords& words) {
 // The bulletin that html and feed read, which must be there.
 std::string BulletinToShow(const BulletinNames& names, bool ascii) {
   const std::string name = ascii ? names.ascii.bytes() : names.ansi.bytes();
-  if (StatusOf(Text(name)).kind != EntryKind::File) StopAdmin(name + ": no such bulletin");
+  if (StatusOf(Text(name)).kind != EntryKind::File) StopAdmin(ShownName(name) + ": no such bulletin");
   return name;
 }
 
@@ -136,7 +136,7 @@ void WriteOut(const std::optional<std::string>& output, const char* what, bool d
   FileStatus status;
   if (const FileFault fault = CurrentFileServices().Status(name, status);
       fault != FileFault::None) {
-    StopAdmin(name + ": " + FileFaultMessage(fault));
+    StopAdmin(name + ": " + FaultReason(fault));
   }
   if (status.kind != EntryKind::Missing && status.kind != EntryKind::File) {
     StopAdmin(name + ": not a file");
@@ -186,7 +186,7 @@ int WebOn(const BulletinNames& names, const CommandWords& words, bool dryRun) {
       Printable("web files on for " + ShownName(names.stem.bytes()) + ": " + WebPlaces(setting) +
                 " are written after every post and change\n");
   Print(done);
-  LogLine(done.substr(0, done.size() - 1));
+  LogToldLine(done.substr(0, done.size() - 1));
   const std::string problem = RefreshWebFiles(names);
   if (problem.empty()) return 0;
   std::fflush(stdout);
@@ -209,7 +209,7 @@ int WebOff(const BulletinNames& names, bool dryRun) {
   if (on) done += ": " + WebPlaces(setting) + " stay as they are";
   done = Printable(done + "\n");
   Print(done);
-  LogLine(done.substr(0, done.size() - 1));
+  LogToldLine(done.substr(0, done.size() - 1));
   return 0;
 }
 

@@ -48,7 +48,7 @@ bool ReadSettingsFile(const std::string& name, bool mustExist, std::string& byte
   }
   if (fault == FileFault::PathNotFound && !mustExist) return false;
   if (fault != FileFault::None) {
-    problem = "the settings file " + shown + ": " + FileFaultMessage(fault);
+    problem = "the settings file " + shown + ": " + FaultReason(fault);
     return false;
   }
   if (status.kind != EntryKind::File || status.length > std::int64_t{kSettingsLimit}) {
@@ -68,7 +68,7 @@ bool ReadSettingsFile(const std::string& name, bool mustExist, std::string& byte
     if (fault == FileFault::None) fault = closed;
   }
   if (fault != FileFault::None) {
-    problem = "the settings file " + shown + ": " + FileFaultMessage(fault);
+    problem = "the settings file " + shown + ": " + FaultReason(fault);
     return false;
   }
   return true;

@@ -90,7 +90,7 @@ void SetAside(const WaitingClaim& claim, const std::string& problem) {
           (fault == FileFault::None
                ? std::string(" (corvanto-admin waiting drop removes it)")
                : std::string(" (its ") + kWaitingStateName +
-                     " could not be written: " + FileFaultMessage(fault) + ")"));
+                     " could not be written: " + FaultReason(fault) + ")"));
 }
 
 // Leaves the claimed entry waiting, recorded as held for `why`.
@@ -147,10 +147,13 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
     return PostOutcome::Posted;
   }
   result.failedStatus = status;
+  // Where the door told why, its own words stand beside the status.
+  const std::string said = LastProgramLine(output);
   return Hold(claim, entry,
               status < 0    ? "the door " + door + " could not be started"
               : status == 0 ? std::string("the door kept the answer file")
-                            : "the door ended with status " + std::to_string(status));
+                            : "the door ended with status " + std::to_string(status) +
+                                  (said.empty() ? "" : ", saying \"" + said + "\""));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "ProgramVersion.h"
 #include "bulletin/BulletinBox.h"
+#include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
 #include "doorline/CommandLine.h"
 #include "doorline/DoorTail.h"
@@ -281,11 +282,25 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   return article;
 }
 
+// Tells the caller in one short line that another node holds the board's
+// lock, so that the wait of the door that follows is understood; the door,
+// which waits, logs it.
+void TellHeldLock(const BulletinNames& board) {
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  const FileFault fault = files.Lock(board.lock.bytes(), 0, handle);
+  if (fault == FileFault::None) (void)files.Unlock(handle);
+  if (fault != FileFault::PermissionDenied) return;
+  const std::string notice = LockHeldNotice(board);
+  Send(notice + kLineEnd);
+}
+
 // Posts the waiting room up to this caller's article, tells the caller what
 // became of it, and only then posts what waits after it (as far as no
 // other node's run holds the next entry: that run goes on from there).
 int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
   Send(kLineEnd + "Posting the article..." + kLineEnd);
+  TellHeldLock(setup.board);
   // The doors' own screens (banner, status row) are the sysop's: they go
   // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
@@ -485,6 +500,22 @@ PostOptions WithConfiguredTextfiles(const PostOptions& given) {
   return options;
 }
 
+// The textfiles directory of the door's arguments as the sysop wrote it
+// there (the door upper-cases it): as the door reads its tail, the last
+// /TXTFILES( counts and its value runs to the first ")" or the end.
+std::string WrittenTextfiles(const PostOptions& options) {
+  const std::string joined = JoinDoorArguments(options.doorArguments);
+  std::string upper = joined;
+  for (char& byte : upper) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  }
+  const std::size_t at = upper.rfind(kTextfilesSwitch);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + kTextfilesSwitch.size();
+  const std::size_t end = joined.find(')', start);
+  return joined.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 }  // namespace
 
 std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
@@ -553,7 +584,7 @@ int PostArticle(const PostSetup& setup, const PostOptions& options, const std::s
   const FileFault fault = SaveWaitingArticle(setup.room, article, claim);
   if (fault != FileFault::None) {
     LogLine("the article by " + CallerTextForLog(article.poster) + " could not be saved in " +
-            ShownFileName(setup.room) + ": " + FileFaultMessage(fault) + "; nothing was posted");
+            ShownFileName(setup.room) + ": " + FaultReason(fault) + "; nothing was posted");
     Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
     return 1;
   }
@@ -697,6 +728,8 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   KeepLogOffCallersLine();
   if (options.socket) TakeCallerSocket(*options.socket, true);
   const PostOptions configured = WithConfiguredTextfiles(options);
+  // Messages and log lines name the board's files as the sysop wrote them.
+  ShowDirectoryAs(WrittenTextfiles(configured));
   TakeBoardUser(configured, options.read ? std::string() : DoorProgram(options, programDirectory));
   if (options.read) {
     // Reading needs no door and no name: only the bulletins' place.

@@ -9,7 +9,7 @@ constexpr int kTellMilliseconds = 30 * 1000;
 
 }  // namespace
 
-void ReportPostStop(const Text&, StopPlace) {
+void ReportPostStop(const Text&, StopPlace, const std::string&) {
   (void)SendToCaller(std::string("\r\n") + kNotAvailableLine + "\r\n", kTellMilliseconds);
 }
 

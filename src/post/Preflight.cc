@@ -24,7 +24,7 @@ std::string startedCommandLine;
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 void RefuseOnFault(FileFault fault, const std::string& what) {
-  if (fault != FileFault::None) RefusePost(what + ": " + FileFaultMessage(fault));
+  if (fault != FileFault::None) RefusePost(what + ": " + FaultReason(fault));
 }
 
 // The door is run once as it is to be run, asked only for its version,
@@ -34,7 +34,7 @@ void CheckDoor(const std::string& door) {
   const FileFault fault = CurrentFileServices().Status(door, status);
   if (fault != FileFault::None || status.kind != EntryKind::File) {
     RefusePost("the door program " + door + " is missing" +
-               (fault != FileFault::None ? std::string(": ") + FileFaultMessage(fault) : ""));
+               (fault != FileFault::None ? std::string(": ") + FaultReason(fault) : ""));
   }
   const std::string directory = MakePrivateDirectory();
   if (directory.empty()) RefusePost("no private directory can be made for the door's run");

@@ -208,7 +208,7 @@ class QuietReplacement final : public ByteSink {
 
   bool Failed(FileFault fault) {
     if (fault == FileFault::None) return false;
-    if (problem_.empty()) problem_ = ShownFileName(name_) + ": " + FileFaultMessage(fault);
+    if (problem_.empty()) problem_ = ShownFileName(name_) + ": " + FaultReason(fault);
     return true;
   }
 
@@ -251,7 +251,7 @@ std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::
     if (fault == FileFault::None) fault = files.Open(bulletin->bytes(), FileMode::Read, handle);
     if (fault == FileFault::None) (void)files.Close(handle);
     if (fault != FileFault::None) {
-      problem = ShownFileName(bulletin->bytes()) + ": " + FileFaultMessage(fault);
+      problem = ShownFileName(bulletin->bytes()) + ": " + FaultReason(fault);
       return "";
     }
     length = status.length;
@@ -299,7 +299,7 @@ std::string WriteBoth(FileServices& files, const BulletinNames& names, const Web
   if (reading.first() != FileFault::None) {
     page.Abandon();
     atom.Abandon();
-    return ShownFileName(bulletin) + ": " + FileFaultMessage(reading.first());
+    return ShownFileName(bulletin) + ": " + FaultReason(reading.first());
   }
   problem = page.Commit();
   const std::string feedProblem = atom.Commit();
@@ -422,7 +422,7 @@ std::string RefreshWebFiles(const BulletinNames& names) {
   FileServices& files = CurrentFileServices();
   std::string problem;
   if (const FileFault fault = ReadWebSetting(names, setting, on); fault != FileFault::None) {
-    problem = ShownFileName(WebSettingName(names).bytes()) + ": " + FileFaultMessage(fault);
+    problem = ShownFileName(WebSettingName(names).bytes()) + ": " + FaultReason(fault);
   } else if (!on) {
     return "";
   } else {
@@ -431,7 +431,7 @@ std::string RefreshWebFiles(const BulletinNames& names) {
       // nothing is written
     } else if (const FileFault locked = files.Lock(names.lock.bytes(), 30, lock);
                locked != FileFault::None) {
-      problem = ShownFileName(names.lock.bytes()) + ": " + FileFaultMessage(locked);
+      problem = ShownFileName(names.lock.bytes()) + ": " + FaultReason(locked);
     } else {
       problem = WriteBoth(files, names, setting);
       (void)files.Unlock(lock);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "e2e/AdminE2e.h"
+#include "platform/Files.h"
 
 namespace corvanto {
 namespace {
@@ -49,7 +50,7 @@ const PageCase kPageCases[] = {
      "txt\\web\\news.html",
      "",
      {"NEWS.ANS"},
-     "txt\\web\\news.html: Path not found\n"},
+     "txt\\web\\news.html: @PATH@\n"},
     {"a directory in the page's place", {}, "txt", "", {"NEWS.ANS"}, "txt: not a file\n"},
 };
 
@@ -68,7 +69,15 @@ TEST(AdminHtml, WritesThePageWhereTheDoorsNamesLeadAndNeverLeavesAPart) {
     EXPECT_EQ(TempDirListing(node.path() / "TXT"), row.after);
     if (*row.written == '\0') {
       EXPECT_EQ(1, run.exitStatus);
-      EXPECT_EQ("corvanto-admin: " + std::string(row.error), run.standardError);
+      // The reason is the system's own.
+      const std::string error = std::string(row.error);
+      const std::size_t at = error.find("@PATH@");
+      EXPECT_EQ("corvanto-admin: " + (at == std::string::npos
+                                          ? error
+                                          : error.substr(0, at) +
+                                                SystemWordsOf(FileFault::PathNotFound) +
+                                                error.substr(at + 6)),
+                run.standardError);
       continue;
     }
     EXPECT_EQ(0, run.exitStatus) << run.standardError;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/AdminE2e.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "support/FaultyFileServices.h"
 
@@ -330,7 +331,7 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
       {{"remove", "two"}, "not an article number or @id: two" + help, 2},
       {{"edit", "3", "--from"}, "edit: unexpected --from" + help, 2},
       {{"--textfiles=missing", "--dry-run", "remove", "1"},
-       Native("missing\\NEWS.ANS: Path not found")},
+       Native("missing\\NEWS.ANS: ") + SystemWordsOf(FileFault::PathNotFound)},
       {{"--dry-run=yes", "list"}, "--dry-run takes no value" + help, 2},
       {{"--textfiles"}, "--textfiles needs a value" + help, 2},
       {{"--colour", "list"}, "unknown option --colour" + help, 2},
@@ -345,7 +346,8 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
        "changed"},
       {{"--prefix", "OTHER", "list"},
        Native("no bulletins: neither .\\OTHER.ANS nor .\\OTHER.ASC exists")},
-      {{"--textfiles", "missing", "list"}, Native("missing\\NEWS.ANS: Path not found")},
+      {{"--textfiles", "missing", "list"},
+       Native("missing\\NEWS.ANS: ") + SystemWordsOf(FileFault::PathNotFound)},
       {{"restore", "20000101-000000"},
        "no backup 20000101-000000 (restore without a version lists them)"},
       {{"frobnicate"}, "unknown command frobnicate" + help, 2},
@@ -374,8 +376,12 @@ TEST_F(AdminBoardTest, WaitsOutItsLimitForANodeThatHoldsTheLockThenStops) {
   const std::string ansi = node_.Read("NEWS.ANS");
   // The other node is a door of this build: it takes the lock as a run does.
   FileHandle other;
-  ASSERT_EQ(FileFault::None,
-            SystemFileServices().Lock((node_.path() / "NEWS.LCK").string(), 0, other));
+  const std::string lock = (node_.path() / "NEWS.LCK").string();
+  ASSERT_EQ(FileFault::None, SystemFileServices().Lock(lock, 0, other));
+  SystemFileServices().StampLock(other);
+  FileStatus status;
+  ASSERT_EQ(FileFault::None, SystemFileServices().Status(lock, status));
+  const std::string since = TimeText(LocalTimeOfModified(status.modified)).substr(11);
   const ScopedEnvironment shortWait("CORVANTO_TEST_WAIT", "3");
   const auto start = std::chrono::steady_clock::now();
   const AdminResult run = Admin({"remove", "1"});
@@ -383,7 +389,12 @@ TEST_F(AdminBoardTest, WaitsOutItsLimitForANodeThatHoldsTheLockThenStops) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(FileFault::None, SystemFileServices().Unlock(other));
   EXPECT_EQ(1, run.exitStatus);
-  EXPECT_EQ("corvanto-admin: Permission denied\n", run.standardError);
+  // It says whom it waits for, then what became of the wait.
+  EXPECT_EQ("corvanto-admin: another node holds NEWS.LCK since " + since +
+                "; waiting\ncorvanto-admin: failed locking the bulletins " + lock +
+                ": another run held the bulletins' lock for 3 s (\"Permission denied\" at "
+                "1600:0050); nothing was changed\n",
+            run.standardError);
   EXPECT_GT(waited, 2.9);
   EXPECT_LT(waited, 15.0);
   EXPECT_EQ(ansi, node_.Read("NEWS.ANS"));

@@ -8,6 +8,7 @@
 
 #include "e2e/AdminE2e.h"
 #include "e2e/E2e.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 
 namespace corvanto {
@@ -164,9 +165,8 @@ TEST(Log, TheToolLogsEachChangeAndFailureInOneLine) {
        false,
        "NEWS.LCK",
        1,
-       "failed locking the bulletins @NODE@/NEWS.LCK: this user may not open or change the file "
-       "there, or it is no plain file (\"Path/File access error\" at 1600:0050); nothing was "
-       "changed"},
+       "failed locking the bulletins @NODE@/NEWS.LCK: @DIRECTORY@ (\"Path/File access error\" at "
+       "1600:0050); nothing was changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,7 +193,15 @@ TEST(Log, TheToolLogsEachChangeAndFailureInOneLine) {
     const std::vector<LogEntry> entries = LogEntriesOf(log);
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ("corvanto-admin", entries[0].program);
-    EXPECT_EQ(ReplaceAll(Expected(c.text, node), "@OUT@", printed), entries[0].text);
+    // The reason is the system's own, as it tells of a directory opened as a file.
+    FileHandle handle;
+    const FileFault fault =
+        SystemFileServices().Lock((node.path() / "NEWS.LCK").string(), 0, handle);
+    if (fault == FileFault::None) (void)SystemFileServices().Unlock(handle);
+    const std::string directoryWords = fault == FileFault::None ? "" : FaultReason(fault);
+    EXPECT_EQ(ReplaceAll(ReplaceAll(Expected(c.text, node), "@OUT@", printed), "@DIRECTORY@",
+                         directoryWords),
+              entries[0].text);
     EXPECT_FALSE(fs::exists(logs.path() / "other.log"));  // --log wins
     // The tool's own report is all that standard error shows of a failure.
     if (c.status != 0) {

@@ -73,7 +73,7 @@ TEST(ToolCommandLine, UsageErrorsEndWithTwoAndHelpWithZero) {
       {kAdmin, {"clear-markers", "now"}, 2, "clear-markers: unexpected now"},
       // What it takes but cannot do is a failure.
       {kAdmin, {"list"}, 1, "no bulletins: neither"},
-      {kAdmin, {"--textfiles=missing", "list"}, 1, "NEWS.ANS: Path not found"},
+      {kAdmin, {"--textfiles=missing", "list"}, 1, "NEWS.ANS: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fs::path(c.program).filename().string() + " " +
@@ -182,7 +182,7 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
   const ProgramResult missing = RunProgram(kAdmin, elsewhere.path(), {"list"},
                                            StandardInput::NullDevice, StandardError::Collected);
   EXPECT_EQ(1, missing.exitStatus);
-  EXPECT_TRUE(Holds(missing.standardError, "none.conf: File not found")) << missing.standardError;
+  EXPECT_TRUE(Holds(missing.standardError, "none.conf: No such file or directory")) << missing.standardError;
 }
 
 // The later line holds, as documented, but the sysop is told of the one it
