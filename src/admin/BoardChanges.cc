@@ -154,6 +154,11 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
     ReplaceWithout(*commit, Bulletin::Ascii, board.ascii, fromAscii, unchanged);
   }
   commit->Commit();
+  // Without backups nothing of the removed articles is kept anywhere.
+  if (BackupKeepCount(place) == 0) {
+    out += "backups are off, so the removal is permanent (corvanto-admin backups on keeps "
+           "the pairs that later changes replace)\n";
+  }
   Print(Printable(out));
   LogChange(Printable(out));
   RefreshWebAfterChange(place);
@@ -204,7 +209,11 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
     return SameDosName(v.version, words[0]);
   });
   if (found == versions.end()) {
-    StopAdmin("no backup " + words[0] + " (restore without a version lists them)");
+    // A version is a name from the list's Version column, not its place in it.
+    const std::string example = versions.empty() ? std::string("20270104-093000")
+                                                 : versions.back().version;
+    StopAdmin("no backup " + words[0] + ": VERSION is a name from the Version column of " +
+              "restore's list, as " + example + " (restore without a version lists them)");
   }
   const BackupVersion version = *found;
   std::string out = (dryRun ? "would restore " : "restored ") + version.version + ": ";

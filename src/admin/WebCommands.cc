@@ -119,10 +119,34 @@ std::string BulletinToShow(const BulletinNames& names, bool ascii) {
   return name;
 }
 
+// The file as it finally stands, for comparing two names of it: the file a
+// link names, as the system shows it.
+std::string FinalShownName(const std::string& name) {
+  std::string final = name;
+  if (CurrentFileServices().FinalName(name, final) != FileFault::None) final = name;
+  return ShownFileName(final);
+}
+
+// Stops the tool when `output` names one of the board's bulletins (under any
+// spelling, through a link), which only a commit under the lock replaces.
+void RefuseBulletinOutput(const BulletinNames& names, const std::string& output,
+                          const char* what) {
+  const std::string wanted = FinalShownName(output);
+  for (const Text* bulletin : {&names.ansi, &names.ascii}) {
+    if (SameDosName(wanted, FinalShownName(bulletin->bytes()))) {
+      StopAdmin(output + " is the bulletin " + ShownName(bulletin->bytes()) +
+                ", which only the door and the tool's changes replace, under the board's lock: " +
+                "write the " + what + " elsewhere (nothing was written)");
+    }
+  }
+}
+
 // Writes what `write` gives to standard output, or to `output` whole; a
-// dry run only says so for a file.
-void WriteOut(const std::optional<std::string>& output, const char* what, bool dryRun,
-              const std::function<void(ByteSink&)>& write) {
+// dry run only says so for a file. An output that names a bulletin is
+// refused.
+void WriteOut(const BulletinNames& names, const std::optional<std::string>& output,
+              const char* what, bool dryRun, const std::function<void(ByteSink&)>& write) {
+  if (output) RefuseBulletinOutput(names, *output, what);
   if (output && dryRun) {
     Print("would write the " + std::string(what) + " to " + *output + kDryRunEnd + "\n");
     return;
@@ -221,7 +245,7 @@ int HtmlCommand(const BulletinNames& names, const std::vector<std::string>& word
   const bool ascii = !taken.flags.empty();
   const std::string bulletin = BulletinToShow(names, ascii);
   const PageOptions options{TitleFor(names, taken), ""};
-  WriteOut(OptionOf(taken, "-o", "--output"), "page", dryRun,
+  WriteOut(names, OptionOf(taken, "-o", "--output"), "page", dryRun,
            [&](ByteSink& sink) { WriteBoardPage(bulletin, options, sink); });
   return 0;
 }
@@ -237,7 +261,7 @@ int FeedCommand(const BulletinNames& names, const std::vector<std::string>& word
   options.baseUrl = on ? setting.baseUrl : "";
   options.key = on ? setting.key : KeyFromTitle(options.title);
   options.updated = AtomTimeNow();
-  WriteOut(OptionOf(taken, "-o", "--output"), "feed", dryRun,
+  WriteOut(names, OptionOf(taken, "-o", "--output"), "feed", dryRun,
            [&](ByteSink& sink) { WriteBoardFeed(bulletin, options, sink); });
   return 0;
 }

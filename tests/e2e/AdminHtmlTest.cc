@@ -86,6 +86,42 @@ TEST(AdminHtml, WritesThePageWhereTheDoorsNamesLeadAndNeverLeavesAPart) {
   }
 }
 
+// An output that names a bulletin, under any spelling, is refused: only a
+// commit under the board's lock replaces a bulletin.
+TEST(AdminHtml, RefusesToWriteOverABulletin) {
+  TempDir node;
+  fs::create_directory(node.path() / "TXT");
+  const std::string ansi = Golden("worked-example/after", "NEWS.ANS");
+  node.Write("TXT/NEWS.ANS", ansi);
+  node.Write("TXT/NEWS.ASC", "the ASCII news\r\n");
+  struct Case {
+    std::vector<std::string> command;
+    const char* output;
+    const char* bulletin;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{"html"}, "txt\\news.ans", "NEWS.ANS", "page"},
+      {{"feed"}, "TXT/../txt/News.Asc", "NEWS.ASC", "feed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::string> arguments = {"--textfiles", "txt\\"};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    arguments.insert(arguments.end(), {"-o", c.output});
+    const AdminResult run = RunAdminIn(node.path(), arguments);
+    EXPECT_EQ(1, run.exitStatus);
+    EXPECT_EQ("corvanto-admin: " + std::string(c.output) + " is the bulletin " +
+                  Native("TXT\\") + c.bulletin +
+                  ", which only the door and the tool's changes replace, under the board's "
+                  "lock: write the " + c.what + " elsewhere (nothing was written)\n",
+              run.standardError);
+    EXPECT_EQ(ansi, node.Read("TXT/NEWS.ANS"));
+    EXPECT_EQ("the ASCII news\r\n", node.Read("TXT/NEWS.ASC"));
+    EXPECT_EQ((Names{"NEWS.ANS", "NEWS.ASC"}), TempDirListing(node.path() / "TXT"));
+  }
+}
+
 // A page that is a symbolic link (into the web server's tree, say) is
 // replaced where the link points, as a bulletin is; the link stays.
 TEST(AdminHtml, ReplacesALinkedPageWhereTheLinkPoints) {

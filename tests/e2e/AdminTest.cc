@@ -214,15 +214,22 @@ TEST_F(AdminBoardTest, RemovesArticlesFromBothBulletinsAndKeepsEveryOtherByte) {
   EXPECT_EQ("removed article 1 (" + IdOf(listed, 1) + "), \"Newest\" by John Smith on " + today +
                 Native(", from .\\NEWS.ANS and .\\NEWS.ASC\n") + "removed article 3 (" + oldest +
                 "), \"Oldest\" by John Smith on " + today +
-                Native(", from .\\NEWS.ANS and .\\NEWS.ASC\n"),
+                Native(", from .\\NEWS.ANS and .\\NEWS.ASC\n") +
+                "backups are off, so the removal is permanent (corvanto-admin backups on keeps "
+                "the pairs that later changes replace)\n",
             removed.standardOutput);
   EXPECT_EQ(Without(Blocks(ansi), {1, 3}), node_.Read("NEWS.ANS"));
   EXPECT_EQ(Without(Blocks(ascii), {1, 3}), node_.Read("NEWS.ASC"));
   EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node_.Listing());
 
-  // The door goes on from what is left, and the last article can go too.
+  // The door goes on from what is left, and the last article can go too;
+  // with backups on, a removal is no longer called permanent.
   PostArticle(node_, "After", {"a"}, {"99"});
-  EXPECT_EQ(0, Admin({"remove", "2"}).exitStatus);
+  ASSERT_EQ(0, Admin({"backups", "on"}).exitStatus);
+  const AdminResult kept = Admin({"remove", "2"});
+  EXPECT_EQ(0, kept.exitStatus);
+  EXPECT_EQ(std::string::npos, kept.standardOutput.find("permanent")) << kept.standardOutput;
+  ASSERT_EQ(0, Admin({"backups", "off"}).exitStatus);
   EXPECT_EQ(0, Admin({"remove", "1"}).exitStatus);
   EXPECT_EQ(Blocks(ansi)[0] + Blocks(ansi)[4], node_.Read("NEWS.ANS"));
   EXPECT_EQ(Blocks(ascii)[0] + Blocks(ascii)[4], node_.Read("NEWS.ASC"));
@@ -349,7 +356,8 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
       {{"--textfiles", "missing", "list"},
        Native("missing\\NEWS.ANS: ") + SystemWordsOf(FileFault::PathNotFound)},
       {{"restore", "20000101-000000"},
-       "no backup 20000101-000000 (restore without a version lists them)"},
+       "no backup 20000101-000000: VERSION is a name from the Version column of restore's list, "
+       "as 20270104-093000 (restore without a version lists them)"},
       {{"frobnicate"}, "unknown command frobnicate" + help, 2},
       {{}, "no command given" + help, 2},
   };

@@ -152,7 +152,8 @@ TEST(Log, TheToolLogsEachChangeAndFailureInOneLine) {
        false,
        "",
        1,
-       "failed: no backup NONE (restore without a version lists them); nothing was changed"},
+       "failed: no backup NONE: VERSION is a name from the Version column of restore's list, as "
+       "20270104-093000 (restore without a version lists them); nothing was changed"},
       {"an article that is not there",
        {"remove", "9"},
        true,
