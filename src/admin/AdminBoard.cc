@@ -134,7 +134,10 @@ std::size_t FindArticle(const Board& board, const std::string& word, const std::
     found = number;
     ++matches;
   }
-  if (matches == 0) StopAdmin("no article " + word + " in the bulletins" + unchanged);
+  if (matches == 0) {
+    StopAdmin("no article " + word + " in the bulletins (an edit gives an article a new id: " +
+              "list shows the ids as they stand)" + unchanged);
+  }
   if (matches > 1) {
     StopAdmin(word + " names " + std::to_string(matches) +
               " copies of one article: give its number instead" + unchanged);

@@ -409,9 +409,17 @@ std::string CommitEdit(const BulletinNames& place, const std::string& id, const 
   if (ansi) ReplaceArticle(commit, Bulletin::Ansi, board.ansi, *entry.ansi, *ansi, text);
   if (ascii) ReplaceArticle(commit, Bulletin::Ascii, board.ascii, *entry.ascii, *ascii, text);
   commit.Commit();
-  return "edited " + Described(number, id, article.box) + " in " + HoldersOf(board, entry) +
-         ": now \"" + ShownText(text.subject) + "\", " + std::to_string(text.body.size()) +
-         (text.body.size() == 1 ? " line" : " lines") + "\n";
+  std::string done = "edited " + Described(number, id, article.box) + " in " +
+                     HoldersOf(board, entry) + ": now \"" + ShownText(text.subject) + "\", " +
+                     std::to_string(text.body.size()) +
+                     (text.body.size() == 1 ? " line" : " lines");
+  // The id is drawn from the article's text, so new text gives a new one.
+  const Board edited = ReadBoard(place, ArticleReader::Keep::Ids);
+  if (number <= edited.index.size()) {
+    const std::string now = ArticleId(edited.MarkOf(edited.index[number - 1]).text);
+    if (now != id) done += "; its id is now @" + now + " (@" + id + " names no article now)";
+  }
+  return done + "\n";
 }
 
 }  // namespace

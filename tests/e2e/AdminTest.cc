@@ -343,7 +343,9 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
       {{"--textfiles"}, "--textfiles needs a value" + help, 2},
       {{"--colour", "list"}, "unknown option --colour" + help, 2},
       {{"backups", "sometimes"}, "backups: nothing, on [--keep N] or off" + help, 2},
-      {{"remove", "@00000000"}, "no article @00000000 in the bulletins (nothing changed)"},
+      {{"remove", "@00000000"},
+       "no article @00000000 in the bulletins (an edit gives an article a new id: list shows the "
+       "ids as they stand) (nothing changed)"},
       {{"remove", "3"},
        Native("article 3 cannot be told apart in .\\NEWS.ASC") +
            ": lines 3 to 16 hold 2 boxes with no empty "
