@@ -190,9 +190,18 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
     open = Send(editor.Take(key));
   }
   callerSession.Close();
-  if (editor.outcome() == EditorOutcome::Aborted) ending = "Cancelled: nothing was posted.";
-  if (editor.outcome() == EditorOutcome::NoSubject) ending = "No subject: nothing was posted.";
-  if (editor.outcome() == EditorOutcome::NoName) ending = "No name: nothing was posted.";
+  if (editor.outcome() == EditorOutcome::Aborted) {
+    LogLine("the caller cancelled the article (/A): nothing was posted");
+    ending = "Cancelled: nothing was posted.";
+  }
+  if (editor.outcome() == EditorOutcome::NoSubject) {
+    LogLine("the caller gave no subject: nothing was posted");
+    ending = "No subject: nothing was posted.";
+  }
+  if (editor.outcome() == EditorOutcome::NoName) {
+    LogLine("the caller gave no name: nothing was posted");
+    ending = "No name: nothing was posted.";
+  }
   if (!ending.empty()) {
     Send(kLineEnd + ending + kLineEnd);
     return false;
@@ -705,8 +714,21 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   std::string usageError;
   const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
   if (!parsed) {
+    // The host's entry may put this on the caller's line: one line goes
+    // there, and the usage only to a standard error of its own.
+    const std::string line =
+        "corvanto-post: " + usageError + " (corvanto-post --help shows the options)";
+    KeepLogOffCallersLine();
+    StartLogFile("");
     LogLine("refused: " + usageError);
-    Send("corvanto-post: " + usageError + kLineEnd + kUsage);
+    if (!StandardErrorIsStandardOutput()) {
+      std::string usage(kUsage);
+      for (std::size_t at = usage.find("\r\n"); at != std::string::npos; at = usage.find("\r\n", at)) {
+        usage.erase(at, 1);
+      }
+      WriteStandardError(line + "\n" + usage);
+    }
+    Send(line + kLineEnd);
     return 2;
   }
   const PostOptions& options = *parsed;

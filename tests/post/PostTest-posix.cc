@@ -261,9 +261,11 @@ TEST(Post, NothingIsPostedWhenTheCallerDoesNotSave) {
   };
   const Case cases[] = {
       {"/A", "Net meeting\rAt the library.\r/A\r", false, "1", "Cancelled: nothing was posted.\r\n",
-       ""},
-      {"/A at the subject", "/A\r", false, "1", "Cancelled: nothing was posted.\r\n", ""},
-      {"no subject twice", "\r  \r", false, "1", "No subject: nothing was posted.\r\n", ""},
+       "the caller cancelled the article (/A): nothing was posted\n"},
+      {"/A at the subject", "/A\r", false, "1", "Cancelled: nothing was posted.\r\n",
+       "the caller cancelled the article (/A): nothing was posted\n"},
+      {"no subject twice", "\r  \r", false, "1", "No subject: nothing was posted.\r\n",
+       "the caller gave no subject: nothing was posted\n"},
       {"idle", "Net meeting\rAt the lib", false, "1",
        "No key for 1 second: nothing was posted.\r\n", "no key for 1 second: nothing was posted\n"},
       {"hang-up mid-article", "Net meeting\rAt the library.\rBring mo", true, "600", "",

@@ -270,5 +270,26 @@ TEST(ToolMessages, EachFailureNamesThePathAsWrittenAndTheSystemsReason) {
   }
 }
 
+// A typo in the host's entry: the caller's line gets one line, and the
+// usage goes only to a standard error of its own.
+TEST(ToolMessages, ATypoInTheHostsEntrySendsOneLineToTheCaller) {
+  TempDir start;
+  const std::string line =
+      "corvanto-post: unknown option --textfile (corvanto-post --help shows the options)";
+  CallerOnTerminal caller(kPost, {"--textfile", "TXT", "5"}, start.path(), {});
+  EXPECT_EQ(2, caller.ExitWithin(10));
+  EXPECT_EQ(line + "\r\n", caller.output());
+
+  const ProgramResult run = RunProgram(kPost, start.path(), {"--textfile", "TXT", "5"},
+                                       StandardInput::NullDevice, StandardError::Collected);
+  EXPECT_EQ(2, run.exitStatus);
+  EXPECT_EQ(line + "\r\n", run.standardOutput);
+  const std::vector<std::string> logged = LogTexts(run.standardError);
+  ASSERT_LE(3u, logged.size()) << run.standardError;
+  EXPECT_EQ("refused: unknown option --textfile", logged[0]);
+  EXPECT_EQ(line, logged[1]);
+  EXPECT_TRUE(logged[2].starts_with("Usage: corvanto-post ")) << logged[2];
+}
+
 }  // namespace
 }  // namespace corvanto
