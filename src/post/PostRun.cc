@@ -732,6 +732,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     return 2;
   }
   const PostOptions& options = *parsed;
+  if (options.menu) WaitForReaderAfterStop();
   callerSession = CallerSession(options.idleSeconds, options.telnet);
   if (options.version) {
     Send(std::string("corvanto-post ") + kProgramVersion + "\n");

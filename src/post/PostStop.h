@@ -16,6 +16,11 @@ inline constexpr char kNotAvailableLine[] = "News posting is not available right
 /// with status 1.
 void ReportPostStop(const Text& message, StopPlace place, const std::string& account);
 
+/// Makes ReportPostStop wait, after its line, for a key or a few seconds,
+/// so that a caller of the board's menu (--menu) reads it before the line
+/// ends.
+void WaitForReaderAfterStop();
+
 /// Names what corvanto-post is checking before the first prompt ("the
 /// door's arguments ..."), for the log line of a stop that comes meanwhile
 /// (SetStopOutcome). Empty: nothing in particular.

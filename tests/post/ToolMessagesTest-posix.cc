@@ -270,6 +270,22 @@ TEST(ToolMessages, EachFailureNamesThePathAsWrittenAndTheSystemsReason) {
   }
 }
 
+// A start-up check that fails on the board's menu: the caller's line stays
+// open with its one line until a key, so the caller reads it before the
+// host's menu comes back.
+TEST(ToolMessages, AFailedStartOfTheMenuWaitsForAKeyAfterItsLine) {
+  TempDir start;
+  WriteBytes(start.path() / "DORINFO1.DEF",
+             CrLfLines({"Test BBS", "Sysop", "", "COM1", "0 BAUD,N,8,1", "0", "John", "Smith",
+                        "City", "1", "100", "60"}));
+  CallerOnTerminal caller(kPost, {"--menu", "--textfiles", "missing", "5"}, start.path(), {});
+  ASSERT_TRUE(caller.WaitForText("News posting is not available right now.\r\n", 10))
+      << caller.output();
+  EXPECT_EQ(-1, caller.ExitWithin(0.5)) << caller.output();
+  caller.Type("x");
+  EXPECT_EQ(1, caller.ExitWithin(10));
+}
+
 // A typo in the host's entry: the caller's line gets one line, and the
 // usage goes only to a standard error of its own.
 TEST(ToolMessages, ATypoInTheHostsEntrySendsOneLineToTheCaller) {
