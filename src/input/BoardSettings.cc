@@ -5,6 +5,7 @@
 
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
+#include "textio/RunLog.h"
 
 namespace corvanto {
 namespace {
@@ -95,10 +96,10 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
     }
     const std::string_view name = Trimmed(line.substr(0, equals));
     const std::string_view value = Trimmed(line.substr(equals + 1));
-    if (name != kTextfilesSetting && name != kMachinesSetting) {
+    if (name != kTextfilesSetting && name != kMachinesSetting && name != kLogSetting) {
       problem = where + ": unknown setting " + std::string(name) +
                 " (known: " + std::string(kTextfilesSetting) + ", " +
-                std::string(kMachinesSetting) + ")";
+                std::string(kMachinesSetting) + ", " + std::string(kLogSetting) + ")";
       return std::nullopt;
     }
     if (name != wanted) continue;
@@ -137,6 +138,12 @@ std::optional<ConfiguredValue> Configured(const char* variable, std::string_view
 
 std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem) {
   return Configured(kTextfilesVariable, kTextfilesSetting, problem);
+}
+
+std::string ConfiguredLogFile() {
+  std::string problem;
+  const std::optional<ConfiguredValue> log = Configured(kLogVariable, kLogSetting, problem);
+  return log ? log->value : std::string();
 }
 
 bool ConfiguredOneMachine(std::string& problem) {

@@ -17,6 +17,9 @@ inline constexpr char kSettingsVariable[] = "CORVANTO_CONFIG";
 /// default, says the opposite).
 inline constexpr char kTextfilesSetting[] = "textfiles";
 inline constexpr char kMachinesSetting[] = "machines";
+/// `log = FILE`: the board's log, which every program appends to where its
+/// command line names none (CORVANTO_LOG, when set, holds over it).
+inline constexpr char kLogSetting[] = "log";
 /// The environment variable that says how many machines post to the board
 /// (`one` or `several`), in place of the settings file's `machines` line;
 /// corvanto-post's and corvanto-admin's --one-machine set it to `one`, for
@@ -47,6 +50,11 @@ struct ConfiguredValue {
 /// unknown name or an empty value gives nothing, with `problem` saying
 /// which file, which line and what is wrong.
 std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem);
+
+/// The board's log file: CORVANTO_LOG, when set and not empty, else the
+/// settings file's `log` line; empty when neither names one or the settings
+/// cannot be read (read as ConfiguredTextfiles reads them).
+std::string ConfiguredLogFile();
 
 /// True when the board is said to have one machine: CORVANTO_MACHINES, when
 /// set and not empty, else the settings file's `machines` line, is `one`.

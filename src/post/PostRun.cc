@@ -719,7 +719,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
     const std::string line =
         "corvanto-post: " + usageError + " (corvanto-post --help shows the options)";
     KeepLogOffCallersLine();
-    StartLogFile("");
+    StartLogFile(ConfiguredLogFile());
     LogLine("refused: " + usageError);
     if (!StandardErrorIsStandardOutput()) {
       std::string usage(kUsage);
@@ -747,7 +747,9 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   if (options.oneMachine) SetEnvironmentValue(kMachinesVariable, "one");
   // Root's lines wait until the run works as the board's user.
   if (RunsAsRoot()) HoldLogFile();
-  StartLogFile(options.logFile);  // the door, its child, appends to the same file
+  // --log, else CORVANTO_LOG, else the settings file's log; the door, its
+  // child, appends to the same file.
+  StartLogFile(options.logFile.empty() ? ConfiguredLogFile() : options.logFile);
   KeepLogOffCallersLine();
   if (options.socket) TakeCallerSocket(*options.socket, true);
   const PostOptions configured = WithConfiguredTextfiles(options);

@@ -156,7 +156,7 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
        "# ok\ntextfile = x\n",
        {},
        1,
-       "corvanto.conf line 2: unknown setting textfile (known: textfiles, machines)"},
+       "corvanto.conf line 2: unknown setting textfile (known: textfiles, machines, log)"},
       {"a line that is no setting",
        "",
        "textfiles\n",
@@ -182,7 +182,45 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
   const ProgramResult missing = RunProgram(kAdmin, elsewhere.path(), {"list"},
                                            StandardInput::NullDevice, StandardError::Collected);
   EXPECT_EQ(1, missing.exitStatus);
-  EXPECT_TRUE(Holds(missing.standardError, "none.conf: No such file or directory")) << missing.standardError;
+  EXPECT_TRUE(Holds(missing.standardError, "none.conf: No such file or directory"))
+      << missing.standardError;
+}
+
+// The settings file's log is the board's log: the sysop's changes and the
+// front end's lines reach it without --log on every command, and --log
+// and CORVANTO_LOG still hold over it.
+TEST(ToolCommandLine, TakesTheBoardsLogFromTheSettingsFile) {
+  TempDir elsewhere;
+  TempDir board;
+  WriteBytes(board.path() / "DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+  WriteBytes(board.path() / "CORVANTO.ASW", "A subject\r\nA body\r\n");
+  ASSERT_EQ(0, RunProgram(CORVANTO_BINARY, board.path(), {"5"}).exitStatus);
+  const fs::path settings = board.path() / "corvanto.conf";
+  const fs::path log = board.path() / "board.log";
+  WriteBytes(settings, "textfiles = " + board.path().string() + "/\nlog = " + log.string() + "\n");
+  const EnvironmentValue file("CORVANTO_CONFIG", settings.string());
+  const EnvironmentValue unset("CORVANTO_LOG", "");
+
+  const ProgramResult on = RunProgram(kAdmin, elsewhere.path(), {"backups", "on"},
+                                      StandardInput::NullDevice, StandardError::Collected);
+  ASSERT_EQ(0, on.exitStatus) << on.standardError;
+  EXPECT_EQ("", on.standardError);  // the change is printed once, on standard output
+  std::string logged = ReadBytes(log);
+  EXPECT_TRUE(Holds(logged, " corvanto-admin[")) << logged;
+  EXPECT_TRUE(Holds(logged, "]: backups on for ")) << logged;
+
+  const ProgramResult refused = RunProgram(kPost, elsewhere.path(), {"--door", "missing", "5"},
+                                           StandardInput::NullDevice, StandardError::Collected);
+  EXPECT_EQ(1, refused.exitStatus);
+  logged = ReadBytes(log);
+  EXPECT_TRUE(Holds(logged, " corvanto-post[")) << logged;
+
+  const fs::path other = board.path() / "other.log";
+  const ProgramResult given =
+      RunProgram(kAdmin, elsewhere.path(), {"--log", other.string(), "backups", "off"});
+  EXPECT_EQ(0, given.exitStatus);
+  EXPECT_TRUE(Holds(ReadBytes(other), "]: backups off for ")) << ReadBytes(other);
+  EXPECT_FALSE(Holds(ReadBytes(log), "backups off")) << ReadBytes(log);
 }
 
 // The later line holds, as documented, but the sysop is told of the one it
