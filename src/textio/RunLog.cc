@@ -52,7 +52,7 @@ void AppendToLogFile(const std::string& line) {
   // else tells of it), but never on a caller's line.
   if (onCallersLine) return;
   WriteStandardError(program + ": the log file " + logFile + " cannot be written: " +
-                     FileFaultMessage(fault) + std::string(NativeLineEnd()));
+                     FaultReason(fault) + std::string(NativeLineEnd()));
 }
 
 }  // namespace

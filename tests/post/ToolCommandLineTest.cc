@@ -18,6 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// `text` with its LF line ends as CR LF, as SplitLines takes lines.
+std::string ReplaceAllLf(const std::string& text) {
+  std::string out;
+  for (const char byte : text) {
+    if (byte == '\n') out += '\r';
+    out += byte;
+  }
+  return out;
+}
+
+std::string ReplaceAllIn(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 const std::string kPost = CORVANTO_POST_BINARY;
 const std::string kAdmin = CORVANTO_ADMIN_BINARY;
 
@@ -275,6 +293,43 @@ TEST(ToolCommandLine, PostTakesTheDirectoryOfTheEnvironmentByItsOwnRules) {
     EXPECT_EQ(1, run.exitStatus);
     EXPECT_TRUE(Holds(run.standardError, c.logged)) << run.standardError;
   }
+}
+
+// The package's settings file: the programs read it as it ships (every
+// setting commented out, so each keeps its default), and each example line,
+// taken in, is a setting they know with a value they take.
+TEST(ToolCommandLine, ThePackagesSettingsFileReadsWithEveryExampleTakenIn) {
+  const fs::path shipped =
+      fs::path(CORVANTO_HOST_DOCS).parent_path().parent_path() / "cmake" / "debian" / "corvanto.conf";
+  const std::string text = ReadBytes(shipped);
+  ASSERT_FALSE(text.empty()) << shipped;
+  TempDir start;
+  const fs::path copy = start.path() / "corvanto.conf";
+  WriteBytes(copy, text);
+  const EnvironmentValue file("CORVANTO_CONFIG", copy.string());
+  const EnvironmentValue textfiles("CORVANTO_TEXTFILES", "");
+  const ProgramResult as = RunProgram(kAdmin, start.path(), {"list"}, StandardInput::NullDevice,
+                                      StandardError::Collected);
+  EXPECT_EQ("corvanto-admin: no bulletins: neither ./NEWS.ANS nor ./NEWS.ASC exists\n",
+            as.standardError);
+  std::string taken;
+  std::size_t examples = 0;
+  for (const std::string& line : SplitLines(ReplaceAllLf(text))) {
+    // An example is a setting commented out: "#" and the name at once.
+    if (line.size() < 2 || line[0] != '#' || line[1] == ' ') continue;
+    taken += line.substr(1) + "\n";
+    ++examples;
+  }
+  EXPECT_EQ(3u, examples) << text;
+  const fs::path board = start.path() / "srv";
+  taken = ReplaceAllIn(taken, "/srv/bbs/news/", board.string() + "/");
+  taken = ReplaceAllIn(taken, "/var/log/corvanto/news.log", (start.path() / "news.log").string());
+  fs::create_directories(board);
+  WriteBytes(copy, taken);
+  const ProgramResult in = RunProgram(kAdmin, start.path(), {"backups", "on"},
+                                      StandardInput::NullDevice, StandardError::Collected);
+  EXPECT_EQ(0, in.exitStatus) << taken << in.standardError;
+  EXPECT_TRUE(Holds(ReadBytes(start.path() / "news.log"), "backups on for ")) << taken;
 }
 
 }  // namespace
