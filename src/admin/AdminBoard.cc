@@ -8,9 +8,9 @@
 
 #include "bulletin/BulletinCommit.h"
 #include "platform/DosNames.h"
-#include "textio/RunLog.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"
+#include "textio/RunLog.h"
 #include "textio/StopRun.h"
 
 namespace corvanto {
@@ -255,8 +255,7 @@ namespace {
 void ReportStop(const Text& message, StopPlace place, const std::string& account) {
   std::fflush(stdout);
   const bool own = place == StopPlace::AdminCommand || place == StopPlace::UsageError;
-  const std::string line =
-      "corvanto-admin: " + Printable(own ? message.bytes() : account) + "\n";
+  const std::string line = "corvanto-admin: " + Printable(own ? message.bytes() : account) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

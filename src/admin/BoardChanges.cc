@@ -156,8 +156,9 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
   commit->Commit();
   // Without backups nothing of the removed articles is kept anywhere.
   if (BackupKeepCount(place) == 0) {
-    out += "backups are off, so the removal is permanent (corvanto-admin backups on keeps "
-           "the pairs that later changes replace)\n";
+    out +=
+        "backups are off, so the removal is permanent (corvanto-admin backups on keeps "
+        "the pairs that later changes replace)\n";
   }
   Print(Printable(out));
   LogChange(Printable(out));
@@ -210,8 +211,8 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
   });
   if (found == versions.end()) {
     // A version is a name from the list's Version column, not its place in it.
-    const std::string example = versions.empty() ? std::string("20270104-093000")
-                                                 : versions.back().version;
+    const std::string example =
+        versions.empty() ? std::string("20270104-093000") : versions.back().version;
     StopAdmin("no backup " + words[0] + ": VERSION is a name from the Version column of " +
               "restore's list, as " + example + " (restore without a version lists them)");
   }

@@ -115,7 +115,8 @@ std::string TitleFor(const BulletinNames& names, const CommandWords& words) {
 // The bulletin that html and feed read, which must be there.
 std::string BulletinToShow(const BulletinNames& names, bool ascii) {
   const std::string name = ascii ? names.ascii.bytes() : names.ansi.bytes();
-  if (StatusOf(Text(name)).kind != EntryKind::File) StopAdmin(ShownName(name) + ": no such bulletin");
+  if (StatusOf(Text(name)).kind != EntryKind::File)
+    StopAdmin(ShownName(name) + ": no such bulletin");
   return name;
 }
 
@@ -129,8 +130,7 @@ std::string FinalShownName(const std::string& name) {
 
 // Stops the tool when `output` names one of the board's bulletins (under any
 // spelling, through a link), which only a commit under the lock replaces.
-void RefuseBulletinOutput(const BulletinNames& names, const std::string& output,
-                          const char* what) {
+void RefuseBulletinOutput(const BulletinNames& names, const std::string& output, const char* what) {
   const std::string wanted = FinalShownName(output);
   for (const Text* bulletin : {&names.ansi, &names.ascii}) {
     if (SameDosName(wanted, FinalShownName(bulletin->bytes()))) {

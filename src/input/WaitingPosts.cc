@@ -87,10 +87,9 @@ enum class PostOutcome {
 void SetAside(const WaitingClaim& claim, const std::string& problem) {
   const FileFault fault = SetWaitingEntryAside(claim, problem);
   LogLine("set aside " + claim.name + ": " + problem +
-          (fault == FileFault::None
-               ? std::string(" (corvanto-admin waiting drop removes it)")
-               : std::string(" (its ") + kWaitingStateName +
-                     " could not be written: " + FaultReason(fault) + ")"));
+          (fault == FileFault::None ? std::string(" (corvanto-admin waiting drop removes it)")
+                                    : std::string(" (its ") + kWaitingStateName +
+                                          " could not be written: " + FaultReason(fault) + ")"));
 }
 
 // Leaves the claimed entry waiting, recorded as held for `why`.

@@ -22,7 +22,9 @@ std::string Slashed(const std::string& name) {
   return out;
 }
 
-char AsciiUpper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte; }
+char AsciiUpper(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
+}
 
 bool StartsWithAnyCase(const std::string& name, const std::string& start) {
   if (name.size() < start.size()) return false;

@@ -706,6 +706,27 @@ void TakeBoardUser(const PostOptions& configured, const std::string& door) {
   }
 }
 
+// Refuses a command line that the program does not take: the host's entry
+// may put this on the caller's line, so one line goes there, and the usage
+// only to a standard error of its own. Gives the exit status.
+int RefuseCommandLine(const std::string& usageError) {
+  const std::string line =
+      "corvanto-post: " + usageError + " (corvanto-post --help shows the options)";
+  KeepLogOffCallersLine();
+  StartLogFile(ConfiguredLogFile());
+  LogLine("refused: " + usageError);
+  if (!StandardErrorIsStandardOutput()) {
+    std::string usage(kUsage);
+    for (std::size_t at = usage.find("\r\n"); at != std::string::npos;
+         at = usage.find("\r\n", at)) {
+      usage.erase(at, 1);
+    }
+    WriteStandardError(line + "\n" + usage);
+  }
+  Send(line + kLineEnd);
+  return 2;
+}
+
 }  // namespace
 
 int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
@@ -713,24 +734,7 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   UseDoorTailReader(&ReadTailAsDoor);
   std::string usageError;
   const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
-  if (!parsed) {
-    // The host's entry may put this on the caller's line: one line goes
-    // there, and the usage only to a standard error of its own.
-    const std::string line =
-        "corvanto-post: " + usageError + " (corvanto-post --help shows the options)";
-    KeepLogOffCallersLine();
-    StartLogFile(ConfiguredLogFile());
-    LogLine("refused: " + usageError);
-    if (!StandardErrorIsStandardOutput()) {
-      std::string usage(kUsage);
-      for (std::size_t at = usage.find("\r\n"); at != std::string::npos; at = usage.find("\r\n", at)) {
-        usage.erase(at, 1);
-      }
-      WriteStandardError(line + "\n" + usage);
-    }
-    Send(line + kLineEnd);
-    return 2;
-  }
+  if (!parsed) return RefuseCommandLine(usageError);
   const PostOptions& options = *parsed;
   if (options.menu) WaitForReaderAfterStop();
   callerSession = CallerSession(options.idleSeconds, options.telnet);

@@ -51,8 +51,8 @@ void AppendToLogFile(const std::string& line) {
   // Told wherever standard error goes, a sysop's terminal too (nothing
   // else tells of it), but never on a caller's line.
   if (onCallersLine) return;
-  WriteStandardError(program + ": the log file " + logFile + " cannot be written: " +
-                     FaultReason(fault) + std::string(NativeLineEnd()));
+  WriteStandardError(program + ": the log file " + logFile +
+                     " cannot be written: " + FaultReason(fault) + std::string(NativeLineEnd()));
 }
 
 }  // namespace

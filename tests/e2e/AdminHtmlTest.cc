@@ -72,12 +72,12 @@ TEST(AdminHtml, WritesThePageWhereTheDoorsNamesLeadAndNeverLeavesAPart) {
       // The reason is the system's own.
       const std::string error = std::string(row.error);
       const std::size_t at = error.find("@PATH@");
-      EXPECT_EQ("corvanto-admin: " + (at == std::string::npos
-                                          ? error
-                                          : error.substr(0, at) +
-                                                SystemWordsOf(FileFault::PathNotFound) +
-                                                error.substr(at + 6)),
-                run.standardError);
+      EXPECT_EQ(
+          "corvanto-admin: " + (at == std::string::npos
+                                    ? error
+                                    : error.substr(0, at) + SystemWordsOf(FileFault::PathNotFound) +
+                                          error.substr(at + 6)),
+          run.standardError);
       continue;
     }
     EXPECT_EQ(0, run.exitStatus) << run.standardError;
@@ -111,10 +111,11 @@ TEST(AdminHtml, RefusesToWriteOverABulletin) {
     arguments.insert(arguments.end(), {"-o", c.output});
     const AdminResult run = RunAdminIn(node.path(), arguments);
     EXPECT_EQ(1, run.exitStatus);
-    EXPECT_EQ("corvanto-admin: " + std::string(c.output) + " is the bulletin " +
-                  Native("TXT\\") + c.bulletin +
+    EXPECT_EQ("corvanto-admin: " + std::string(c.output) + " is the bulletin " + Native("TXT\\") +
+                  c.bulletin +
                   ", which only the door and the tool's changes replace, under the board's "
-                  "lock: write the " + c.what + " elsewhere (nothing was written)\n",
+                  "lock: write the " +
+                  c.what + " elsewhere (nothing was written)\n",
               run.standardError);
     EXPECT_EQ(ansi, node.Read("TXT/NEWS.ANS"));
     EXPECT_EQ("the ASCII news\r\n", node.Read("TXT/NEWS.ASC"));

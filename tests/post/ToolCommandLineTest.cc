@@ -299,8 +299,8 @@ TEST(ToolCommandLine, PostTakesTheDirectoryOfTheEnvironmentByItsOwnRules) {
 // setting commented out, so each keeps its default), and each example line,
 // taken in, is a setting they know with a value they take.
 TEST(ToolCommandLine, ThePackagesSettingsFileReadsWithEveryExampleTakenIn) {
-  const fs::path shipped =
-      fs::path(CORVANTO_HOST_DOCS).parent_path().parent_path() / "cmake" / "debian" / "corvanto.conf";
+  const fs::path shipped = fs::path(CORVANTO_HOST_DOCS).parent_path().parent_path() / "cmake" /
+                           "debian" / "corvanto.conf";
   const std::string text = ReadBytes(shipped);
   ASSERT_FALSE(text.empty()) << shipped;
   TempDir start;

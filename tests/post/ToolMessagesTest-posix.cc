@@ -110,8 +110,8 @@ class HeldLock {
       : hold_(StartProgram(board.Program(kAdmin).string(), board.Node(),
                            {"--textfiles", written, "lock", "hold", "--seconds", "60"})) {
     for (int tries = 0; tries < 200 && !held_; ++tries) {
-      held_ = RunProgram(kAdmin, board.Node(), {"--textfiles", written, "lock", "try"})
-                  .exitStatus == 1;
+      held_ =
+          RunProgram(kAdmin, board.Node(), {"--textfiles", written, "lock", "try"}).exitStatus == 1;
       if (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
   }
@@ -142,9 +142,9 @@ std::string LockTakenAt(const Board& board) {
 struct Row {
   const char* what;
   Failure failure;
-  std::vector<std::string> admin;  // the tool's command after --textfiles DIR
-  std::string adminSays;           // its whole standard error; @DIR@ the directory as written
-  std::vector<std::string> post;   // corvanto-post's arguments after --textfiles DIR
+  std::vector<std::string> admin;     // the tool's command after --textfiles DIR
+  std::string adminSays;              // its whole standard error; @DIR@ the directory as written
+  std::vector<std::string> post;      // corvanto-post's arguments after --textfiles DIR
   std::vector<std::string> postLogs;  // its whole log lines; @ENTRY@ the waiting entry
   std::string callerReads;            // a whole line of the caller's screen
 };

@@ -261,7 +261,12 @@ class PosixFileServices final : public FileServices {
     struct stat status {};
     const bool exists = (flags & O_NOFOLLOW) != 0 ? ::lstat(path.c_str(), &status) == 0
                                                   : ::stat(path.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) return FileFault::AccessError;
+    if (exists && !S_ISREG(status.st_mode)) {
+      // The system's words for it: a directory is one, anything else no
+      // file this program may open.
+      errno = S_ISDIR(status.st_mode) ? EISDIR : EPERM;
+      return FileFault::AccessError;
+    }
     flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     bool created = false;
     const int descriptor = (flags & O_CREAT) != 0 ? OpenCreating(path, flags, 0666, created)
@@ -271,6 +276,7 @@ class PosixFileServices final : public FileServices {
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
         ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
       ::close(descriptor);
+      errno = S_ISDIR(status.st_mode) ? EISDIR : EPERM;
       return FileFault::AccessError;
     }
     handle.value = descriptor;
@@ -540,7 +546,7 @@ class PosixFileServices final : public FileServices {
     // The time of taking, as a line that a reader of the file understands;
     // writing it sets the file's time of change, which is what is read.
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     char line[64] = "";
     if (::localtime_r(&now, &local) != nullptr) {
       (void)std::strftime(line, sizeof line, "taken %Y-%m-%d %H:%M:%S\r\n", &local);
@@ -846,10 +852,10 @@ class SayingFileServices final : public FileServices {
     last_ = {};
     if (fault == FileFault::None) return fault;
     last_.fault = fault;
-    const FileFault meant = error == 0 ? FileFault::None
-                            : error == ENOENT
-                                ? (fault == FileFault::PathNotFound ? fault : FileFault::FileNotFound)
-                                : FaultFromErrno(error);
+    const FileFault meant =
+        error == 0        ? FileFault::None
+        : error == ENOENT ? (fault == FileFault::PathNotFound ? fault : FileFault::FileNotFound)
+                          : FaultFromErrno(error);
     // A lock that stays held is no error of the system's: the run waited.
     if (meant == fault && error != EWOULDBLOCK && error != EAGAIN) {
       last_.text = std::strerror(error);

@@ -696,9 +696,9 @@ class Win32FileServices final : public FileServices {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
     char line[64];
-    const int length = std::snprintf(line, sizeof line, "taken %04u-%02u-%02u %02u:%02u:%02u\r\n",
-                                     now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                                     now.wSecond);
+    const int length =
+        std::snprintf(line, sizeof line, "taken %04u-%02u-%02u %02u:%02u:%02u\r\n", now.wYear,
+                      now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
     if (length <= 0) return;
     LARGE_INTEGER start{};
     if (!::SetFilePointerEx(Native(handle), start, nullptr, FILE_BEGIN) ||
