@@ -90,7 +90,7 @@ void ReadAll(const uint8_t* data, size_t size) {
   // the runs (which take plain lines many bytes at a time) must tell the
   // same as the lines one by one, and a line as written stands so.
   if (!stopped) {
-    UseWidestScan((size & 1) == 0);
+    const ScanWidth width = (size & 1) == 0 ? ScanWidth::Widest : ScanWidth::SixteenBytes;
     const LineEnds ends =
         lineFeedEnds ? LineEnds::CarriageReturnOrLineFeed : LineEnds::CarriageReturn;
     const bool spanStopped = Stopped(
@@ -100,7 +100,7 @@ void ReadAll(const uint8_t* data, size_t size) {
           std::size_t index = 0;
           std::int64_t end = 0;
           while (!AtEnd(byRuns)) {
-            const LinesPassed run = PassToBlankLine(byRuns);
+            const LinesPassed run = PassToBlankLine(byRuns, width);
             FUZZ_CHECK(run.count >= 1, "a run passed no line", bytes);
             LinesPassed expected;
             for (std::int64_t line = 0; line < run.count; ++line, ++index) {
@@ -139,7 +139,6 @@ void ReadAll(const uint8_t* data, size_t size) {
         },
         stop);
     FUZZ_CHECK(!spanStopped, "passing lines stopped with \"" + stop + "\"", bytes);
-    UseWidestScan(true);
   }
   FUZZ_CHECK(files.OpenHandles() == 0, "the file was left open", bytes);
   FUZZ_CHECK(files.BadHandleCalls() == 0, "a call used a handle that was not open", bytes);

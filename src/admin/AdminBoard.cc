@@ -18,35 +18,31 @@ namespace {
 
 constexpr std::size_t kReadBlock = 1 << 16;
 
-[[noreturn]] void StopOnFault(const std::string& name, FileFault fault) {
-  StopAdmin(ShownName(name) + ": " + FaultReason(fault));
+[[noreturn]] void StopOnFault(const BoardPlace& place, const std::string& name, FileFault fault) {
+  StopAdmin(place.Shown(name) + ": " + FaultReason(fault));
 }
 
-// The textfiles directory as the names hold it and as the sysop gave it.
-std::string heldTextfiles;
-std::string givenTextfiles;
-
 // The status of `name`: a file, or missing; anything else stops the tool.
-FileStatus ProbeBulletin(const std::string& name) {
+FileStatus ProbeBulletin(const BoardPlace& place, const std::string& name) {
   FileStatus status;
   if (const FileFault fault = CurrentFileServices().Status(name, status);
       fault != FileFault::None) {
-    StopOnFault(name, fault);
+    StopOnFault(place, name, fault);
   }
   if (status.kind != EntryKind::Missing && status.kind != EntryKind::File) {
-    StopAdmin(ShownName(name) + ": not a file");
+    StopAdmin(place.Shown(name) + ": not a file");
   }
   return status;
 }
 
 // False when `name` is missing; stops the tool when it cannot be read whole.
-bool ReadWhole(const std::string& name, std::string& bytes) {
-  const FileStatus status = ProbeBulletin(name);
+bool ReadWhole(const BoardPlace& place, const std::string& name, std::string& bytes) {
+  const FileStatus status = ProbeBulletin(place, name);
   if (status.kind == EntryKind::Missing) return false;
   FileServices& files = CurrentFileServices();
   FileHandle handle;
   if (const FileFault fault = files.Open(name, FileMode::Read, handle); fault != FileFault::None) {
-    StopOnFault(name, fault);
+    StopOnFault(place, name, fault);
   }
   bytes.clear();
   bytes.reserve(static_cast<std::size_t>(status.length) + kReadBlock);
@@ -58,18 +54,18 @@ bool ReadWhole(const std::string& name, std::string& bytes) {
     bytes.resize(had + got);
     if (fault != FileFault::None) {
       (void)files.Close(handle);
-      StopOnFault(name, fault);
+      StopOnFault(place, name, fault);
     }
     if (got == 0) break;
   }
   if (const FileFault fault = files.Close(handle); fault != FileFault::None) {
-    StopOnFault(name, fault);
+    StopOnFault(place, name, fault);
   }
   return true;
 }
 
 [[noreturn]] void StopChanged(const BulletinFile& file) {
-  StopAdmin(ShownName(file.name) + " changed while it was read: run the command again");
+  StopAdmin(file.shown + " changed while it was read: run the command again");
 }
 
 // Reads or goes past article `index` of `file` with `reader`: read whole
@@ -98,9 +94,8 @@ const BulletinFile& Board::FileOf(const IndexEntry& entry) const {
 }
 
 std::string HoldersOf(const Board& board, const IndexEntry& entry) {
-  if (entry.ansi && entry.ascii)
-    return ShownName(board.ansi.name) + " and " + ShownName(board.ascii.name);
-  return ShownName(entry.ansi ? board.ansi.name : board.ascii.name);
+  if (entry.ansi && entry.ascii) return board.ansi.shown + " and " + board.ascii.shown;
+  return entry.ansi ? board.ansi.shown : board.ascii.shown;
 }
 
 void CheckArticleWord(const std::string& word) {
@@ -145,34 +140,37 @@ std::size_t FindArticle(const Board& board, const std::string& word, const std::
   return found;
 }
 
-BulletinFile MapBulletinFile(const std::string& name, ArticleReader::Keep keep) {
+BulletinFile MapBulletinFile(const BoardPlace& place, const std::string& name,
+                             ArticleReader::Keep keep) {
   BulletinFile file;
   file.name = name;
-  file.status = ProbeBulletin(name);
+  file.shown = place.Shown(name);
+  file.status = ProbeBulletin(place, name);
   file.present = file.status.kind == EntryKind::File;
   if (file.present) file.map = MapBulletin(name, keep);
   return file;
 }
 
-Board ReadBoard(const BulletinNames& place, ArticleReader::Keep keep) {
+Board ReadBoard(const BoardPlace& place, ArticleReader::Keep keep) {
   Board board;
-  board.ansi = MapBulletinFile(place.ansi.bytes(), keep);
-  board.ascii = MapBulletinFile(place.ascii.bytes(), keep);
+  board.ansi = MapBulletinFile(place, place.ansi.bytes(), keep);
+  board.ascii = MapBulletinFile(place, place.ascii.bytes(), keep);
   if (!board.ansi.present && !board.ascii.present) {
-    StopAdmin("no bulletins: neither " + ShownName(place.ansi.bytes()) + " nor " +
-              ShownName(place.ascii.bytes()) + " exists");
+    StopAdmin("no bulletins: neither " + board.ansi.shown + " nor " + board.ascii.shown +
+              " exists");
   }
   board.index = IndexArticles(board.ansi.map, board.ascii.map);
   return board;
 }
 
-bool ReadBoardHead(const BulletinNames& place, std::size_t count, Board& board,
+bool ReadBoardHead(const BoardPlace& place, std::size_t count, Board& board,
                    const std::set<std::size_t>& detailed, std::vector<BulletinArticle>& details) {
   board = Board{};
   BulletinFile* const files[] = {&board.ansi, &board.ascii};
   for (BulletinFile* file : files) {
     file->name = file == &board.ansi ? place.ansi.bytes() : place.ascii.bytes();
-    file->status = ProbeBulletin(file->name);
+    file->shown = place.Shown(file->name);
+    file->status = ProbeBulletin(place, file->name);
     file->present = file->status.kind == EntryKind::File;
     if (!file->present) return false;
   }
@@ -241,9 +239,9 @@ void ReadPicked(const BulletinFile& file, ArticleReader::Keep keep,
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-std::string ReadBulletinBytes(const std::string& name) {
+std::string ReadBulletinBytes(const BoardPlace& place, const std::string& name) {
   std::string bytes;
-  if (!ReadWhole(name, bytes)) StopAdmin(ShownName(name) + ": no such bulletin");
+  if (!ReadWhole(place, name, bytes)) StopAdmin(place.Shown(name) + ": no such bulletin");
   return bytes;
 }
 
@@ -283,7 +281,7 @@ void StopAdminUsage(const std::string& message) {
   StopRun(Text(line.substr(0, Text::kMaxLength)), StopPlace::UsageError);
 }
 
-void RefuseWildcards(const BulletinNames& place) {
+void RefuseWildcards(const BoardPlace& place) {
   const std::string& stem = place.stem.bytes();
   const std::string prefix = stem.substr(DirectoryPart(stem).size());
   if (HasDosWildcard(prefix)) {
@@ -292,16 +290,19 @@ void RefuseWildcards(const BulletinNames& place) {
   }
 }
 
-void ShowTextfilesAs(const std::string& held, const std::string& given) {
+BoardPlace PlaceOf(const BulletinNames& names, const std::string& held, const std::string& given) {
   ShowDirectoryAs(given);  // the log lines of the door's own file work too
-  heldTextfiles = held;
-  givenTextfiles = given.empty() ? held : given;
-  if (givenTextfiles.back() != '\\' && givenTextfiles.back() != '/') {
-    givenTextfiles += '/';
+  BoardPlace place;
+  static_cast<BulletinNames&>(place) = names;
+  place.heldTextfiles = held;
+  place.givenTextfiles = given.empty() ? held : given;
+  if (place.givenTextfiles.back() != '\\' && place.givenTextfiles.back() != '/') {
+    place.givenTextfiles += '/';
   }
+  return place;
 }
 
-std::string ShownName(const std::string& name) {
+std::string BoardPlace::Shown(const std::string& name) const {
   if (!heldTextfiles.empty() && name.starts_with(heldTextfiles)) {
     return NativeFileName(givenTextfiles + name.substr(heldTextfiles.size()));
   }

@@ -14,9 +14,27 @@
 
 namespace corvanto {
 
+/// The board the tool works on: the names of its files, and how the tool's
+/// messages show them (the textfiles directory as the sysop gave it, where
+/// the names hold it upper-cased, as the door does).
+struct BoardPlace : BulletinNames {
+  std::string heldTextfiles;   // the textfiles directory as the names hold it
+  std::string givenTextfiles;  // as the sysop gave it, ending with a separator
+
+  /// The DOS name `name` of a file of the board as the tool's messages
+  /// show it: the textfiles directory as the sysop gave it, this system's
+  /// separators, each existing part as the disk spells it.
+  std::string Shown(const std::string& name) const;
+};
+
+/// The board `names`, whose textfiles directory the sysop gave as `given`
+/// and the names hold as `held` (upper-cased, with its final "\").
+BoardPlace PlaceOf(const BulletinNames& names, const std::string& held, const std::string& given);
+
 /// One bulletin file as mapped.
 struct BulletinFile {
   std::string name;
+  std::string shown;  // the name as the tool's messages show it
   bool present = false;
   FileStatus status;  // its length and time of change when it was mapped
   BulletinMap map;
@@ -51,18 +69,18 @@ void CheckArticleWord(const std::string& word);
 /// only Ends, which pair the articles, tell nothing of their layout). One of them may be missing;
 /// both missing, a missing directory, a directory or device in a bulletin's
 /// place, or a read that fails stops the tool with the reason.
-Board ReadBoard(const BulletinNames& place, ArticleReader::Keep keep = ArticleReader::Keep::Marks);
+Board ReadBoard(const BoardPlace& place, ArticleReader::Keep keep = ArticleReader::Keep::Marks);
 
 /// The board as far as its first `count` articles, keeping Ends, when both
 /// bulletins are there and hold those alike and in the same order: the
 /// index then begins with them whatever follows. False otherwise. The
 /// articles numbered `detailed` are read with their fields into `details`,
 /// in the order of their numbers.
-bool ReadBoardHead(const BulletinNames& place, std::size_t count, Board& board,
+bool ReadBoardHead(const BoardPlace& place, std::size_t count, Board& board,
                    const std::set<std::size_t>& detailed, std::vector<BulletinArticle>& details);
 
 /// Maps the bulletin `name` when it is there (a missing one has no articles).
-BulletinFile MapBulletinFile(const std::string& name,
+BulletinFile MapBulletinFile(const BoardPlace& place, const std::string& name,
                              ArticleReader::Keep keep = ArticleReader::Keep::Marks);
 
 /// Reads again, in the order of the board's index, the articles for whose
@@ -82,7 +100,7 @@ void ReadPicked(const BulletinFile& file, ArticleReader::Keep keep,
                 const std::function<void(std::size_t index, const BulletinArticle&)>& visit);
 
 /// Reads one bulletin whole; a missing one stops the tool.
-std::string ReadBulletinBytes(const std::string& name);
+std::string ReadBulletinBytes(const BoardPlace& place, const std::string& name);
 
 /// Writes `text` on standard output as it is.
 void Print(std::string_view text);
@@ -96,20 +114,11 @@ void Print(std::string_view text);
 [[noreturn]] void StopAdminUsage(const std::string& message);
 /// Stops the tool before a change when the prefix of `place` holds ? or *:
 /// where names are matched it could stand for other boards' files.
-void RefuseWildcards(const BulletinNames& place);
+void RefuseWildcards(const BoardPlace& place);
 /// Makes every failure stop, the door's file operations' too, report as the
 /// tool does, with reasons in the system's words, and a wait for another
 /// run's lock told on standard error; the program's main calls it first.
 void UseAdminStop();
-
-/// Tells ShownName how the sysop gave the board's textfiles directory:
-/// `given`, which the bulletins' names hold as `held` (upper-cased, with
-/// its final "\").
-void ShowTextfilesAs(const std::string& held, const std::string& given);
-/// The DOS name `name` of a file of the board as the tool's messages show
-/// it: the textfiles directory as the sysop gave it, this system's
-/// separators, each existing part as the disk spells it.
-std::string ShownName(const std::string& name);
 
 /// Text of a CP437 bulletin for a terminal of today: UTF-8, each control
 /// byte shown as its PC glyph, so nothing reaches the terminal raw.

@@ -15,7 +15,7 @@
 #include "admin/LockCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
-#include "doorline/WaitingTail.h"
+#include "bulletin/BulletinNames.h"
 #include "input/BoardSettings.h"
 #include "platform/BoardUser.h"
 #include "platform/Console.h"
@@ -43,6 +43,9 @@ constexpr std::string_view kUsage =
     "                            bulletins: from $VISUAL or $EDITOR, or FILE (- for\n"
     "                            standard input); its poster and date stay\n"
     "  remove N...               takes articles out of both bulletins\n"
+    "  remove [--by NAME] [--older-than DAYS]\n"
+    "                            takes every article by NAME, or posted more\n"
+    "                            than DAYS days ago (both: both hold)\n"
     "  backups                   tells whether backups are on, and how many are kept\n"
     "  backups on [--keep N]     keeps the last N replaced pairs (10 unless told)\n"
     "  backups off               keeps none (the kept ones stay)\n"
@@ -61,6 +64,7 @@ constexpr std::string_view kUsage =
     "  web off | web refresh     stops keeping them, or writes them now\n"
     "  waiting                   the articles saved and not yet posted, oldest first\n"
     "  waiting post [ENTRY]      posts them now with the door beside the tool\n"
+    "  waiting approve ENTRY     posts one that awaits approval (hold mode)\n"
     "  waiting drop ENTRY        removes one without posting it\n"
     "  lock hold [--seconds N]   holds the bulletins' lock until stopped (Ctrl+C)\n"
     "  lock try                  tells whether another run holds it: with hold on\n"
@@ -92,7 +96,7 @@ struct Arguments {
   }
 };
 
-int ListCommand(const BulletinNames& place, Arguments& arguments) {
+int ListCommand(const BoardPlace& place, Arguments& arguments) {
   bool json = false;
   while (!arguments.AtEnd()) {
     const std::string word = arguments.Take();
@@ -128,7 +132,7 @@ void PrintArticle(std::size_t number, const std::string& where, const BulletinAr
   Print(out);
 }
 
-int ShowCommand(const BulletinNames& place, Arguments& arguments) {
+int ShowCommand(const BoardPlace& place, Arguments& arguments) {
   if (arguments.AtEnd()) UsageError("show: which article? (show N or show @ID)");
   const std::string word = arguments.Take();
   arguments.ExpectEnd("show");
@@ -183,13 +187,13 @@ std::vector<std::string> DuplicateFindings(const Board& board) {
   return findings;
 }
 
-int CheckCommand(const BulletinNames& place, Arguments& arguments,
+int CheckCommand(const BoardPlace& place, Arguments& arguments,
                  const std::vector<std::string>& settingsFindings) {
   arguments.ExpectEnd("check");
   const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
   std::vector<std::string> findings = settingsFindings;
   for (const BulletinFile* file : {&board.ansi, &board.ascii}) {
-    if (!file->present) findings.push_back(ShownName(file->name) + " is missing");
+    if (!file->present) findings.push_back(place.Shown(file->name) + " is missing");
   }
   ReportLayoutProblems(board, [&](const std::string& problem) { findings.push_back(problem); });
   if (board.ansi.present && board.ascii.present) {
@@ -200,7 +204,7 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
           findings.push_back(
               "article " + std::to_string(number) +
               (article.recognised ? " (" + ShownText(article.box.subject) + ")" : std::string()) +
-              " is only in " + ShownName(entry.ansi ? board.ansi.name : board.ascii.name));
+              " is only in " + place.Shown(entry.ansi ? board.ansi.name : board.ascii.name));
         });
   }
   for (const std::string& problem : DuplicateFindings(board)) findings.push_back(problem);
@@ -223,11 +227,11 @@ int CheckCommand(const BulletinNames& place, Arguments& arguments,
 }
 
 // The bulletin that preview shows: the ANSI one unless --ascii.
-std::string ShownBulletin(const BulletinNames& place, bool ascii) {
-  return ReadBulletinBytes(ascii ? place.ascii.bytes() : place.ansi.bytes());
+std::string ShownBulletin(const BoardPlace& place, bool ascii) {
+  return ReadBulletinBytes(place, ascii ? place.ascii.bytes() : place.ansi.bytes());
 }
 
-int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
+int PreviewCommand(const BoardPlace& place, Arguments& arguments) {
   bool ascii = false;
   while (!arguments.AtEnd()) {
     const std::string word = arguments.Take();
@@ -279,7 +283,7 @@ int PreviewCommand(const BulletinNames& place, Arguments& arguments) {
 // which are answered here.
 struct BoardOptions {
   std::optional<std::string> textfilesDir;  // the command line's
-  std::string filePrefix = "NEWS";
+  std::string filePrefix = kDefaultFilePrefix;
   std::string logFile;
   bool dryRun = false;
 };
@@ -356,13 +360,12 @@ std::vector<std::string> CommandWords(const Arguments& arguments, bool& dryRun) 
 // `overridden`, for check.
 std::string TextfilesValue(const BoardOptions& options, std::vector<std::string>& overridden) {
   if (options.textfilesDir) return *options.textfilesDir;
-  std::string problem;
-  const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
-  if (!problem.empty()) StopAdmin(problem);
-  if (!configured) return ".\\";
-  overridden = configured->overridden;
+  const ConfiguredReading configured = ConfiguredTextfiles();
+  if (!configured.problem.empty()) StopAdmin(configured.problem);
+  if (!configured.value) return ".\\";
+  overridden = configured.value->overridden;
   for (const std::string& line : overridden) LogLine(line);
-  return configured->value;
+  return configured.value->value;
 }
 
 // True for a command that changes the board's files: the bare forms of
@@ -377,10 +380,10 @@ bool ChangesTheBoard(const std::string& command, const std::vector<std::string>&
   return (command == "backups" || command == "waiting" || command == "web") && !words.empty();
 }
 
-int RunCommand(const BulletinNames& place, const std::string& command,
+int RunCommand(const BoardPlace& place, const std::string& command,
                const std::vector<std::string>& words, bool dryRun,
                const std::vector<std::string>& settingsFindings) {
-  using Reader = int (*)(const BulletinNames&, Arguments&);
+  using Reader = int (*)(const BoardPlace&, Arguments&);
   struct Entry {
     const char* name;
     Reader run;
@@ -419,8 +422,6 @@ int RunAdmin(const std::vector<std::string>& words) {
   Arguments arguments{words};
   SetLogProgram("corvanto-admin");
   KeepLogBesideOwnMessages();
-  // Waiting entries are checked by the door's own reading of their tails.
-  UseDoorTailReader(&ReadTailAsDoor);
   // Every change is made whole or not at all (the commits), so a stop
   // leaves the board as it stood.
   SetStopOutcome("nothing was changed");
@@ -438,11 +439,12 @@ int RunAdmin(const std::vector<std::string>& words) {
   }
   std::vector<std::string> settingsFindings;
   const std::string textfiles = TextfilesValue(*options, settingsFindings);
-  const BulletinNames place = BoardNames(Text(textfiles), Text(options->filePrefix));
+  const BoardPlace place =
+      PlaceOf(BoardNames(Text(textfiles), Text(options->filePrefix)),
+              TextfilesDirectory(UpperCase(Text(textfiles))).bytes(), textfiles);
   const BoardUser user = WorkAsBoardUser(WhereOf(DirectoryPart(place.stem.view())));
   if (user.step == BoardUserStep::Refused) StopAdmin(user.problem + "; nothing was done");
   ReleaseLogFile(true);
-  ShowTextfilesAs(TextfilesDirectory(UpperCase(Text(textfiles))).bytes(), textfiles);
   const int status = RunCommand(place, command, commandWords, options->dryRun, settingsFindings);
   std::fflush(stdout);
   if (std::ferror(stdout)) StopAdmin("cannot write to standard output");

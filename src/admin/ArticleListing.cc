@@ -83,14 +83,13 @@ void ReportLayoutProblems(const Board& board,
                           const std::function<void(const std::string& problem)>& report) {
   for (const BulletinFile* file : {&board.ansi, &board.ascii}) {
     if (!file->present) continue;
-    for (const std::string& problem : file->map.problems)
-      report(ShownName(file->name) + ": " + problem);
+    for (const std::string& problem : file->map.problems) report(file->shown + ": " + problem);
     if (!HasArticleProblems(*file)) continue;
     ReadPicked(
         *file, ArticleReader::Keep::Marks,
         [&](std::size_t index) { return !file->map.articles[index].recognised; },
         [&](std::size_t, const BulletinArticle& article) {
-          report(ShownName(file->name) + ": " + article.problem);
+          report(file->shown + ": " + article.problem);
         });
   }
 }

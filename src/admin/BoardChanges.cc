@@ -11,6 +11,7 @@
 #include "bulletin/BulletinNames.h"
 #include "bulletin/CommitMarkers.h"
 #include "platform/BoardUser.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "textio/RunLog.h"
 #include "textio/TextFile.h"
@@ -56,7 +57,7 @@ void ReplaceWithout(BulletinCommit& commit, Bulletin bulletin, const BulletinFil
   TextFile old = OpenInput(Text(file.name));
   const FileStatus now = StatusOf(Text(file.name));
   if (now.length != file.status.length || now.modified != file.status.modified) {
-    StopAdmin(ShownName(file.name) + " changed while it was read" + unchanged);
+    StopAdmin(file.shown + " changed while it was read" + unchanged);
   }
   CopyWithoutArticles(old, file.map, file.status.length, removed, replacement);
   CloseFile(old);
@@ -79,7 +80,7 @@ std::string RemovalReport(const Board& board, std::size_t number, const Bulletin
   const IndexEntry& entry = board.index[number - 1];
   if (!article.recognised) {
     StopAdmin("article " + std::to_string(number) + " cannot be told apart in " +
-              ShownName(board.FileOf(entry).name) + ": " + article.problem + unchanged);
+              board.FileOf(entry).shown + ": " + article.problem + unchanged);
   }
   return std::string(dryRun ? "would remove" : "removed") + " article " + std::to_string(number) +
          " (@" + ArticleId(article.text) + "), " + Described(article.box) + ", from " +
@@ -88,7 +89,7 @@ std::string RemovalReport(const Board& board, std::size_t number, const Bulletin
 
 // The board under the lock, with the articles that `words` name read whole
 // into `removed`, in the order of their numbers.
-Board BoardToChange(const BulletinNames& place, const std::vector<std::string>& words,
+Board BoardToChange(const BoardPlace& place, const std::vector<std::string>& words,
                     const std::string& unchanged, std::set<std::size_t>& numbers,
                     std::vector<BulletinArticle>& removed) {
   // Numbers alone need no ids: the articles are only paired. Where both
@@ -119,11 +120,127 @@ Board BoardToChange(const BulletinNames& place, const std::vector<std::string>& 
   return board;
 }
 
-int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& words, bool dryRun) {
+// What `remove` is asked to take: the articles named, or those that
+// --by and --older-than pick (both, where both are given).
+struct RemovalChoice {
+  std::vector<std::string> articles;
+  std::optional<std::string> by;
+  std::optional<long> olderThanDays;
+};
+
+RemovalChoice ChoiceOf(const std::vector<std::string>& words) {
+  RemovalChoice choice;
+  for (std::size_t at = 0; at < words.size(); ++at) {
+    const std::string& word = words[at];
+    const bool by = word == "--by" || word.starts_with("--by=");
+    const bool older = word == "--older-than" || word.starts_with("--older-than=");
+    if (!by && !older) {
+      CheckArticleWord(word);
+      choice.articles.push_back(word);
+      continue;
+    }
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos && at + 1 == words.size()) {
+      StopAdminUsage("remove: " + word + " needs a value");
+    }
+    const std::string value = equals == std::string::npos ? words[++at] : word.substr(equals + 1);
+    if (by) {
+      const std::size_t first = value.find_first_not_of(' ');
+      if (first == std::string::npos) StopAdminUsage("remove: --by needs the poster's name");
+      choice.by = value.substr(first, value.find_last_not_of(' ') - first + 1);
+      continue;
+    }
+    if (value.empty() || value.size() > 6 ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
+      StopAdminUsage("remove: --older-than takes a number of days, 0 to 999999");
+    }
+    choice.olderThanDays = std::stol(value);
+  }
+  if (choice.articles.empty() && !choice.by && !choice.olderThanDays) {
+    StopAdminUsage("remove: which articles? (remove N..., @ID..., --by NAME or --older-than DAYS)");
+  }
+  if (!choice.articles.empty() && (choice.by || choice.olderThanDays)) {
+    StopAdminUsage("remove: either articles (N or @ID) or --by and --older-than, not both");
+  }
+  return choice;
+}
+
+// ASCII letters of either case alike; every other byte as it is.
+bool SameNameAsShown(const std::string& shown, const std::string& given) {
+  return shown.size() == given.size() &&
+         std::equal(shown.begin(), shown.end(), given.begin(),
+                    [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
+}
+
+// The day number of a box's MM-DD-YYYY date (days since 1970-01-01, by
+// the civil calendar); nothing for a date of another form.
+std::optional<long> DayNumberOf(const std::string& date) {
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-' ||
+      date.find_first_not_of("0123456789-") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int month = std::stoi(date.substr(0, 2)), day = std::stoi(date.substr(3, 2));
+  const int year = std::stoi(date.substr(6, 4));
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  return DayNumber(CalendarDate{year, month, day});
+}
+
+// True for an article that the choice's --by and --older-than pick.
+bool Picked(const RemovalChoice& choice, const BulletinArticle& article, long today) {
+  if (!article.recognised) return false;
+  if (choice.by && !SameNameAsShown(ShownText(article.box.poster), *choice.by)) return false;
+  if (choice.olderThanDays) {
+    const std::optional<long> posted = DayNumberOf(article.box.date);
+    if (!posted || today - *posted <= *choice.olderThanDays) return false;
+  }
+  return true;
+}
+
+// The board under the lock, with the articles that the choice's --by and
+// --older-than pick read whole into `removed`, in the order of their numbers.
+Board BoardPicked(const BoardPlace& place, const RemovalChoice& choice,
+                  std::set<std::size_t>& numbers, std::vector<BulletinArticle>& removed) {
+  Board board = ReadBoard(place, ArticleReader::Keep::Ends);
+  const long today = DayNumber(LocalDate());
+  ReadIndexed(
+      board, ArticleReader::Keep::Fields, [](std::size_t, const IndexEntry&) { return true; },
+      [&](std::size_t number, const IndexEntry&, const BulletinArticle& article) {
+        if (!Picked(choice, article, today)) return;
+        numbers.insert(number);
+        removed.push_back(article);
+      });
+  return board;
+}
+
+// What --by and --older-than asked for, for the line that says none matched.
+std::string PickedWords(const RemovalChoice& choice) {
+  std::string words;
+  if (choice.by) words += " by " + *choice.by;
+  if (choice.olderThanDays) {
+    words += " posted more than " + std::to_string(*choice.olderThanDays) +
+             (*choice.olderThanDays == 1 ? " day ago" : " days ago");
+  }
+  return words;
+}
+
+}  // namespace
+
+long DayNumber(const CalendarDate& date) {
+  // Days from civil (H. Hinnant's algorithm), exact for the Gregorian calendar.
+  const int year = date.year - (date.month <= 2 ? 1 : 0);
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int yearOfEra = year - era * 400;
+  const int dayOfYear = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return static_cast<long>(era) * 146097 + dayOfEra - 719468;
+}
+
+namespace {
+
+int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words, bool dryRun) {
   RefuseWildcards(place);
   const std::string unchanged = " (nothing changed)";
-  if (words.empty()) StopAdminUsage("remove: which articles? (remove N... or @ID...)");
-  for (const std::string& word : words) CheckArticleWord(word);
+  const RemovalChoice choice = ChoiceOf(words);
 
   // The numbers count the articles as they stand once no node can post; a
   // dry run takes no lock, which would create the lock file.
@@ -131,7 +248,13 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
   if (!dryRun) commit.emplace(place);
   std::set<std::size_t> numbers;
   std::vector<BulletinArticle> removed;
-  const Board board = BoardToChange(place, words, unchanged, numbers, removed);
+  const Board board = choice.articles.empty()
+                          ? BoardPicked(place, choice, numbers, removed)
+                          : BoardToChange(place, choice.articles, unchanged, numbers, removed);
+  if (numbers.empty()) {
+    Print(Printable("no article" + PickedWords(choice) + unchanged + "\n"));
+    return 0;
+  }
   std::vector<std::string> reports;
   std::size_t at = 0;
   for (const std::size_t number : numbers) {
@@ -167,16 +290,18 @@ int RemoveCommand(const BulletinNames& place, const std::vector<std::string>& wo
 }
 
 // The number of articles in a kept pair, as `list` would count them.
-std::size_t ArticlesIn(const BackupVersion& version) {
+std::size_t ArticlesIn(const BoardPlace& place, const BackupVersion& version) {
   BulletinMap ansi, ascii;
-  if (!version.ansi.empty()) ansi = MapBulletinFile(version.ansi, ArticleReader::Keep::Ends).map;
+  if (!version.ansi.empty()) {
+    ansi = MapBulletinFile(place, version.ansi, ArticleReader::Keep::Ends).map;
+  }
   if (!version.ascii.empty()) {
-    ascii = MapBulletinFile(version.ascii, ArticleReader::Keep::Ends).map;
+    ascii = MapBulletinFile(place, version.ascii, ArticleReader::Keep::Ends).map;
   }
   return IndexArticles(ansi, ascii).size();
 }
 
-int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun) {
+int RestoreCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun) {
   if (words.size() > 1) StopAdminUsage("restore: one version at most (restore [VERSION])");
   if (words.empty()) {
     const std::vector<BackupVersion> versions = ListBackups(names);
@@ -192,7 +317,7 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
       const std::string time = v.substr(4, 2) + "-" + v.substr(6, 2) + "-" + v.substr(0, 4) + " " +
                                v.substr(9, 2) + ":" + v.substr(11, 2) + ":" + v.substr(13, 2);
       std::string line = v + std::string(v.size() < 21 ? 21 - v.size() : 1, ' ') + time + "  ";
-      const std::string count = std::to_string(ArticlesIn(*kept));
+      const std::string count = std::to_string(ArticlesIn(names, *kept));
       line += std::string(count.size() < 8 ? 8 - count.size() : 0, ' ') + count + "  ";
       line += !kept->ansi.empty() && !kept->ascii.empty() ? "ANSI and ASCII"
               : !kept->ansi.empty()                       ? "ANSI only"
@@ -218,7 +343,8 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
   }
   const BackupVersion version = *found;
   std::string out = (dryRun ? "would restore " : "restored ") + version.version + ": ";
-  const std::string ansi = ShownName(names.ansi.bytes()), ascii = ShownName(names.ascii.bytes());
+  const std::string ansi = names.Shown(names.ansi.bytes()),
+                    ascii = names.Shown(names.ascii.bytes());
   out += !version.ansi.empty() && !version.ascii.empty() ? ansi + " and " + ascii
          : !version.ansi.empty() ? ansi + " (the backup holds no ASCII bulletin)"
                                  : ascii + " (the backup holds no ANSI bulletin)";
@@ -238,10 +364,10 @@ int RestoreCommand(const BulletinNames& names, const std::vector<std::string>& w
 
 // What `backups` alone tells: whether they are on, and how many pairs
 // are kept.
-int BackupsState(const BulletinNames& names) {
+int BackupsState(const BoardPlace& names) {
   const int keep = BackupKeepCount(names);
   const std::size_t kept = ListBackups(names).size();
-  const std::string stem = ShownName(names.stem.bytes());
+  const std::string stem = names.Shown(names.stem.bytes());
   const std::string held = std::to_string(kept) + (kept == 1 ? " pair" : " pairs");
   Print(Printable(keep > 0 ? "backups on for " + stem +
                                  ": every commit keeps the pair it "
@@ -254,7 +380,7 @@ int BackupsState(const BulletinNames& names) {
 
 // Writes the backup setting of `names` to keep `keep` pairs, under the lock
 // that `commit` holds.
-void WriteBackupSetting(const BulletinNames& names, int keep) {
+void WriteBackupSetting(const BoardPlace& names, int keep) {
   const Text setting = BackupSettingName(names);
   // Written beside its place and renamed over it, so that a commit of the
   // door never reads half a setting; what a killed run of this left goes first.
@@ -280,11 +406,11 @@ void WriteBackupSetting(const BulletinNames& names, int keep) {
   }
 }
 
-int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun) {
+int BackupsCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun) {
   if (words.empty()) return BackupsState(names);
   RefuseWildcards(names);
   const Text setting = BackupSettingName(names);
-  const std::string stem = ShownName(names.stem.bytes());
+  const std::string stem = names.Shown(names.stem.bytes());
   const std::string would = dryRun ? "would turn " : "";
   if (words.size() == 1 && words[0] == "off") {
     const std::string done = Printable(would + "backups off for " + stem +
@@ -330,21 +456,21 @@ int BackupsCommand(const BulletinNames& names, const std::vector<std::string>& w
 }
 
 // The names of the files in `directory`; one that cannot be listed stops the tool.
-std::vector<std::string> NamesIn(const std::string& directory) {
+std::vector<std::string> NamesIn(const BoardPlace& place, const std::string& directory) {
   std::vector<std::string> names;
   const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
   if (fault != FileFault::None) {
-    StopAdmin(ShownName(WhereOf(directory)) + ": " + FaultReason(fault));
+    StopAdmin(place.Shown(WhereOf(directory)) + ": " + FaultReason(fault));
   }
   return names;
 }
 
 // The markers beside the bulletins of `place`, by their DOS names.
-std::vector<std::string> MarkersOf(const BulletinNames& place, bool postedOnly) {
+std::vector<std::string> MarkersOf(const BoardPlace& place, bool postedOnly) {
   const std::string stem = place.stem.bytes();
   const std::string directory = DirectoryPart(stem);
   std::vector<std::string> markers;
-  for (const std::string& name : NamesIn(directory)) {
+  for (const std::string& name : NamesIn(place, directory)) {
     CommitMarker marker;
     if (!ReadCommitMarker(name, std::string_view(stem).substr(directory.size()), marker)) continue;
     if (marker.posted || !postedOnly) markers.push_back(directory + name);
@@ -355,7 +481,7 @@ std::vector<std::string> MarkersOf(const BulletinNames& place, bool postedOnly) 
 
 // Deletes the markers of articles posted whose answers never came back,
 // under the lock; a marker of a commit under way is settled first.
-int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::string>& words,
+int ClearMarkersCommand(const BoardPlace& place, const std::vector<std::string>& words,
                         bool dryRun) {
   RefuseWildcards(place);
   if (!words.empty()) StopAdminUsage("clear-markers: unexpected " + words[0]);
@@ -364,14 +490,14 @@ int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::strin
   std::string out;
   for (const std::string& marker : MarkersOf(place, true)) {
     if (dryRun) {
-      out += "would delete " + ShownName(marker) + kDryRunEnd + "\n";
+      out += "would delete " + place.Shown(marker) + kDryRunEnd + "\n";
       continue;
     }
     const FileFault removed = CurrentFileServices().Remove(marker);
     if (removed != FileFault::None && removed != FileFault::FileNotFound) {
-      StopAdmin(ShownName(marker) + ": " + FaultReason(removed));
+      StopAdmin(place.Shown(marker) + ": " + FaultReason(removed));
     }
-    out += "deleted " + ShownName(marker) + "\n";
+    out += "deleted " + place.Shown(marker) + "\n";
   }
   if (commit) commit->Commit();
   Print(Printable(out.empty() ? "no markers of posted articles\n" : out));
@@ -380,37 +506,38 @@ int ClearMarkersCommand(const BulletinNames& place, const std::vector<std::strin
 
 }  // namespace
 
-std::vector<std::string> MarkerFindings(const BulletinNames& place) {
+std::vector<std::string> MarkerFindings(const BoardPlace& place) {
   std::vector<std::string> findings;
   for (const std::string& marker : MarkersOf(place, false)) {
     findings.push_back(
         marker.ends_with(kPostedMarkerSuffix)
-            ? ShownName(marker) +
+            ? place.Shown(marker) +
                   " marks an article already posted whose answer file has not come " +
                   "back; clear-markers deletes it once no node holds that answer"
-            : ShownName(marker) + " is left from a commit that was killed; the next commit tells " +
+            : place.Shown(marker) +
+                  " is left from a commit that was killed; the next commit tells " +
                   "whether it posted its article");
   }
   return findings;
 }
 
-std::vector<std::string> LeftoversOf(const BulletinNames& place) {
+std::vector<std::string> LeftoversOf(const BoardPlace& place) {
   const std::string stem = place.stem.bytes();
   const std::string directory = DirectoryPart(stem);
   std::vector<std::string> leftovers;
-  for (const std::string& name : NamesIn(directory)) {
+  for (const std::string& name : NamesIn(place, directory)) {
     for (const std::string& bulletin :
          {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes(),
           WebSettingName(place).bytes()}) {
       if (IsLeftoverOf(name, std::string_view(bulletin).substr(directory.size()))) {
-        leftovers.push_back(ShownName(directory + name));
+        leftovers.push_back(place.Shown(directory + name));
       }
     }
   }
   return leftovers;
 }
 
-std::vector<std::string> PostBlockersOf(const BulletinNames& place) {
+std::vector<std::string> PostBlockersOf(const BoardPlace& place) {
   std::vector<std::string> findings;
   const std::pair<std::string, bool> files[] = {{place.lock.bytes(), true},
                                                 {place.ansi.bytes(), false},
@@ -418,12 +545,13 @@ std::vector<std::string> PostBlockersOf(const BulletinNames& place) {
                                                 {BackupSettingName(place).bytes(), false}};
   for (const auto& [name, readWrite] : files) {
     const std::string problem = OwnerAccessProblem(name, readWrite);
-    if (!problem.empty()) findings.push_back(ShownName(name) + ": " + problem + ", so posts fail");
+    if (!problem.empty())
+      findings.push_back(place.Shown(name) + ": " + problem + ", so posts fail");
   }
   return findings;
 }
 
-std::vector<std::string> ForeignOwnedOf(const BulletinNames& place) {
+std::vector<std::string> ForeignOwnedOf(const BoardPlace& place) {
   const std::string directory = WhereOf(DirectoryPart(place.stem.view()));
   std::vector<std::string> names{place.waiting.bytes(), BackupSettingName(place).bytes()};
   for (const BackupVersion& version : ListBackups(place)) {
@@ -443,12 +571,12 @@ std::vector<std::string> ForeignOwnedOf(const BulletinNames& place) {
   std::vector<std::string> findings;
   for (const std::string& name : names) {
     const std::string problem = NotTheBoardUsers(name, directory);
-    if (!problem.empty()) findings.push_back(ShownName(name) + ": " + problem);
+    if (!problem.empty()) findings.push_back(place.Shown(name) + ": " + problem);
   }
   return findings;
 }
 
-int RunChangeCommand(const BulletinNames& place, const std::string& command,
+int RunChangeCommand(const BoardPlace& place, const std::string& command,
                      const std::vector<std::string>& words, bool dryRun) {
   if (command == "remove") return RemoveCommand(place, words, dryRun);
   if (command == "restore") return RestoreCommand(place, words, dryRun);

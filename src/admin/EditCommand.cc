@@ -240,7 +240,8 @@ EditedText ParseEdited(const std::string& utf8) {
 }
 
 // The bytes `start` to `end` of the bulletin `name`, as they stand.
-std::string ReadRange(const std::string& name, std::int64_t start, std::int64_t end) {
+std::string ReadRange(const BulletinFile& file, std::int64_t start, std::int64_t end) {
+  const std::string& name = file.name;
   FileServices& files = CurrentFileServices();
   FileHandle handle;
   FileFault fault = files.Open(name, FileMode::Read, handle);
@@ -257,7 +258,7 @@ std::string ReadRange(const std::string& name, std::int64_t start, std::int64_t 
     at += static_cast<std::int64_t>(got);
   }
   if (handle.value >= 0) (void)files.Close(handle);
-  if (fault != FileFault::None) StopAdmin(ShownName(name) + ": " + FaultReason(fault));
+  if (fault != FileFault::None) StopAdmin(file.shown + ": " + FaultReason(fault));
   return range;
 }
 
@@ -311,10 +312,10 @@ std::vector<std::pair<std::int64_t, std::string>> RawLines(const std::string& by
 BoxLayout LayoutOf(const BulletinFile& file, std::size_t index, std::size_t bodyRows, bool posted,
                    bool ansi) {
   const std::int64_t start = file.map.StartOf(index);
-  const auto lines = RawLines(ReadRange(file.name, start, file.map.articles[index].end), start);
+  const auto lines = RawLines(ReadRange(file, start, file.map.articles[index].end), start);
   const std::size_t kept = 3 + bodyRows;
   const auto refuse = [&]() {
-    StopAdmin("the box of the article in " + ShownName(file.name) +
+    StopAdmin("the box of the article in " + file.shown +
               " is not drawn as the door draws it: edit it by hand" + kUnchanged);
   };
   if (lines.size() < kept + (posted ? 3 : 1)) refuse();
@@ -356,7 +357,7 @@ void ReplaceArticle(BulletinCommit& commit, Bulletin bulletin, const BulletinFil
   TextFile old = OpenInput(Text(file.name));
   const FileStatus now = StatusOf(Text(file.name));
   if (now.length != file.status.length || now.modified != file.status.modified) {
-    StopAdmin(ShownName(file.name) + " changed while it was read" + kUnchanged);
+    StopAdmin(file.shown + " changed while it was read" + kUnchanged);
   }
   const std::int64_t start = file.map.StartOf(index);
   CopyBytes(old, 0, start, replacement);
@@ -394,7 +395,7 @@ std::string Described(std::size_t number, const std::string& id, const BoxFields
 
 // Replaces the article under the lock, once it stands as it did when it
 // was read: found again by its id, its number as it stands now.
-std::string CommitEdit(const BulletinNames& place, const std::string& id, const EditedText& text) {
+std::string CommitEdit(const BoardPlace& place, const std::string& id, const EditedText& text) {
   BulletinCommit commit(place);
   const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
   std::size_t number = 0;
@@ -424,7 +425,7 @@ std::string CommitEdit(const BulletinNames& place, const std::string& id, const 
 
 }  // namespace
 
-int RunEditCommand(const BulletinNames& place, const std::vector<std::string>& words, bool dryRun) {
+int RunEditCommand(const BoardPlace& place, const std::vector<std::string>& words, bool dryRun) {
   std::string word, from;
   bool fromGiven = false;
   for (std::size_t at = 0; at < words.size(); ++at) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/BulletinNames.h"
+#include "admin/AdminBoard.h"
 
 namespace corvanto {
 
@@ -20,6 +20,6 @@ namespace corvanto {
 /// under the lock through the door's commit, and only when the article
 /// still stands there as it was read. With `dryRun` it tells what would
 /// change and changes nothing.
-int RunEditCommand(const BulletinNames& place, const std::vector<std::string>& words, bool dryRun);
+int RunEditCommand(const BoardPlace& place, const std::vector<std::string>& words, bool dryRun);
 
 }  // namespace corvanto

@@ -32,23 +32,23 @@ int HoldSeconds(const std::vector<std::string>& words) {
 }
 
 // The lock's fault as the tool's stop tells it.
-[[noreturn]] void StopOnLockFault(const BulletinNames& names, FileFault fault) {
+[[noreturn]] void StopOnLockFault(const BoardPlace& names, FileFault fault) {
   if (fault == FileFault::LocksUnavailable) StopAdmin(LockFailureProblem(names));
-  StopAdmin(ShownName(names.lock.bytes()) + ": " + FaultReason(fault));
+  StopAdmin(names.Shown(names.lock.bytes()) + ": " + FaultReason(fault));
 }
 
-int HoldLock(const BulletinNames& names, int seconds) {
+int HoldLock(const BoardPlace& names, int seconds) {
   RefuseUnsharedLocks(names);
   WatchForHostStop();
   FileServices& files = CurrentFileServices();
   FileHandle handle;
   const FileFault fault = TakeBoardLock(names, handle);
   if (fault == FileFault::PermissionDenied) {
-    StopAdmin(ShownName(names.lock.bytes()) + " stays held by another run (waited " +
+    StopAdmin(names.Shown(names.lock.bytes()) + " stays held by another run (waited " +
               std::to_string(WaitLimitSeconds()) + " s)");
   }
   if (fault != FileFault::None) StopOnLockFault(names, fault);
-  const std::string lock = ShownName(names.lock.bytes());
+  const std::string lock = names.Shown(names.lock.bytes());
   Print(Printable("holding " + lock + ": no node that shares this lock posts until " +
                   (seconds > 0 ? std::to_string(seconds) + " s have passed or " : "") +
                   "you stop this (Ctrl+C)\n"));
@@ -64,11 +64,11 @@ int HoldLock(const BulletinNames& names, int seconds) {
   return 0;
 }
 
-int TryLock(const BulletinNames& names) {
+int TryLock(const BoardPlace& names) {
   FileServices& files = CurrentFileServices();
   FileHandle handle;
   const FileFault fault = files.Lock(names.lock.bytes(), 0, handle);
-  const std::string lock = ShownName(names.lock.bytes());
+  const std::string lock = names.Shown(names.lock.bytes());
   if (fault == FileFault::None) {
     (void)files.Unlock(handle);
     Print(Printable(lock + " is free: no run that shares this lock holds it\n"));
@@ -81,22 +81,20 @@ int TryLock(const BulletinNames& names) {
 
 }  // namespace
 
-int RunLockCommand(const BulletinNames& names, const std::vector<std::string>& words) {
+int RunLockCommand(const BoardPlace& names, const std::vector<std::string>& words) {
   RefuseWildcards(names);
   if (!words.empty() && words[0] == "hold") return HoldLock(names, HoldSeconds(words));
   if (words.size() == 1 && words[0] == "try") return TryLock(names);
   StopAdminUsage("lock: hold or try? (lock hold [--seconds N] | lock try)");
 }
 
-void RefuseUnsharedLocks(const BulletinNames& names) {
-  FileFault fault = FileFault::None;
-  const std::string problem = BoardLockProblem(names, MissingLock::Leave, fault);
+void RefuseUnsharedLocks(const BoardPlace& names) {
+  const std::string problem = BoardLockProblem(names, MissingLock::Leave).problem;
   if (!problem.empty()) StopAdmin(problem + "; nothing was changed");
 }
 
-std::vector<std::string> LockFindings(const BulletinNames& names) {
-  FileFault fault = FileFault::None;
-  const std::string problem = BoardLockProblem(names, MissingLock::Leave, fault);
+std::vector<std::string> LockFindings(const BoardPlace& names) {
+  const std::string problem = BoardLockProblem(names, MissingLock::Leave).problem;
   if (problem.empty()) return {};
   return {problem};
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/BulletinNames.h"
+#include "admin/AdminBoard.h"
 
 namespace corvanto {
 
@@ -15,16 +15,16 @@ namespace corvanto {
 /// tries it once without waiting and tells whether it was free (status 0)
 /// or held by another run (status 1). A file system that cannot lock files
 /// stops either with that said.
-int RunLockCommand(const BulletinNames& names, const std::vector<std::string>& words);
+int RunLockCommand(const BoardPlace& names, const std::vector<std::string>& words);
 
 /// Stops the tool before a change where the board's lock cannot keep nodes
 /// apart (BoardLockProblem): a file system whose locks stay on this mount
 /// while the board is not said to have one machine, or one that refuses
 /// locks.
-void RefuseUnsharedLocks(const BulletinNames& names);
+void RefuseUnsharedLocks(const BoardPlace& names);
 
 /// The check's sentences about the board's lock: where it cannot keep nodes
 /// apart. Makes nothing: a missing lock file is not tried.
-std::vector<std::string> LockFindings(const BulletinNames& names);
+std::vector<std::string> LockFindings(const BoardPlace& names);
 
 }  // namespace corvanto

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/BulletinNames.h"
+#include "admin/AdminBoard.h"
 
 namespace corvanto {
 
@@ -15,11 +15,10 @@ namespace corvanto {
 /// waiting; a bad entry or one another process holds stops the tool. With
 /// `dryRun`, post and drop tell which entries they would take and change
 /// nothing.
-int RunWaitingCommand(const BulletinNames& names, const std::vector<std::string>& words,
-                      bool dryRun);
+int RunWaitingCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun);
 
 /// The check's sentences about the waiting room: how many articles wait,
 /// and each entry whose saving never ended. None when nothing waits.
-std::vector<std::string> WaitingFindings(const BulletinNames& names);
+std::vector<std::string> WaitingFindings(const BoardPlace& names);
 
 }  // namespace corvanto

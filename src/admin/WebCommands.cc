@@ -95,7 +95,7 @@ std::string CheckedTitle(const std::string& title) {
 }
 
 // The board's web setting as it stands; off where there is none.
-WebSetting SettingOf(const BulletinNames& names, bool& on) {
+WebSetting SettingOf(const BoardPlace& names, bool& on) {
   WebSetting setting;
   const FileFault fault = ReadWebSetting(names, setting, on);
   if (fault != FileFault::None) {
@@ -105,7 +105,7 @@ WebSetting SettingOf(const BulletinNames& names, bool& on) {
 }
 
 // The title a command shows: --title, else the setting's, else the default.
-std::string TitleFor(const BulletinNames& names, const CommandWords& words) {
+std::string TitleFor(const BoardPlace& names, const CommandWords& words) {
   if (const auto title = OptionOf(words, "--title")) return CheckedTitle(*title);
   bool on = false;
   const WebSetting setting = SettingOf(names, on);
@@ -113,10 +113,10 @@ std::string TitleFor(const BulletinNames& names, const CommandWords& words) {
 }
 
 // The bulletin that html and feed read, which must be there.
-std::string BulletinToShow(const BulletinNames& names, bool ascii) {
+std::string BulletinToShow(const BoardPlace& names, bool ascii) {
   const std::string name = ascii ? names.ascii.bytes() : names.ansi.bytes();
   if (StatusOf(Text(name)).kind != EntryKind::File)
-    StopAdmin(ShownName(name) + ": no such bulletin");
+    StopAdmin(names.Shown(name) + ": no such bulletin");
   return name;
 }
 
@@ -130,11 +130,11 @@ std::string FinalShownName(const std::string& name) {
 
 // Stops the tool when `output` names one of the board's bulletins (under any
 // spelling, through a link), which only a commit under the lock replaces.
-void RefuseBulletinOutput(const BulletinNames& names, const std::string& output, const char* what) {
+void RefuseBulletinOutput(const BoardPlace& names, const std::string& output, const char* what) {
   const std::string wanted = FinalShownName(output);
   for (const Text* bulletin : {&names.ansi, &names.ascii}) {
     if (SameDosName(wanted, FinalShownName(bulletin->bytes()))) {
-      StopAdmin(output + " is the bulletin " + ShownName(bulletin->bytes()) +
+      StopAdmin(output + " is the bulletin " + names.Shown(bulletin->bytes()) +
                 ", which only the door and the tool's changes replace, under the board's lock: " +
                 "write the " + what + " elsewhere (nothing was written)");
     }
@@ -144,8 +144,8 @@ void RefuseBulletinOutput(const BulletinNames& names, const std::string& output,
 // Writes what `write` gives to standard output, or to `output` whole; a
 // dry run only says so for a file. An output that names a bulletin is
 // refused.
-void WriteOut(const BulletinNames& names, const std::optional<std::string>& output,
-              const char* what, bool dryRun, const std::function<void(ByteSink&)>& write) {
+void WriteOut(const BoardPlace& names, const std::optional<std::string>& output, const char* what,
+              bool dryRun, const std::function<void(ByteSink&)>& write) {
   if (output) RefuseBulletinOutput(names, *output, what);
   if (output && dryRun) {
     Print("would write the " + std::string(what) + " to " + *output + kDryRunEnd + "\n");
@@ -176,7 +176,7 @@ std::string WebPlaces(const WebSetting& setting) {
          ShownFileName(setting.directory + std::string(kFeedFileName));
 }
 
-int WebOn(const BulletinNames& names, const CommandWords& words, bool dryRun) {
+int WebOn(const BoardPlace& names, const CommandWords& words, bool dryRun) {
   if (words.operands.size() != 2) UsageError("web on: which directory? (web on WEBDIR)");
   RefuseWildcards(names);
   const std::string& given = words.operands[1];
@@ -199,7 +199,7 @@ int WebOn(const BulletinNames& names, const CommandWords& words, bool dryRun) {
   }
   if (setting.key.empty() || !on) setting.key = NewBoardKey();
   if (dryRun) {
-    Print(Printable("would keep the web files of " + ShownName(names.stem.bytes()) + " in " +
+    Print(Printable("would keep the web files of " + names.Shown(names.stem.bytes()) + " in " +
                     WebPlaces(setting) + kDryRunEnd + "\n"));
     return 0;
   }
@@ -207,7 +207,7 @@ int WebOn(const BulletinNames& names, const CommandWords& words, bool dryRun) {
   WriteText(replacement.file(), WebSettingText(setting));
   replacement.Commit();
   const std::string done =
-      Printable("web files on for " + ShownName(names.stem.bytes()) + ": " + WebPlaces(setting) +
+      Printable("web files on for " + names.Shown(names.stem.bytes()) + ": " + WebPlaces(setting) +
                 " are written after every post and change\n");
   Print(done);
   LogToldLine(done.substr(0, done.size() - 1));
@@ -218,18 +218,18 @@ int WebOn(const BulletinNames& names, const CommandWords& words, bool dryRun) {
   return 1;
 }
 
-int WebOff(const BulletinNames& names, bool dryRun) {
+int WebOff(const BoardPlace& names, bool dryRun) {
   RefuseWildcards(names);
   bool on = false;
   const WebSetting setting = SettingOf(names, on);
   const Text name = WebSettingName(names);
   if (dryRun) {
     Print(Printable((on ? "would stop keeping the web files of " : "web files are off for ") +
-                    ShownName(names.stem.bytes()) + kDryRunEnd + "\n"));
+                    names.Shown(names.stem.bytes()) + kDryRunEnd + "\n"));
     return 0;
   }
   if (StatusOf(name).kind == EntryKind::File) DeleteFile(name);
-  std::string done = "web files off for " + ShownName(names.stem.bytes());
+  std::string done = "web files off for " + names.Shown(names.stem.bytes());
   if (on) done += ": " + WebPlaces(setting) + " stay as they are";
   done = Printable(done + "\n");
   Print(done);
@@ -239,7 +239,7 @@ int WebOff(const BulletinNames& names, bool dryRun) {
 
 }  // namespace
 
-int HtmlCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun) {
+int HtmlCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun) {
   const CommandWords taken = TakeWords("html", words, {"-o", "--output", "--title"}, {"--ascii"});
   if (!taken.operands.empty()) UsageError("html: unexpected " + taken.operands[0]);
   const bool ascii = !taken.flags.empty();
@@ -250,7 +250,7 @@ int HtmlCommand(const BulletinNames& names, const std::vector<std::string>& word
   return 0;
 }
 
-int FeedCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun) {
+int FeedCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun) {
   const CommandWords taken = TakeWords("feed", words, {"-o", "--output", "--title"}, {});
   if (!taken.operands.empty()) UsageError("feed: unexpected " + taken.operands[0]);
   const std::string bulletin = BulletinToShow(names, false);
@@ -266,7 +266,7 @@ int FeedCommand(const BulletinNames& names, const std::vector<std::string>& word
   return 0;
 }
 
-int WebCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun) {
+int WebCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun) {
   const CommandWords taken = TakeWords("web", words, {"--title", "--base-url"}, {});
   const std::string action = taken.operands.empty() ? "" : taken.operands[0];
   if (action == "on") return WebOn(names, taken, dryRun);
@@ -275,7 +275,7 @@ int WebCommand(const BulletinNames& names, const std::vector<std::string>& words
   if (action == "off") return WebOff(names, dryRun);
   bool on = false;
   const WebSetting setting = SettingOf(names, on);
-  const std::string board = ShownName(names.stem.bytes());
+  const std::string board = names.Shown(names.stem.bytes());
   if (action == "refresh") {
     if (!on) StopAdmin("web files are off for " + board + " (web on WEBDIR keeps them)");
     if (dryRun) {
@@ -297,7 +297,7 @@ int WebCommand(const BulletinNames& names, const std::vector<std::string>& words
   return 0;
 }
 
-void RefreshWebAfterChange(const BulletinNames& names) {
+void RefreshWebAfterChange(const BoardPlace& names) {
   const std::string problem = RefreshWebFiles(names);
   if (problem.empty()) return;
   std::fflush(stdout);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/BulletinNames.h"
+#include "admin/AdminBoard.h"
 
 namespace corvanto {
 
@@ -11,22 +11,22 @@ namespace corvanto {
 /// output or replacing FILE whole (a web server that reads it meanwhile
 /// finds the old page or the new one). A missing directory, or a directory
 /// or device in the file's place, stops the tool naming it.
-int HtmlCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun);
+int HtmlCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun);
 
 /// feed [--title TEXT] [-o FILE]: the board's Atom feed, written as html
 /// writes its page.
-int FeedCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun);
+int FeedCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun);
 
 /// web: tells whether the board's web files are kept current and where;
 /// web on DIR [--title TEXT] [--base-url URL]: keeps them current in DIR
 /// from now on, and writes them at once; web refresh: writes them now;
 /// web off: stops keeping them (the files stay). A dry run says what each
 /// would write and writes nothing.
-int WebCommand(const BulletinNames& names, const std::vector<std::string>& words, bool dryRun);
+int WebCommand(const BoardPlace& names, const std::vector<std::string>& words, bool dryRun);
 
 /// What a commit of the tool does last: refreshes the web files where the
 /// board keeps them, telling the sysop on standard error when that failed;
 /// never stops the tool.
-void RefreshWebAfterChange(const BulletinNames& names);
+void RefreshWebAfterChange(const BoardPlace& names);
 
 }  // namespace corvanto

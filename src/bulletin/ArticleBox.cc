@@ -141,30 +141,28 @@ void BoxReader::ReadPostedBy(BoxFields& fields) {
   if (keep_ == Keep::Body) fields.body.resize(fields.bodyLines);
 }
 
-bool BoxReader::Finish(std::size_t firstLine, BoxFields& fields, std::string& problem) {
+std::optional<std::string> BoxReader::Finish(std::size_t firstLine, BoxFields& fields) {
   const auto fail = [&](std::size_t index, const char* what) {
-    problem = "line " + std::to_string(firstLine + index) + " " + what;
-    return false;
+    return "line " + std::to_string(firstLine + index) + " " + what;
   };
   if (borders_ > 1) {
-    problem = "lines " + std::to_string(firstLine) + " to " +
-              std::to_string(firstLine + lines_ - 1) + " hold " + std::to_string(borders_) +
-              " boxes with no empty line between them, so they cannot be told apart";
-    return false;
+    return "lines " + std::to_string(firstLine) + " to " + std::to_string(firstLine + lines_ - 1) +
+           " hold " + std::to_string(borders_) +
+           " boxes with no empty line between them, so they cannot be told apart";
   }
   if (lines_ < 4) return fail(0, "begins a block too short to be a box");
   if (subjectRead_) fields.subject = std::move(subject_);
   if (failure_ != nullptr) return fail(failedAt_, failure_);
   if (!lastIsBorder_) return fail(lines_ - 1, "is not a box's bottom edge");
   if (badRow_ && badRowAt_ < lines_ - 1) return fail(badRowAt_, "is not a row of a box");
-  if (keep_ == Keep::Nothing) return true;
+  if (keep_ == Keep::Nothing) return std::nullopt;
   fields.bodyLines = lines_ - 4;
   if (keep_ == Keep::Body) {
     body_.pop_back();  // the bottom edge
     fields.body = std::move(body_);
   }
   ReadPostedBy(fields);
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace corvanto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,9 @@ class BoxReader {
   /// The next line of the block.
   void Add(std::string_view line);
   /// The lines added are the whole block, its first line numbered
-  /// `firstLine`: true when they are one box, with `fields` filled in;
-  /// false with `problem` saying what they are not.
-  bool Finish(std::size_t firstLine, BoxFields& fields, std::string& problem);
+  /// `firstLine`: nothing when they are one box, with `fields` filled in;
+  /// otherwise what they are not ("line 12 is not a row of a box").
+  std::optional<std::string> Finish(std::size_t firstLine, BoxFields& fields);
 
  private:
   void CheckTabTop(std::string_view line);

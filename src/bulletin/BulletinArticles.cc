@@ -208,7 +208,9 @@ struct ArticleLines {
   void Finish(std::size_t firstLine) {
     article.text = print.Done();
     if (keep == ArticleReader::Keep::Ends) return;
-    article.recognised = box.Finish(firstLine, article.box, article.problem);
+    std::optional<std::string> notABox = box.Finish(firstLine, article.box);
+    article.recognised = !notABox;
+    if (notABox) article.problem = std::move(*notABox);
   }
 
   ArticleReader::Keep keep;

@@ -155,4 +155,30 @@ void PruneBackups(const BulletinNames& names, int keep) {
   }
 }
 
+bool TurnBackupsOnForNewBoard(const BulletinNames& names) {
+  FileServices& files = CurrentFileServices();
+  const std::string setting = BackupSettingName(names).bytes();
+  for (const std::string& name : {names.ansi.bytes(), names.ascii.bytes(), setting}) {
+    FileStatus status;
+    if (files.LinkStatus(name, status) != FileFault::None || status.kind != EntryKind::Missing) {
+      return false;
+    }
+  }
+  const std::string directory = DirectoryPart(setting);
+  FileHandle handle;
+  std::string temporary;
+  FileFault fault = files.CreateUnique(WhereOf(directory), setting.substr(directory.size()) + ".",
+                                       std::string(kReplacementSuffix), handle, temporary);
+  if (fault != FileFault::None) return false;
+  const std::string line = std::string(kSettingWord) + std::to_string(kDefaultBackupCount) + "\r\n";
+  fault = files.Write(handle, line.data(), line.size());
+  if (fault == FileFault::None) fault = files.FlushToDisk(handle);
+  const FileFault closed = files.Close(handle);
+  if (fault == FileFault::None) fault = closed;
+  if (fault == FileFault::None) fault = files.Rename(temporary, setting);
+  if (fault != FileFault::None) (void)files.Remove(temporary);
+  if (fault == FileFault::None) (void)files.FlushDirectory(WhereOf(directory));
+  return fault == FileFault::None;
+}
+
 }  // namespace corvanto

@@ -9,7 +9,9 @@
 
 namespace corvanto {
 
-// Rotated backups of a board's bulletins, off until the sysop turns them on.
+// Rotated backups of a board's bulletins: on for a board whose first
+// bulletins the tools make (TurnBackupsOnForNewBoard), off on an older board
+// until the sysop turns them on.
 // Everything they use beside the bulletins is named after the prefix and
 // after nothing that a commit's leftover clean-up takes:
 //   stem + ".BAK"                            the setting, "keep N", while they are on
@@ -43,6 +45,14 @@ std::vector<BackupVersion> ListBackups(const BulletinNames& names);
 /// in `made` at once, so that a failure stop part-way can take them back.
 void KeepBackup(const BulletinNames& names, const std::array<std::string, 2>& targets,
                 std::vector<std::string>& made);
+
+/// Turns backups on, keeping the default count, for a board that has no
+/// bulletin and no backup setting yet: a new board, whose first post is
+/// about to make its bulletins. The setting is written under a temporary
+/// name, put on the disk and renamed into place. A board with either
+/// bulletin or a setting keeps what it has. True when it turned them on;
+/// never stops the run (a setting that cannot be written leaves them off).
+bool TurnBackupsOnForNewBoard(const BulletinNames& names);
 
 /// Deletes the oldest pairs while there are more than `keep`; never stops
 /// the run: a pair that cannot be deleted now stays for the next commit.

@@ -7,6 +7,9 @@
 
 namespace corvanto {
 
+/// The file prefix of a board's bulletins when none is given.
+inline constexpr char kDefaultFilePrefix[] = "NEWS";
+
 /// Which of the two bulletins.
 enum class Bulletin { Ansi, Ascii };
 

@@ -8,7 +8,7 @@
 namespace corvanto {
 
 void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
-                          PreviousBulletin& previous, std::size_t& carryLimit) {
+                          PreviousBulletin& previous, std::size_t& carryLimit, ScanWidth width) {
   TextFile file = OpenInput(name);
   previous = PreviousBulletin{name, StatusOf(name)};
 
@@ -37,7 +37,7 @@ void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
   // blanks; every line of a box holds box characters, and a tab or escape
   // byte is text.
   while (!fixed && !AtEnd(file)) {
-    const LinesPassed lines = PassToBlankLine(file);
+    const LinesPassed lines = PassToBlankLine(file, width);
     count += static_cast<std::size_t>(lines.count);
     endBeforeLast = lines.count > 1 ? lines.endBeforeLast : endOfLast;
     endOfLast = lines.lastEnd;

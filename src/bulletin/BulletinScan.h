@@ -25,9 +25,10 @@ struct PreviousBulletin {
 /// that `retainCount` leaves room for beside the new one. With `noEnter` a
 /// dummy line "*" follows the last line (it is never carried). Reading ends
 /// once the limit is fixed. A file that starts with 1Ah stops the run with
-/// "Input past end of file".
+/// "Input past end of file". `width` is the scan's step (PassToBlankLine).
 void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
-                          PreviousBulletin& previous, std::size_t& carryLimit);
+                          PreviousBulletin& previous, std::size_t& carryLimit,
+                          ScanWidth width = ScanWidth::Widest);
 
 /// Writes lines 3 to carryLimit - 1 of the previous bulletin into `file`,
 /// byte for byte as the scan read them, each with CR LF. A previous bulletin

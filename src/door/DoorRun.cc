@@ -56,9 +56,7 @@ void UseUpAnswer(BulletinCommit& commit) {
 // other machines out: the run stops before it changes anything, with the
 // door's text for a sharing facility that is not there.
 void RefuseUnsharedLocks(const BulletinNames& names) {
-  std::string settingProblem;
-  const bool oneMachine = ConfiguredOneMachine(settingProblem);
-  const std::string problem = LockReachProblem(names, oneMachine, settingProblem);
+  const std::string problem = LockReachProblem(names, ConfiguredOneMachine());
   if (!problem.empty()) {
     StopRunSaying("Advanced feature unavailable", StopPlace::LockBulletins, problem);
   }
@@ -128,7 +126,7 @@ int RunDoor(const Text& commandTail) {
   SetWindow(1, 1, 80, 25);
   DoorState state;
   state.settings = BuildRunSettings(commandTail);
-  state.posterName = "SysOp";
+  state.posterName = kDefaultPosterName;
   ShowLocal("\r\n" + kEscape + "[0m");
   ShowLocal(kBanner);
   if (HelpRequested(commandTail)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bulletin/BulletinNames.h"
 #include "textio/Text.h"
 
 namespace corvanto {
@@ -18,7 +19,7 @@ struct RunSettings {
   Text noAbortCode;   // 02h with /NOABORT
   Text enterAllCode;  // 05h once the door run reaches the writers with /ENTERALL
   Text entryPause;    // the nine bytes after the new article's bottom border
-  Text filePrefix = "NEWS";
+  Text filePrefix = kDefaultFilePrefix;
   Text textfilesDir = ".\\";
   Text foregroundColor = "6";  // ANSI parameters once built: 36, 44, 37, 33
   Text backgroundColor = "4";

@@ -13,7 +13,7 @@ DoorTailReading ReadTailAsDoor(const std::string& tail) {
   reading.readable = ReadRunSettings(doorTail, settings) == SettingsFault::None;
   const BulletinNames names = NamesOf(settings.textfilesDir, settings.filePrefix);
   reading.bulletinStem = names.stem.bytes();
-  reading.waitingRoom = WaitingRoomOf(names.waiting.bytes());
+  reading.waitingName = names.waiting.bytes();
   reading.postedDate = settings.postedDate.bytes();
   reading.helpRequested = HelpRequested(doorTail);
   reading.keepsAnswer = settings.noKill;

@@ -1,5 +1,7 @@
 #include "input/BoardLocks.h"
 
+#include <utility>
+
 #include "input/BoardSettings.h"
 #include "platform/Clock.h"
 
@@ -19,18 +21,17 @@ std::string TypeOf(const FileSystemLocks& locks) {
 
 }  // namespace
 
-std::string LockReachProblem(const BulletinNames& names, bool oneMachine,
-                             const std::string& settingProblem) {
+std::string LockReachProblem(const BulletinNames& names, const MachinesReading& machines) {
   const std::string directory = BoardDirectory(names);
   const FileSystemLocks locks = LocksOfFileSystem(directory);
-  if (locks.reach == LockReach::OtherMachines || oneMachine) return "";
+  if (locks.reach == LockReach::OtherMachines || machines.oneMachine) return "";
   std::string problem =
       "the board's directory " + ShownFileName(directory) + " is on " + TypeOf(locks) +
       ", whose locks do not reach other machines, so nodes on two machines "
       "could post at once and lose articles: put the board on " +
       kSharedLockPlaces + "; or, where no other machine posts to it, set " + kMachinesSetting +
       " = one in the settings file (or " + kMachinesVariable + "=one, or --one-machine)";
-  if (!settingProblem.empty()) problem += " (" + settingProblem + ")";
+  if (!machines.problem.empty()) problem += " (" + machines.problem + ")";
   return problem;
 }
 
@@ -44,28 +45,24 @@ std::string LockFailureProblem(const BulletinNames& names) {
          kSharedLockPlaces;
 }
 
-std::string BoardLockProblem(const BulletinNames& names, MissingLock missing,
-                             FileFault& lockFault) {
-  lockFault = FileFault::None;
-  std::string settingProblem;
-  const bool oneMachine = ConfiguredOneMachine(settingProblem);
-  std::string problem = LockReachProblem(names, oneMachine, settingProblem);
-  if (!problem.empty()) return problem;
+BoardLockCheck BoardLockProblem(const BulletinNames& names, MissingLock missing) {
+  std::string problem = LockReachProblem(names, ConfiguredOneMachine());
+  if (!problem.empty()) return {std::move(problem)};
   FileServices& files = CurrentFileServices();
   FileStatus status;
   if (missing == MissingLock::Leave &&
       (files.Status(names.lock.bytes(), status) != FileFault::None ||
        status.kind != EntryKind::File)) {
-    return "";
+    return {};
   }
   FileHandle handle;
-  lockFault = files.Lock(names.lock.bytes(), 0, handle);
+  const FileFault lockFault = files.Lock(names.lock.bytes(), 0, handle);
   if (lockFault == FileFault::None) {
     (void)files.Unlock(handle);
-    return "";
+    return {};
   }
-  if (lockFault == FileFault::LocksUnavailable) return LockFailureProblem(names);
-  return "";
+  if (lockFault == FileFault::LocksUnavailable) return {LockFailureProblem(names), lockFault};
+  return {"", lockFault};
 }
 
 FileFault OpenBulletinToRead(const BulletinNames& names, const std::string& name,

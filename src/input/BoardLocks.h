@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bulletin/BulletinNames.h"
+#include "input/BoardSettings.h"
 #include "platform/Files.h"
 
 namespace corvanto {
@@ -10,12 +11,11 @@ namespace corvanto {
 /// Why the bulletins' lock of the board `names` cannot keep apart nodes on
 /// several machines: its directory is on a file system whose locks stay on
 /// the one mount (the FUSE clients of sshfs and smbnetfs), and the board is
-/// not said to have one machine (`oneMachine`, from ConfiguredOneMachine;
-/// `settingProblem` tells why the setting could not be read, or is empty).
+/// not said to have one machine (`machines`, from ConfiguredOneMachine,
+/// whose problem tells why the setting could not be read).
 /// A plain message naming the file system and what to use instead; empty
 /// where nothing stands in the way.
-std::string LockReachProblem(const BulletinNames& names, bool oneMachine,
-                             const std::string& settingProblem);
+std::string LockReachProblem(const BulletinNames& names, const MachinesReading& machines);
 
 /// The plain message for the board's lock `names.lock` that cannot be taken
 /// because its file system refuses locks (FileFault::LocksUnavailable):
@@ -28,10 +28,14 @@ enum class MissingLock { Make, Leave };
 /// LockReachProblem with the board's setting read as the programs read it
 /// (ConfiguredOneMachine), then a try of the lock itself (let go at once;
 /// another run's lock is no problem; a missing lock file is made, or with
-/// MissingLock::Leave not tried): the first problem met, or empty.
-/// `lockFault` gets the fault of the try, for the caller's own message of a
-/// fault other than LocksUnavailable.
-std::string BoardLockProblem(const BulletinNames& names, MissingLock missing, FileFault& lockFault);
+/// MissingLock::Leave not tried): the first problem met, or empty, with
+/// the fault of the try, for the caller's own message of a fault other than
+/// LocksUnavailable.
+struct BoardLockCheck {
+  std::string problem;                    // empty: none
+  FileFault lockFault = FileFault::None;  // of the try; None where it was not made
+};
+BoardLockCheck BoardLockProblem(const BulletinNames& names, MissingLock missing);
 
 /// Opens the bulletin `name` of the board `names` for reading outside the
 /// lock. Where another node is renaming a new bulletin over it, a network

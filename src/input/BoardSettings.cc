@@ -1,6 +1,8 @@
 #include "input/BoardSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "platform/Files.h"
@@ -12,6 +14,10 @@ namespace {
 
 // A settings file is a few lines: anything larger is not one.
 constexpr std::size_t kSettingsLimit = 1 << 16;
+
+// Every name a settings line may have.
+constexpr std::string_view kKnownSettings[] = {kTextfilesSetting, kMachinesSetting, kHoldSetting,
+                                               kNotifySetting, kLogSetting};
 
 // What the settings file's editor may put before its first line.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -34,28 +40,31 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-// The bytes of the settings file `name`; false with `problem` when it
-// cannot be read, or, unless `mustExist`, is missing (then `problem` stays
-// empty).
-bool ReadSettingsFile(const std::string& name, bool mustExist, std::string& bytes,
-                      std::string& problem) {
+// The bytes of a settings file, or why they cannot be read.
+struct SettingsBytes {
+  std::optional<std::string> bytes;  // nothing: missing, or `problem`
+  std::string problem;
+};
+
+// The bytes of the settings file `name`; nothing, with the problem, when it
+// cannot be read, or, unless `mustExist`, is missing (then without one).
+SettingsBytes ReadSettingsFile(const std::string& name, bool mustExist) {
   FileServices& files = CurrentFileServices();
   const std::string shown = NativeFileName(name);
   FileStatus status;
   FileFault fault = files.Status(name, status);
   if (fault == FileFault::None && status.kind == EntryKind::Missing) {
     fault = FileFault::FileNotFound;
-    if (!mustExist) return false;
+    if (!mustExist) return {};
   }
-  if (fault == FileFault::PathNotFound && !mustExist) return false;
+  if (fault == FileFault::PathNotFound && !mustExist) return {};
   if (fault != FileFault::None) {
-    problem = "the settings file " + shown + ": " + FaultReason(fault);
-    return false;
+    return {std::nullopt, "the settings file " + shown + ": " + FaultReason(fault)};
   }
   if (status.kind != EntryKind::File || status.length > std::int64_t{kSettingsLimit}) {
-    problem = "the settings file " + shown + " is not a file of settings";
-    return false;
+    return {std::nullopt, "the settings file " + shown + " is not a file of settings"};
   }
+  std::string bytes;
   FileHandle handle;
   if (fault = files.Open(name, FileMode::Read, handle); fault == FileFault::None) {
     bytes.assign(kSettingsLimit + 1, '\0');
@@ -69,15 +78,14 @@ bool ReadSettingsFile(const std::string& name, bool mustExist, std::string& byte
     if (fault == FileFault::None) fault = closed;
   }
   if (fault != FileFault::None) {
-    problem = "the settings file " + shown + ": " + FaultReason(fault);
-    return false;
+    return {std::nullopt, "the settings file " + shown + ": " + FaultReason(fault)};
   }
-  return true;
+  return {std::move(bytes), {}};
 }
 
 // The value of `wanted` in the settings `bytes` of the file `shown`.
-std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::string& shown,
-                                         std::string_view wanted, std::string& problem) {
+ConfiguredReading SettingIn(const std::string& bytes, const std::string& shown,
+                            std::string_view wanted) {
   std::optional<ConfiguredValue> found;
   std::size_t number = 0;
   for (std::size_t at = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
@@ -91,21 +99,22 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
     if (line.empty()) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      problem = where + ": not a setting (name = value)";
-      return std::nullopt;
+      return {std::nullopt, where + ": not a setting (name = value)"};
     }
     const std::string_view name = Trimmed(line.substr(0, equals));
     const std::string_view value = Trimmed(line.substr(equals + 1));
-    if (name != kTextfilesSetting && name != kMachinesSetting && name != kLogSetting) {
-      problem = where + ": unknown setting " + std::string(name) +
-                " (known: " + std::string(kTextfilesSetting) + ", " +
-                std::string(kMachinesSetting) + ", " + std::string(kLogSetting) + ")";
-      return std::nullopt;
+    if (std::find(std::begin(kKnownSettings), std::end(kKnownSettings), name) ==
+        std::end(kKnownSettings)) {
+      std::string known;
+      for (const std::string_view setting : kKnownSettings) {
+        known += (known.empty() ? "" : ", ") + std::string(setting);
+      }
+      return {std::nullopt,
+              where + ": unknown setting " + std::string(name) + " (known: " + known + ")"};
     }
     if (name != wanted) continue;
     if (value.empty()) {
-      problem = where + ": " + std::string(name) + " has no value";
-      return std::nullopt;
+      return {std::nullopt, where + ": " + std::string(name) + " has no value"};
     }
     std::vector<std::string> overridden;
     if (found) {
@@ -115,45 +124,55 @@ std::optional<ConfiguredValue> SettingIn(const std::string& bytes, const std::st
     }
     found = ConfiguredValue{std::string(value), where, std::move(overridden)};
   }
-  return found;
+  return {std::move(found), {}};
 }
 
 // The value of the setting `name`: the environment variable `variable`,
 // when set and not empty, else the settings file's line.
-std::optional<ConfiguredValue> Configured(const char* variable, std::string_view name,
-                                          std::string& problem) {
-  problem.clear();
-  if (const char* given = std::getenv(variable); given != nullptr && *given != '\0') {
-    return ConfiguredValue{given, variable, {}};
+ConfiguredReading Configured(const char* variable, std::string_view name) {
+  if (const char* given = variable ? std::getenv(variable) : nullptr;
+      given != nullptr && *given != '\0') {
+    return {ConfiguredValue{given, variable, {}}, {}};
   }
   const char* named = std::getenv(kSettingsVariable);
   const bool mustExist = named != nullptr && *named != '\0';
   const std::string file = mustExist ? std::string(named) : SystemSettingsFile();
-  std::string bytes;
-  if (!ReadSettingsFile(file, mustExist, bytes, problem)) return std::nullopt;
-  return SettingIn(bytes, NativeFileName(file), name, problem);
+  const SettingsBytes read = ReadSettingsFile(file, mustExist);
+  if (!read.bytes) return {std::nullopt, read.problem};
+  return SettingIn(*read.bytes, NativeFileName(file), name);
 }
 
 }  // namespace
 
-std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem) {
-  return Configured(kTextfilesVariable, kTextfilesSetting, problem);
+ConfiguredReading ConfiguredTextfiles() {
+  return Configured(kTextfilesVariable, kTextfilesSetting);
 }
 
 std::string ConfiguredLogFile() {
-  std::string problem;
-  const std::optional<ConfiguredValue> log = Configured(kLogVariable, kLogSetting, problem);
-  return log ? log->value : std::string();
+  const ConfiguredReading log = Configured(kLogVariable, kLogSetting);
+  return log.value ? log.value->value : std::string();
 }
 
-bool ConfiguredOneMachine(std::string& problem) {
-  const std::optional<ConfiguredValue> machines =
-      Configured(kMachinesVariable, kMachinesSetting, problem);
-  if (!machines || machines->value == "several") return false;
-  if (machines->value == "one") return true;
-  problem = machines->origin + ": " + kMachinesSetting + " is " + machines->value +
-            ", which is neither one nor several";
-  return false;
+MachinesReading ConfiguredOneMachine() {
+  const ConfiguredReading machines = Configured(kMachinesVariable, kMachinesSetting);
+  if (!machines.value) return {false, machines.problem};
+  const ConfiguredValue& given = *machines.value;
+  if (given.value == "several") return {false, {}};
+  if (given.value == "one") return {true, {}};
+  return {false, given.origin + ": " + kMachinesSetting + " is " + given.value +
+                     ", which is neither one nor several"};
 }
+
+HoldReading ConfiguredHold() {
+  const ConfiguredReading hold = Configured(kHoldVariable, kHoldSetting);
+  if (!hold.value) return {false, hold.problem};
+  const ConfiguredValue& given = *hold.value;
+  if (given.value == "off") return {false, {}};
+  if (given.value == "on") return {true, {}};
+  return {false, given.origin + ": " + kHoldSetting + " is " + given.value +
+                     ", which is neither on nor off"};
+}
+
+ConfiguredReading ConfiguredNotify() { return Configured(nullptr, kNotifySetting); }
 
 }  // namespace corvanto

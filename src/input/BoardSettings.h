@@ -20,6 +20,16 @@ inline constexpr char kMachinesSetting[] = "machines";
 /// `log = FILE`: the board's log, which every program appends to where its
 /// command line names none (CORVANTO_LOG, when set, holds over it).
 inline constexpr char kLogSetting[] = "log";
+/// `hold = on` keeps every article a caller sends in the waiting room until
+/// the sysop approves it (`hold = off`, the default, posts it at once);
+/// CORVANTO_HOLD, when set and not empty, stands in for the line, and
+/// corvanto-post's --hold sets it on for one run.
+inline constexpr char kHoldSetting[] = "hold";
+inline constexpr char kHoldVariable[] = "CORVANTO_HOLD";
+/// `notify = PROGRAM ARGUMENT...`: the command that hears of each article a
+/// caller sends (its program named by its full path); no environment
+/// variable stands in for it.
+inline constexpr char kNotifySetting[] = "notify";
 /// The environment variable that says how many machines post to the board
 /// (`one` or `several`), in place of the settings file's `machines` line;
 /// corvanto-post's and corvanto-admin's --one-machine set it to `one`, for
@@ -37,6 +47,13 @@ struct ConfiguredValue {
   std::vector<std::string> overridden;
 };
 
+/// A setting as read: its value where one is given, or why it cannot be
+/// read.
+struct ConfiguredReading {
+  std::optional<ConfiguredValue> value;  // nothing: none is given, or `problem`
+  std::string problem;                   // which file, which line, what is wrong; empty: none
+};
+
 /// The textfiles directory that the environment gives (CORVANTO_TEXTFILES,
 /// when set and not empty), else the settings file's `textfiles` line;
 /// nothing when neither names one. The settings file is the one that
@@ -47,9 +64,16 @@ struct ConfiguredValue {
 /// the line's end (one inside a word, "/srv/bbs#2/", is part of it); lines
 /// left empty are skipped; the last line of a name holds, the earlier ones
 /// told in `overridden`. A file that cannot be read, a line without "=", an
-/// unknown name or an empty value gives nothing, with `problem` saying
+/// unknown name or an empty value gives no value, with a problem saying
 /// which file, which line and what is wrong.
-std::optional<ConfiguredValue> ConfiguredTextfiles(std::string& problem);
+ConfiguredReading ConfiguredTextfiles();
+
+/// Whether the board is said to have one machine, or why the setting
+/// cannot be read.
+struct MachinesReading {
+  bool oneMachine = false;
+  std::string problem;  // empty: none
+};
 
 /// The board's log file: CORVANTO_LOG, when set and not empty, else the
 /// settings file's `log` line; empty when neither names one or the settings
@@ -59,7 +83,24 @@ std::string ConfiguredLogFile();
 /// True when the board is said to have one machine: CORVANTO_MACHINES, when
 /// set and not empty, else the settings file's `machines` line, is `one`.
 /// Any other value, or a settings file that cannot be read (read as
-/// ConfiguredTextfiles reads it), gives false with `problem` saying why.
-bool ConfiguredOneMachine(std::string& problem);
+/// ConfiguredTextfiles reads it), gives false with a problem saying why.
+MachinesReading ConfiguredOneMachine();
+
+/// Whether the board is in hold mode, or why that cannot be told.
+struct HoldReading {
+  bool on = false;
+  std::string problem;  // empty: none
+};
+
+/// The board is in hold mode when CORVANTO_HOLD, when set and not empty,
+/// else the settings file's `hold` line, is `on`. `off` and no line give
+/// false; any other value, or a settings file that cannot be read, gives
+/// false with a problem saying why.
+HoldReading ConfiguredHold();
+
+/// The settings file's `notify` line (no environment variable stands in for
+/// it); no value without one, or with a problem where the file cannot be
+/// read.
+ConfiguredReading ConfiguredNotify();
 
 }  // namespace corvanto

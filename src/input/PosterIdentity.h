@@ -10,6 +10,9 @@ namespace corvanto {
 /// The door drop file, in the current directory.
 inline const Text kDropFileName = "DORINFO1.DEF";
 
+/// The poster's name of an article whose drop file names no caller.
+inline constexpr char kDefaultPosterName[] = "SysOp";
+
 /// How the name lines' case is made.
 enum class NameCase {
   /// Each line's first byte raised and the rest lowered, as old hosts'

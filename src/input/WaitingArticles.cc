@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "doorline/WaitingTail.h"
 #include "input/AnswerFile.h"
 #include "input/PosterIdentity.h"
 #include "platform/Clock.h"
@@ -18,8 +20,8 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kSequenceLimit = 10000;
 const char kInfoTemporaryName[] = "WAITING.TMP";
-
-DoorTailReader doorTailReader = nullptr;
+// The end of the temporary names STATE.INF is written under (STATE.INF.*.TMP).
+constexpr std::string_view kStateTemporaryEnd = ".TMP";
 
 struct OutcomeWord {
   EntryOutcome outcome;
@@ -30,6 +32,7 @@ constexpr OutcomeWord kOutcomeWords[] = {
     {EntryOutcome::Dropped, "dropped"},
     {EntryOutcome::Held, "held"},
     {EntryOutcome::SetAside, "set-aside"},
+    {EntryOutcome::AwaitingApproval, "awaiting-approval"},
 };
 
 FileServices& Files() { return CurrentFileServices(); }
@@ -168,9 +171,16 @@ FileFault MakeEntry(const std::string& room, const LocalTime& time, WaitingClaim
   return FileFault::AccessError;
 }
 
+FileFault WriteEntryState(const WaitingClaim& claim, EntryOutcome outcome, const std::string& why,
+                          bool durable);
+
 FileFault FillEntry(const WaitingClaim& claim, const WaitingArticle& article) {
   const std::string directory = claim.Directory();
   FileFault fault = WriteWholeFile(directory + kAnswerFileName.bytes(), article.answer);
+  // An entry that is to wait for the sysop is never whole without saying so.
+  if (fault == FileFault::None && article.outcome == EntryOutcome::AwaitingApproval) {
+    fault = WriteEntryState(claim, EntryOutcome::AwaitingApproval, "", true);
+  }
   if (fault == FileFault::None && !article.dorInfo.empty()) {
     fault = WriteWholeFile(directory + kDropFileName.bytes(), article.dorInfo);
   }
@@ -240,8 +250,8 @@ FileFault WriteEntryState(const WaitingClaim& claim, EntryOutcome outcome, const
   const std::string directory = claim.Directory();
   FileHandle handle;
   std::string temporary;
-  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".", ".TMP",
-                                         handle, temporary);
+  FileFault fault = Files().CreateUnique(directory, std::string(kWaitingStateName) + ".",
+                                         std::string(kStateTemporaryEnd), handle, temporary);
   if (fault != FileFault::None) return fault;
   fault = Files().Write(handle, text.data(), text.size());
   if (durable && fault == FileFault::None) fault = Files().FlushToDisk(handle);
@@ -294,6 +304,7 @@ EntryContent ReadEntryState(const std::string& directory, WaitingArticle& articl
   if (article.outcome == EntryOutcome::Posted) return EntryContent::Posted;
   if (article.outcome == EntryOutcome::Dropped) return EntryContent::Ended;
   if (article.outcome == EntryOutcome::Held) return EntryContent::Waiting;
+  if (article.outcome == EntryOutcome::AwaitingApproval) return EntryContent::AwaitingApproval;
   article.problem = article.outcome == EntryOutcome::SetAside && !article.outcomeWhy.empty()
                         ? article.outcomeWhy
                         : std::string(kWaitingStateName) + " says \"" +
@@ -333,7 +344,7 @@ bool NameParts(const std::string& name, std::vector<std::string>& parts) {
 // True when the door, run inside the entry, reaches the board of the room
 // that holds it: the waiting room it names from there is this one.
 bool NamesThisBoard(const WaitingClaim& claim, const DoorTailReading& reading) {
-  const std::string& named = reading.waitingRoom;
+  const std::string named = WaitingRoomOf(reading.waitingName);
   const bool rooted =
       HasDriveLetter(named) || (!named.empty() && (named[0] == '\\' || named[0] == '/'));
   std::vector<std::string> door, room;
@@ -372,17 +383,13 @@ std::string TailProblem(const WaitingClaim& claim, const WaitingArticle& article
 // The whole entry, read: checked against what the door will make of it,
 // and its poster named as the door will post it.
 EntryContent CheckedEntry(const WaitingClaim& claim, WaitingArticle& article) {
-  if (doorTailReader == nullptr) {
-    article.problem = "this program cannot read the door's tail";
-    return EntryContent::Unreadable;
-  }
-  const DoorTailReading reading = doorTailReader(article.doorTail);
+  const DoorTailReading reading = ReadTailAsDoor(article.doorTail);
   if (std::string problem = TailProblem(claim, article, reading); !problem.empty()) {
     return Refuse(article, std::move(problem));
   }
   article.doorKeepsAnswer = reading.keepsAnswer;
   // The door takes a drop file of 0 or 1 byte for none (FilePresent).
-  article.poster = "SysOp";
+  article.poster = kDefaultPosterName;
   if (article.dorInfo.size() > 1) {
     const std::optional<Text> poster = PosterNameInDropFile(
         article.dorInfo, reading.keepsNameCase ? NameCase::AsWritten : NameCase::Capitalised);
@@ -400,9 +407,9 @@ EntryContent CheckedEntry(const WaitingClaim& claim, WaitingArticle& article) {
 // takes away.
 bool IsEntryFileName(const std::string& name) {
   const std::string stateTemporary = std::string(kWaitingStateName) + ".";
-  if (name.size() > stateTemporary.size() + 4 &&
+  if (name.size() > stateTemporary.size() + kStateTemporaryEnd.size() &&
       SameDosName(name.substr(0, stateTemporary.size()), stateTemporary) &&
-      SameDosName(name.substr(name.size() - 4), ".TMP")) {
+      SameDosName(name.substr(name.size() - kStateTemporaryEnd.size()), kStateTemporaryEnd)) {
     return true;
   }
   for (const std::string& own : {kAnswerFileName.bytes(), kDropFileName.bytes(),
@@ -470,8 +477,6 @@ bool RemoveEntryFiles(const WaitingClaim& claim, EntryOutcome outcome) {
 
 }  // namespace
 
-void UseDoorTailReader(DoorTailReader reader) { doorTailReader = reader; }
-
 std::string WaitingRoomOf(const std::string& waitingName) { return waitingName + "\\"; }
 
 bool IsWaitingEntryName(const std::string& name) {
@@ -529,29 +534,14 @@ bool ClaimWaitingEntry(const std::string& room, const std::string& name, Waiting
   return true;
 }
 
-EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article) {
+namespace {
+
+// The entry's files, once its record says it waits.
+EntryContent ReadWholeEntry(const WaitingClaim& claim, WaitingArticle& article) {
   const std::string directory = claim.Directory();
-  article = WaitingArticle{};
-  FileStatus entry;
-  const FileFault looked = Files().LinkStatus(claim.room + claim.name, entry);
-  if ((looked == FileFault::None && entry.kind == EntryKind::Missing) ||
-      looked == FileFault::PathNotFound) {
-    return EntryContent::Gone;
-  }
-  if (looked != FileFault::None) {
-    article.problem = std::string("it cannot be looked at: ") + FaultReason(looked);
-    return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
-  }
-  if (entry.kind != EntryKind::Directory) {
-    return Refuse(article, "it is " + KindWords(entry.kind) + ", not an entry's directory");
-  }
-  if (const EntryContent state = ReadEntryState(directory, article);
-      state != EntryContent::Waiting) {
-    return state;
-  }
   // Only a file that is not there tells: a failed look says nothing of the
   // entry, which then waits as it is. A run that ended the entry recorded
-  // it (above) before it removed the rest.
+  // it in STATE.INF before it removed the rest.
   FileStatus info, answer, dorInfo;
   for (const auto& [name, status] :
        {std::pair{std::string(kWaitingInfoName), &info},
@@ -585,6 +575,30 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
     read = ReadEntryFile(directory, kDropFileName.bytes(), dorInfo, article.dorInfo, article);
   }
   return read == EntryContent::Waiting ? CheckedEntry(claim, article) : read;
+}
+
+}  // namespace
+
+EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article) {
+  const std::string directory = claim.Directory();
+  article = WaitingArticle{};
+  FileStatus entry;
+  const FileFault looked = Files().LinkStatus(claim.room + claim.name, entry);
+  if ((looked == FileFault::None && entry.kind == EntryKind::Missing) ||
+      looked == FileFault::PathNotFound) {
+    return EntryContent::Gone;
+  }
+  if (looked != FileFault::None) {
+    article.problem = std::string("it cannot be looked at: ") + FaultReason(looked);
+    return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
+  }
+  if (entry.kind != EntryKind::Directory) {
+    return Refuse(article, "it is " + KindWords(entry.kind) + ", not an entry's directory");
+  }
+  const EntryContent state = ReadEntryState(directory, article);
+  if (state != EntryContent::Waiting && state != EntryContent::AwaitingApproval) return state;
+  const EntryContent read = ReadWholeEntry(claim, article);
+  return read == EntryContent::Waiting ? state : read;
 }
 
 std::string EntryPlaceProblem(const std::string& room, const std::string& name) {

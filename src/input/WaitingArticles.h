@@ -22,7 +22,8 @@ namespace corvanto {
 /// its tail reaches the bulletins. A STATE.INF that says the entry is set
 /// aside (its content is bad) takes it out of the posting order until the
 /// sysop drops it or asks for it alone; one that says it is held keeps its
-/// place.
+/// place; one that says it awaits approval (a board in hold mode) is passed
+/// over by every posting run until the sysop approves or drops it.
 ///
 /// What lies in the room is input: an entry is a real directory, never a
 /// link, and its files are read through no link and only when they are
@@ -31,24 +32,6 @@ namespace corvanto {
 inline constexpr char kWaitingInfoName[] = "WAITING.INF";
 inline constexpr char kWaitingLockName[] = "POSTING.LCK";
 inline constexpr char kWaitingStateName[] = "STATE.INF";
-
-/// What the door reads in an entry's tail, as far as the waiting room
-/// checks it before the door runs on it.
-struct DoorTailReading {
-  bool readable = false;       // the door takes the tail without a stop
-  std::string bulletinStem;    // its textfiles directory and prefix, as run inside the entry
-  std::string waitingRoom;     // that board's waiting room, named the same way
-  std::string postedDate;      // the /DATED( date; empty: none
-  bool helpRequested = false;  // the door would show its help and post nothing
-  bool keepsAnswer = false;    // /NOKILL
-  bool keepsNameCase = false;  // /KEEPCASE
-};
-
-/// How the door reads a tail. The door's rules live above this room, so a
-/// program that reads entries sets them once, before it does; without them
-/// every entry waits, unposted, as one that cannot be read now.
-using DoorTailReader = DoorTailReading (*)(const std::string& tail);
-void UseDoorTailReader(DoorTailReader reader);
 
 /// What became of an entry, as the run that ended it, left it waiting or
 /// set it aside recorded it in the entry (STATE.INF: "state WORD",
@@ -61,6 +44,10 @@ enum class EntryOutcome {
   Dropped,   // the sysop dropped it; the entry goes
   Held,      // a run could not post it: it waits, and the record says why
   SetAside,  // posting passes over it until the sysop looks at it
+  // Saved on a board in hold mode: posting passes over it until the sysop
+  // approves it (it is then posted as the door would have posted it) or
+  // drops it.
+  AwaitingApproval,
 };
 
 /// What one entry holds.
@@ -72,8 +59,10 @@ struct WaitingArticle {
   LocalTime savedAt;             // when it was saved, local time
   bool doorKeepsAnswer = false;  // the tail holds /NOKILL: the door leaves the answer file
   std::string problem;           // why it is set aside or cannot be read now
-  EntryOutcome outcome = EntryOutcome::None;  // as recorded in the entry
-  std::string outcomeWhy;                     // the record's reason
+  // As recorded in the entry. SaveWaitingArticle records AwaitingApproval
+  // with the entry itself.
+  EntryOutcome outcome = EntryOutcome::None;
+  std::string outcomeWhy;  // the record's reason
 };
 
 /// One entry held by this process (its POSTING.LCK locked).
@@ -93,7 +82,9 @@ std::string WaitingRoomOf(const std::string& waitingName);
 /// missing, the entry's files are written and put on the disk, WAITING.INF
 /// last (written under a temporary name and renamed, so an entry without it
 /// is one whose saving never ended), then the entry and the room are put on
-/// the disk. The entry stays claimed (`claim`). On a fault nothing is left
+/// the disk. An article whose `outcome` is AwaitingApproval has its
+/// STATE.INF written before WAITING.INF, so the entry is never whole
+/// without it. The entry stays claimed (`claim`). On a fault nothing is left
 /// of the entry and the fault is given.
 FileFault SaveWaitingArticle(const std::string& room, const WaitingArticle& article,
                              WaitingClaim& claim);
@@ -114,7 +105,8 @@ enum class EntryContent {
   Unreadable,  // its files cannot be read now (a passing fault): it keeps its place
   Refused,     // its content is bad (a link, no regular file, a form or tail the checks refuse)
   SetAside,    // its STATE.INF takes it out of the order
-  Gone,        // another process removed it meanwhile
+  AwaitingApproval,  // a whole entry, read as Waiting is, that waits for the sysop's approval
+  Gone,              // another process removed it meanwhile
 };
 
 /// Claims the entry `name`, waiting up to `waitSeconds` for another process
@@ -132,7 +124,9 @@ bool ClaimWaitingEntry(const std::string& room, const std::string& name, Waiting
 /// a WAITING.INF or DORINFO1.DEF that the door could not take. Its
 /// STATE.INF decides first: posted reads as Posted, dropped as Ended, held
 /// as an entry that still waits (`outcome` and `outcomeWhy` tell it), set
-/// aside or a state this version does not know as SetAside. `problem`
+/// aside or a state this version does not know as SetAside, awaiting
+/// approval as AwaitingApproval once the whole entry has read as one that
+/// waits (else as what it read as). `problem`
 /// says why, for Refused, SetAside and Unreadable.
 EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article);
 

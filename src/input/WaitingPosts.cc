@@ -75,11 +75,12 @@ bool AnswerStillThere(const WaitingClaim& claim) {
 }
 
 enum class PostOutcome {
-  Posted,       // by this run, now
-  TakenBefore,  // its article stood already: another run posted it
-  Failed,       // left waiting
-  Skipped,      // nothing of it waited
-  SetAside,     // passed over: its content is bad
+  Posted,            // by this run, now
+  TakenBefore,       // its article stood already: another run posted it
+  Failed,            // left waiting
+  Skipped,           // nothing of it waited
+  SetAside,          // passed over: its content is bad
+  AwaitingApproval,  // passed over until the sysop approves or drops it
 };
 
 // Takes a bad entry out of the order for good, so that the later ones are
@@ -130,6 +131,9 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
       LogLine("passed over " + claim.name + ", set aside: " + article.problem);
       ++result.setAside;
       return PostOutcome::SetAside;
+    case EntryContent::AwaitingApproval:
+      ++result.awaitingApproval;
+      return PostOutcome::AwaitingApproval;
     case EntryContent::Waiting:
       break;
   }
@@ -179,10 +183,20 @@ WaitingPostsResult PostInOrder(const std::string& room, const std::string& door,
     if (!only.empty() && name != only) continue;
     const bool isOwn = own && own->held && name == own->name;
     if (failed) {
-      ++result.leftWaiting;
-      if (!isOwn) continue;
-      // The caller's own entry says why it was not posted.
-      (void)RecordEntryOutcome(*own, EntryOutcome::Held, "an older article could not be posted");
+      if (!isOwn) {
+        ++result.leftWaiting;
+        continue;
+      }
+      // The caller's own entry says why it was not posted, unless it waits
+      // for the sysop all the same.
+      WaitingArticle article;
+      if (ReadWaitingEntry(*own, article) == EntryContent::AwaitingApproval) {
+        result.ownAwaitingApproval = true;
+        ++result.awaitingApproval;
+      } else {
+        ++result.leftWaiting;
+        (void)RecordEntryOutcome(*own, EntryOutcome::Held, "an older article could not be posted");
+      }
       break;
     }
     WaitingClaim claim;
@@ -201,6 +215,7 @@ WaitingPostsResult PostInOrder(const std::string& room, const std::string& door,
     if (isOwn) {
       result.ownPosted = outcome == PostOutcome::Posted || outcome == PostOutcome::TakenBefore;
       result.ownSetAside = outcome == PostOutcome::SetAside;
+      result.ownAwaitingApproval = outcome == PostOutcome::AwaitingApproval;
     }
     if (outcome == PostOutcome::Failed) {
       failed = true;

@@ -16,6 +16,8 @@ struct WaitingPostsResult {
   int failedStatus = 0;    // the status of the door that failed (-1: it did not start)
   // The entry of `own` was set aside: no later run posts it.
   bool ownSetAside = false;
+  int awaitingApproval = 0;          // entries passed over as awaiting the sysop's approval
+  bool ownAwaitingApproval = false;  // the entry of `own` is one of them
 };
 
 /// Posts the waiting entries of `room`, oldest first, each by running the
@@ -28,7 +30,8 @@ struct WaitingPostsResult {
 /// the order holds across nodes; one that another process ended meanwhile
 /// (posted or dropped) is no failure; one whose saving never ended is
 /// removed. An entry whose content is bad (as ReadWaitingEntry refuses it)
-/// is set aside and passed over, as is one set aside before; one that
+/// is set aside and passed over, as is one set aside before or one that
+/// awaits the sysop's approval (no failure: the later ones go on); one that
 /// cannot be read now (a passing fault) stops the run as a failed door
 /// does. The first door that fails (an exit status other than 0, or an
 /// answer file still there unless the entry's tail keeps it with /NOKILL),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,27 @@ int RunChildProgramHolding(const std::string& program, const std::string& direct
 /// nor make HostStopRequested true. Gives the exit status (128 + the signal
 /// that ended it), or -1 when the program could not be started.
 int RunUserProgram(const std::vector<std::string>& arguments);
+
+/// How a detached program ended, where it did not end with status 0.
+inline constexpr int kDetachedNotStarted = -1;
+inline constexpr int kDetachedStoppedAtLimit = -2;
+
+/// Starts the program `arguments[0]` (a full path: never looked up, never
+/// through a shell) with the other words as its arguments, one each, and
+/// `environment` ("NAME=value" each, over this process's own variables of
+/// those names), and returns at once, without waiting for it: it runs in a
+/// session of its own (POSIX; Windows: a process without a console), in
+/// the current directory, its standard streams on the null device, and
+/// holds none of this process's files, locks or sockets. POSIX: a watcher
+/// process of its own waits for it, ends it (and what it started in its
+/// process group) after `limitSeconds`, and, unless it ended with status
+/// 0, calls `report` (in the watcher, whose standard streams are the null
+/// device too) with its exit status (128 + a signal), kDetachedNotStarted
+/// or kDetachedStoppedAtLimit. Windows: `report` is called for a start that
+/// failed alone, and nothing bounds the program. False when not even the
+/// watcher could be started (`report` is then not called).
+bool StartDetachedProgram(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment, int limitSeconds,
+                          const std::function<void(int status)>& report);
 
 }  // namespace corvanto

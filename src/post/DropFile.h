@@ -44,8 +44,9 @@ std::optional<std::string> FindDropFile(const std::string& directory,
 /// The longest drop-file line that is read; hosts write a few dozen bytes.
 inline constexpr std::size_t kDropFileLineLimit = 1024;
 
-/// The first line of the DORINFO1.DEF that this program wrote for the door
-/// in older versions, which left it in the node directory when stopped.
+/// The first line of every DORINFO1.DEF this program writes for the door:
+/// in a waiting entry now, in the node directory in older versions, which
+/// left it there when stopped.
 inline constexpr std::string_view kOwnDorInfoMark = "CORVANTO-POST";
 
 /// Removes what an older version of this program left in `directory`: a

@@ -7,7 +7,6 @@
 #include "platform/WorkDirectory.h"
 #include "post/PostRun.h"
 #include "post/PostStop.h"
-#include "post/Preflight.h"
 #include "textio/RunLog.h"
 #include "textio/StopRun.h"
 
@@ -26,7 +25,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string commandLine = argc > 0 ? argv[0] : "";
   for (const std::string& argument : arguments) commandLine += " " + argument;
-  corvanto::SetStartedCommandLine(commandLine);
   std::string directory = corvanto::OwnProgramDirectory();
   if (directory.empty() && argc > 0) {
     // Where the system does not tell, the name it was started by does.
@@ -34,5 +32,5 @@ int main(int argc, char** argv) {
     const std::size_t separator = name.find_last_of("/\\");
     directory = separator == std::string::npos ? "." : name.substr(0, separator);
   }
-  corvanto::EndProcess(corvanto::RunPost(arguments, directory));
+  corvanto::EndProcess(corvanto::RunPost(arguments, {directory, commandLine.size()}));
 }

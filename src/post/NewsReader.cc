@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "bulletin/BulletinBox.h"
 #include "input/BoardLocks.h"
 #include "platform/DosNames.h"
 #include "platform/Files.h"
@@ -196,7 +197,7 @@ bool Showing::Take(std::string_view block) {
         if (!WaitForKey()) return false;
         break;
       case DisplayAction::ClearScreen:
-        if (!Send(shown_ == Bulletin::Ansi ? "\x1B[2J\x1B[H" : "\x0C")) return false;
+        if (!Send(ClearScreenCode(shown_))) return false;
         page_.Cleared();
         break;
       case DisplayAction::NoAbort:
@@ -245,6 +246,10 @@ ReadingEnd ShowNews(CallerSession& session, const BulletinNames& board, Bulletin
   if (paging.waitAtEnd) (void)showing.WaitAtEnd();
   if (showing.end() != ReadingEnd::HungUp) session.Send(showing.Ending());
   return showing.end();
+}
+
+std::string_view ClearScreenCode(Bulletin shown) {
+  return shown == Bulletin::Ansi ? "\x1B[2J\x1B[H" : kClearScreen;
 }
 
 const char* ReadingEndText(ReadingEnd end) {

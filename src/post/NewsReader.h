@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "bulletin/BulletinNames.h"
 #include "post/CallerSession.h"
 
@@ -35,6 +37,10 @@ struct NewsPaging {
 /// the text goes on. A key at a wait (01h) starts a new screen too.
 ReadingEnd ShowNews(CallerSession& session, const BulletinNames& board, Bulletin shown,
                     const NewsPaging& paging);
+
+/// What clears the caller's screen: erase and home for the ANSI bulletin's
+/// terminal, a form feed (the bulletins' own clear) without ANSI.
+std::string_view ClearScreenCode(Bulletin shown);
 
 /// The caller's line that tells why there was nothing to show; empty for
 /// the other ends.

@@ -3,16 +3,17 @@
 #include <algorithm>
 
 #include "ProgramVersion.h"
+#include "bulletin/BulletinBackups.h"
 #include "bulletin/BulletinBox.h"
 #include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
 #include "doorline/CommandLine.h"
 #include "doorline/DoorTail.h"
 #include "doorline/RunSettings.h"
-#include "doorline/WaitingTail.h"
 #include "input/BoardSettings.h"
 #include "input/CallerText.h"
 #include "input/PosterIdentity.h"
+#include "input/SysopWord.h"
 #include "input/WaitingArticles.h"
 #include "input/WaitingPosts.h"
 #include "platform/BoardUser.h"
@@ -42,7 +43,7 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii] [--rows N]\r\n"
-    "                     [--one-machine] [--log FILE] [--node N] [--]\r\n"
+    "                     [--one-machine] [--hold] [--log FILE] [--node N] [--]\r\n"
     "                     [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
@@ -50,13 +51,9 @@ const char kUsage[] =
     "read in turn.\r\n"
     "Options take their value as --name VALUE or --name=VALUE. Without --textfiles\r\n"
     "or a /TXTFILES( the directory is $CORVANTO_TEXTFILES or the textfiles setting\r\n"
-    "of $CORVANTO_CONFIG or /etc/corvanto.conf. Exit status: 0 posted or nothing\r\n"
-    "to post, 1 failed or left waiting, 2 a command line it does not take.\r\n";
-
-// The caller's line: every byte to the caller and every key passes here.
-CallerSession callerSession;
-
-bool Send(const std::string& bytes) { return callerSession.Send(bytes); }
+    "of $CORVANTO_CONFIG or /etc/corvanto.conf. --hold keeps the article for the\r\n"
+    "sysop's approval (as hold = on there). Exit status: 0 posted or nothing\r\n"
+    "to post, 1 failed, left waiting or held, 2 a command line it does not take.\r\n";
 
 // Takes the caller on the socket `handle` when it is one here; the
 // standard streams stay otherwise. A handle on the command line is the
@@ -64,13 +61,13 @@ bool Send(const std::string& bytes) { return callerSession.Send(bytes); }
 // one that cannot be used is logged. DOOR32.SYS names a handle on every
 // host, and most of them give the caller on the standard streams all the
 // same, so a handle of its that is not used is no news.
-void TakeCallerSocket(std::uint64_t handle, bool fromCommandLine) {
+void TakeCallerSocket(CallerSession& line, std::uint64_t handle, bool fromCommandLine) {
   const std::string which =
       std::string(fromCommandLine ? "--socket " : "DOOR32.SYS's socket ") + std::to_string(handle);
   const CallerSocketUse use = UseCallerSocket(handle, fromCommandLine);
   if (use == CallerSocketUse::Socket) {
     // Nothing was sent yet: the line starts anew as telnet.
-    callerSession = CallerSession(callerSession.idleSeconds(), true);
+    line = CallerSession(line.idleSeconds(), true);
     LogLine("the caller is on " + which + ", spoken to as telnet");
   } else if (fromCommandLine) {
     LogLine(which +
@@ -145,35 +142,36 @@ std::string IdleText(int seconds) {
 // One key from the caller within the idle time. A while before the time
 // is up (a minute, or half a limit under two minutes) the caller is told
 // what comes, with a bell, and the line typed so far shown again.
-CallerRead ReadKeyBeforeIdleLimit(ArticleEditor& editor, int idleSeconds, bool& open, char& key) {
+CallerRead ReadKeyBeforeIdleLimit(CallerSession& line, ArticleEditor& editor, int idleSeconds,
+                                  bool& open, char& key) {
   if (!open) return CallerRead::Closed;
   const int warnedBefore = std::min(60, idleSeconds / 2);
-  const CallerRead read = callerSession.ReadKey((idleSeconds - warnedBefore) * 1000, key);
+  const CallerRead read = line.ReadKey((idleSeconds - warnedBefore) * 1000, key);
   if (read != CallerRead::TimedOut || warnedBefore == 0) return read;
-  open = Send(
+  open = line.Send(
       editor.Notice("\a" + std::string("No key for ") + IdleText(idleSeconds - warnedBefore) +
                     ": nothing is posted if none comes within " + IdleText(warnedBefore) + "."));
   if (!open) return CallerRead::Closed;
-  return callerSession.ReadKey(warnedBefore * 1000, key);
+  return line.ReadKey(warnedBefore * 1000, key);
 }
 
 // The caller's line, open with its character set settled (once, at the
 // first call); false when the caller is gone.
-bool OpenLine(const PostOptions& options) {
-  if (!callerSession.Open()) return false;
-  callerSession.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
-  return !callerSession.gone();
+bool OpenLine(CallerSession& line, const PostOptions& options) {
+  if (!line.Open()) return false;
+  line.SettleCharset(options.charset, options.keysCharset.value_or(options.charset));
+  return !line.gone();
 }
 
 // Asks the caller for the article (or, with AskName::Only, the name alone);
 // false when nothing is to be posted, after telling the caller why.
-bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
+bool AskForArticle(CallerSession& line, ArticleEditor& editor, const PostOptions& options) {
   const int idleSeconds = options.idleSeconds;
-  bool open = OpenLine(options) && Send(editor.Start());
+  bool open = OpenLine(line, options) && line.Send(editor.Start());
   std::string ending;
   while (editor.outcome() == EditorOutcome::Editing) {
     char key = 0;
-    const CallerRead read = ReadKeyBeforeIdleLimit(editor, idleSeconds, open, key);
+    const CallerRead read = ReadKeyBeforeIdleLimit(line, editor, idleSeconds, open, key);
     if (read == CallerRead::Closed) {
       LogLine(open ? "the caller hung up: nothing was posted"
                    : "the caller took nothing for " + IdleText(idleSeconds) +
@@ -187,9 +185,9 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
       ending = "No key for " + IdleText(idleSeconds) + ": nothing was posted.";
       break;
     }
-    open = Send(editor.Take(key));
+    open = line.Send(editor.Take(key));
   }
-  callerSession.Close();
+  line.Close();
   if (editor.outcome() == EditorOutcome::Aborted) {
     LogLine("the caller cancelled the article (/A): nothing was posted");
     ending = "Cancelled: nothing was posted.";
@@ -203,7 +201,7 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
     ending = "No name: nothing was posted.";
   }
   if (!ending.empty()) {
-    Send(kLineEnd + ending + kLineEnd);
+    line.Send(kLineEnd + ending + kLineEnd);
     return false;
   }
   return true;
@@ -213,13 +211,15 @@ bool AskForArticle(ArticleEditor& editor, const PostOptions& options) {
 // posts, and where the article waits until it is in the bulletins.
 struct PostSetup {
   std::string door;
-  std::string callerName;          // empty: the drop file names nobody
-  std::string tail;                // the door's tail as the host gave it
-  std::string room;                // the waiting room, ending with "\"
-  std::string textfilesFromEntry;  // the textfiles directory as a door in an entry reaches it
-  BulletinNames board;             // the bulletins that the door rebuilds
-  bool doorKeepsAnswer = false;    // the tail holds /NOKILL
-  int screenRows = kScreenRows;    // the caller's, which the news pauses at
+  std::string callerName;           // empty: the drop file names nobody
+  std::string tail;                 // the door's tail as the host gave it
+  std::string room;                 // the waiting room, ending with "\"
+  std::string textfilesFromEntry;   // the textfiles directory as a door in an entry reaches it
+  BulletinNames board;              // the bulletins that the door rebuilds
+  bool doorKeepsAnswer = false;     // the tail holds /NOKILL
+  int screenRows = kScreenRows;     // the caller's, which the news pauses at
+  bool hold = false;                // each article waits for the sysop's approval
+  std::vector<std::string> notify;  // the sysop's word command; empty: none
 };
 
 // The bulletins' place as the door will read it from the tail, and the way
@@ -243,14 +243,28 @@ std::string DoorProgram(const PostOptions& options, const std::string& programDi
   return options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
 }
 
+// Hold mode and the sysop's word command, from the options and the
+// settings file; a setting that cannot be read refuses the post.
+void TakeSysopSettings(const PostOptions& options, PostSetup& setup) {
+  const HoldReading hold = ConfiguredHold();
+  if (!hold.problem.empty()) RefusePost(hold.problem);
+  setup.hold = hold.on || options.hold;
+  const ConfiguredReading notify = ConfiguredNotify();
+  if (!notify.problem.empty()) RefusePost(notify.problem);
+  if (!notify.value) return;
+  const SysopWordReading command = SysopWordCommand(notify.value->value);
+  if (!command.problem.empty()) RefusePost(notify.value->origin + ": " + command.problem);
+  setup.notify = command.words;
+}
+
 // Everything that can fail before the caller has typed a word is checked
 // first, so nobody writes an article that cannot be posted; a set-up that
 // cannot serve refuses the post.
-PostSetup PrepareSetup(const PostOptions& options, const std::string& programDirectory) {
+PostSetup PrepareSetup(CallerSession& line, const PostOptions& options, const PostStart& start) {
   const std::string startDirectory = CurrentDirectory();
   if (startDirectory.empty()) RefusePost("the current directory cannot be read");
   PostSetup setup;
-  setup.door = DoorProgram(options, programDirectory);
+  setup.door = DoorProgram(options, start.programDirectory);
   // What an older version left in the node directory never stands in for
   // the host's drop file.
   RemoveOwnStaleFiles(startDirectory);
@@ -260,14 +274,16 @@ PostSetup PrepareSetup(const PostOptions& options, const std::string& programDir
   }
   const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
   const std::optional<std::uint64_t> handle = dropFile ? TelnetHandleOf(*dropFile) : std::nullopt;
-  if (handle && !options.socket) TakeCallerSocket(*handle, false);
+  if (handle && !options.socket) TakeCallerSocket(line, *handle, false);
   setup.callerName = dropFile ? FittedCallerName(CallerNameOf(*dropFile, options.poster)) : "";
   const std::optional<int> dropFileRows = dropFile ? ScreenRowsOf(*dropFile) : std::nullopt;
   setup.screenRows = options.screenRows.value_or(dropFileRows.value_or(kScreenRows));
   setup.tail = DoorTailOf(options.doorArguments);
-  CheckPostCanSucceed(PostPlan{setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}});
+  CheckPostCanSucceed(PostPlan{
+      setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}, start.commandLineLength});
   setup.door = AbsoluteName(setup.door);
   PlaceWaitingRoom(setup);
+  TakeSysopSettings(options, setup);
   return setup;
 }
 
@@ -278,7 +294,7 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   WaitingArticle article;
   article.answer = answer;
   article.savedAt = LocalTimeNow();
-  article.poster = "SysOp";
+  article.poster = kDefaultPosterName;
   article.doorKeepsAnswer = setup.doorKeepsAnswer;
   if (!callerName.empty()) {
     article.dorInfo = DorInfoFor(callerName);
@@ -288,55 +304,101 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   // Dated the day it was saved, as the waiting room's check will read it.
   article.doorTail = TailInWaitingEntry(setup.tail, setup.textfilesFromEntry,
                                         DateTextOf(article.savedAt.date).bytes());
+  if (setup.hold) article.outcome = EntryOutcome::AwaitingApproval;
   return article;
 }
 
 // Tells the caller in one short line that another node holds the board's
 // lock, so that the wait of the door that follows is understood; the door,
 // which waits, logs it.
-void TellHeldLock(const BulletinNames& board) {
+void TellHeldLock(CallerSession& line, const BulletinNames& board) {
   FileServices& files = CurrentFileServices();
   FileHandle handle;
   const FileFault fault = files.Lock(board.lock.bytes(), 0, handle);
   if (fault == FileFault::None) (void)files.Unlock(handle);
   if (fault != FileFault::PermissionDenied) return;
   const std::string notice = LockHeldNotice(board);
-  Send(notice + kLineEnd);
+  line.Send(notice + kLineEnd);
+}
+
+// The word of what became of the caller's article, to the sysop's command.
+void TellSysopOf(const PostSetup& setup, const WaitingArticle& article, const std::string& entry,
+                 const WaitingPostsResult& result) {
+  if (setup.notify.empty()) return;
+  const std::string state = result.ownPosted             ? "posted"
+                            : result.ownAwaitingApproval ? "awaiting-approval"
+                            : result.ownSetAside         ? "set-aside"
+                                                         : "waiting";
+  TellSysop(
+      setup.notify,
+      ArticleWord{article.poster, article.answer.substr(0, article.answer.find_first_of("\r\n")),
+                  entry, state, TimeText(article.savedAt), ShownFileName(setup.room)});
+}
+
+// A board whose first bulletins this run makes keeps backups from the start.
+void KeepBackupsOfNewBoard(const BulletinNames& board) {
+  if (TurnBackupsOnForNewBoard(board)) {
+    LogLine("backups turned on for the new board " + ShownFileName(board.stem.bytes()) +
+            ", keeping the last " + std::to_string(kDefaultBackupCount) +
+            " replaced pairs (corvanto-admin backups off turns them off)");
+  }
 }
 
 // Posts the waiting room up to this caller's article, tells the caller what
 // became of it, and only then posts what waits after it (as far as no
 // other node's run holds the next entry: that run goes on from there).
-int PostSaved(const PostSetup& setup, WaitingClaim& claim) {
-  Send(kLineEnd + "Posting the article..." + kLineEnd);
-  TellHeldLock(setup.board);
+int PostSaved(CallerSession& line, const PostSetup& setup, const WaitingArticle& article,
+              WaitingClaim& claim) {
+  const std::string entry = claim.name;
+  if (setup.hold) LogLine("held " + EntryForLog(entry, article) + " for the sysop's approval");
+  line.Send(kLineEnd + (setup.hold ? "Saving the article..." : "Posting the article...") +
+            kLineEnd);
+  // A held article makes no bulletins: its approval does.
+  if (!setup.hold) KeepBackupsOfNewBoard(setup.board);
+  // The door that posts it waits for another node's lock: the caller hears why.
+  if (!setup.hold) TellHeldLock(line, setup.board);
   // The doors' own screens (banner, status row) are the sysop's: they go
   // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
       PostWaitingArticles(setup.room, setup.door, &claim, "", ChildStreams::OutputCaptured);
-  Send(kLineEnd +
-       (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
-        : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
-                             : "The article is saved and will be posted later.") +
-       kLineEnd);
+  line.Send(kLineEnd +
+            (result.ownPosted     ? "Done. The article is posted: the news bulletins show it now."
+             : result.ownSetAside ? "The article could not be posted: it is kept for the sysop."
+             : result.ownAwaitingApproval
+                 ? "The article is saved: it waits for the sysop, who posts it once approved."
+                 : "The article is saved and will be posted later.") +
+            kLineEnd);
+  TellSysopOf(setup, article, entry, result);
   int posted = result.posted;
-  // A set-aside article stops nothing: the later ones go on as well.
-  if ((result.ownPosted || result.ownSetAside) && !HostStopRequested()) {
+  // A set-aside article stops nothing, nor one that waits for the sysop:
+  // the later ones go on as well.
+  if ((result.ownPosted || result.ownSetAside || result.ownAwaitingApproval) &&
+      !HostStopRequested()) {
     posted += PostWaitingBacklog(setup.room, setup.door, ChildStreams::OutputCaptured).posted;
   }
   // The web files follow the bulletins; a failure there is only logged, as
   // the articles stand posted whatever becomes of them.
   if (posted > 0) (void)RefreshWebFiles(setup.board);
   if (result.ownPosted) return 0;
-  return result.failedStatus > 0 ? result.failedStatus : 1;
+  return result.failedStatus > 0 && !result.ownAwaitingApproval ? result.failedStatus : 1;
 }
 
 }  // namespace
 
 std::string DorInfoFor(const std::string& callerName) {
   const auto [first, last] = SplitName(callerName);
-  const std::string lines[] = {
-      "CORVANTO-POST", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", first, last, "", "1", "0", "60"};
+  const std::string lines[] = {std::string(kOwnDorInfoMark),
+                               "SYSOP",
+                               "",
+                               "COM0",
+                               "0 BAUD,N,8,1",
+                               "0",
+                               first,
+                               last,
+                               "",
+                               "1",
+                               "0",
+                               "60"};
   std::string file;
   for (const std::string& line : lines) file += line + kLineEnd;
   return file;
@@ -344,56 +406,56 @@ std::string DorInfoFor(const std::string& callerName) {
 
 namespace {
 
+// Why an option's value is refused, as the usage error says it; nothing
+// where the value is taken.
+using Refusal = std::optional<std::string>;
+
 // The door finds its switches anywhere in its upper-cased tail, so a
 // directory such as /srv/bbs/ansis would also read as /ANSI; written with
 // backslashes, which the door takes as separators, it holds no switch.
-bool SetTextfiles(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetTextfiles(PostOptions& options, std::string& value) {
   for (char& byte : value) {
     if (byte == '/') byte = '\\';
   }
   std::string upper = value;
   for (char& byte : upper) byte = AsciiUpper(byte);
   if (upper.find_first_of(")?") != std::string::npos || upper.find("HELP") != std::string::npos) {
-    error = "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name";
-    return false;
+    return "--textfiles takes a directory without \")\", \"?\" or \"HELP\" in its name";
   }
   options.textfiles = value;
-  return true;
+  return std::nullopt;
 }
 
-bool SetPoster(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetPoster(PostOptions& options, std::string& value) {
   if (value != "real" && value != "handle") {
-    error = "--poster takes real or handle";
-    return false;
+    return "--poster takes real or handle";
   }
   options.poster = value == "real" ? PosterChoice::RealName : PosterChoice::Handle;
-  return true;
+  return std::nullopt;
 }
 
-bool SetCharset(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetCharset(PostOptions& options, std::string& value) {
   const std::optional<CharsetChoice> choice = CharsetChoiceOf(value);
   if (!choice) {
-    error = "--charset takes auto, cp437 or utf8";
-    return false;
+    return "--charset takes auto, cp437 or utf8";
   }
   options.charset = *choice;
-  return true;
+  return std::nullopt;
 }
 
-bool SetKeysCharset(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetKeysCharset(PostOptions& options, std::string& value) {
   const std::optional<CharsetChoice> choice = CharsetChoiceOf(value);
   if (!choice) {
-    error = "--keys-charset takes auto, cp437 or utf8";
-    return false;
+    return "--keys-charset takes auto, cp437 or utf8";
   }
   options.keysCharset = *choice;
-  return true;
+  return std::nullopt;
 }
 
-bool SetSocket(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetSocket(PostOptions& options, std::string& value) {
   options.socket = HandleNumber(value);
-  if (!options.socket) error = "--socket takes the socket's handle, a decimal number";
-  return options.socket.has_value();
+  if (!options.socket) return "--socket takes the socket's handle, a decimal number";
+  return std::nullopt;
 }
 
 // A decimal number from `low` to `high`; nothing otherwise.
@@ -407,17 +469,16 @@ std::optional<int> NumberIn(const std::string& value, int low, int high) {
   return number;
 }
 
-bool SetRows(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetRows(PostOptions& options, std::string& value) {
   const std::optional<int> rows = NumberIn(value, 0, 250);
   if (!rows || (*rows > 0 && *rows < 5)) {
-    error = "--rows takes the caller's screen rows, 5 to 250, or 0 for no pauses";
-    return false;
+    return "--rows takes the caller's screen rows, 5 to 250, or 0 for no pauses";
   }
   options.screenRows = *rows;
-  return true;
+  return std::nullopt;
 }
 
-bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetIdle(PostOptions& options, std::string& value) {
   int seconds = 0;
   for (const char digit : value) {
     if (digit < '0' || digit > '9' || seconds > 86400) {
@@ -427,69 +488,66 @@ bool SetIdle(PostOptions& options, std::string& value, std::string& error) {
     seconds = seconds * 10 + (digit - '0');
   }
   if (value.empty() || seconds < 1 || seconds > 86400) {
-    error = "--idle takes a number of seconds from 1 to 86400";
-    return false;
+    return "--idle takes a number of seconds from 1 to 86400";
   }
   options.idleSeconds = seconds;
-  return true;
+  return std::nullopt;
 }
 
-bool SetNode(PostOptions& options, std::string& value, std::string& error) {
+Refusal SetNode(PostOptions& options, std::string& value) {
   const bool digits = !value.empty() && value.size() <= 2 &&
                       value.find_first_not_of("0123456789") == std::string::npos;
   if (!digits) {
-    error = "--node takes the node's number, from 0 to 99";
-    return false;
+    return "--node takes the node's number, from 0 to 99";
   }
   unsigned node = 0;
   for (const char digit : value) node = node * 10 + static_cast<unsigned>(digit - '0');
   options.node = node;
-  return true;
+  return std::nullopt;
 }
 
-// One row an option: its name, whether a value follows it, and what it sets
-// (false, with the error, for a value it refuses).
+// One row an option: its name, and either the flag it sets or, for an
+// option that a value follows, what it sets (the usage error, for a value
+// it refuses).
 struct OptionRule {
   const char* name;
-  bool takesValue;
-  bool (*set)(PostOptions& options, std::string& value, std::string& error);
+  bool PostOptions::*flag;
+  Refusal (*set)(PostOptions& options, std::string& value);
 };
 
 const OptionRule kOptionRules[] = {
-    {"--version", false,
-     [](PostOptions& o, std::string&, std::string&) { return o.version = true; }},
-    {"--help", false, [](PostOptions& o, std::string&, std::string&) { return o.help = true; }},
-    {"--telnet", false, [](PostOptions& o, std::string&, std::string&) { return o.telnet = true; }},
-    {"--ask-name", false,
-     [](PostOptions& o, std::string&, std::string&) { return o.askName = true; }},
-    {"--read", false, [](PostOptions& o, std::string&, std::string&) { return o.read = true; }},
-    {"--menu", false, [](PostOptions& o, std::string&, std::string&) { return o.menu = true; }},
-    {"--ascii", false, [](PostOptions& o, std::string&, std::string&) { return o.ascii = true; }},
-    {"--one-machine", false,
-     [](PostOptions& o, std::string&, std::string&) { return o.oneMachine = true; }},
-    {"--dropfile", true,
-     [](PostOptions& o, std::string& value, std::string&) {
+    {"--version", &PostOptions::version, nullptr},
+    {"--help", &PostOptions::help, nullptr},
+    {"--telnet", &PostOptions::telnet, nullptr},
+    {"--ask-name", &PostOptions::askName, nullptr},
+    {"--read", &PostOptions::read, nullptr},
+    {"--menu", &PostOptions::menu, nullptr},
+    {"--ascii", &PostOptions::ascii, nullptr},
+    {"--one-machine", &PostOptions::oneMachine, nullptr},
+    {"--hold", &PostOptions::hold, nullptr},
+    {"--dropfile", nullptr,
+     [](PostOptions& o, std::string& value) -> Refusal {
        o.dropFile = value;
-       return true;
+       return std::nullopt;
      }},
-    {"--door", true,
-     [](PostOptions& o, std::string& value, std::string&) {
+    {"--door", nullptr,
+     [](PostOptions& o, std::string& value) -> Refusal {
        o.door = value;
-       return true;
+       return std::nullopt;
      }},
-    {"--log", true,
-     [](PostOptions& o, std::string& value, std::string&) {
+    {"--log", nullptr,
+     [](PostOptions& o, std::string& value) -> Refusal {
        o.logFile = value;
-       return true;
+       return std::nullopt;
      }},
-    {"--textfiles", true, &SetTextfiles},
-    {"--poster", true, &SetPoster},
-    {"--idle", true, &SetIdle},
-    {"--charset", true, &SetCharset},
-    {"--keys-charset", true, &SetKeysCharset},
-    {"--socket", true, &SetSocket},
-    {"--rows", true, &SetRows},
-    {"--node", true, &SetNode},
+    {"--textfiles", nullptr, &SetTextfiles},
+    {"--poster", nullptr, &SetPoster},
+    {"--idle", nullptr, &SetIdle},
+    {"--charset", nullptr, &SetCharset},
+    {"--keys-charset", nullptr, &SetKeysCharset},
+    {"--socket", nullptr, &SetSocket},
+    {"--rows", nullptr, &SetRows},
+    {"--node", nullptr, &SetNode},
 };
 
 // The options with the textfiles directory of the environment or the
@@ -498,13 +556,14 @@ const OptionRule kOptionRules[] = {
 PostOptions WithConfiguredTextfiles(const PostOptions& given) {
   PostOptions options = given;
   if (HasTextfilesSwitch(JoinDoorArguments(options.doorArguments))) return options;
-  std::string problem;
-  const std::optional<ConfiguredValue> configured = ConfiguredTextfiles(problem);
-  if (!problem.empty()) RefusePost(problem);
-  if (!configured) return options;
-  for (const std::string& overridden : configured->overridden) LogLine(overridden);
-  std::string value = configured->value;
-  if (!SetTextfiles(options, value, problem)) RefusePost(configured->origin + ": " + problem);
+  const ConfiguredReading configured = ConfiguredTextfiles();
+  if (!configured.problem.empty()) RefusePost(configured.problem);
+  if (!configured.value) return options;
+  for (const std::string& overridden : configured.value->overridden) LogLine(overridden);
+  std::string value = configured.value->value;
+  if (const Refusal refusal = SetTextfiles(options, value)) {
+    RefusePost(configured.value->origin + ": " + *refusal);
+  }
   options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));
   return options;
 }
@@ -527,8 +586,7 @@ std::string WrittenTextfiles(const PostOptions& options) {
 
 }  // namespace
 
-std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
-                                            std::string& error) {
+PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments) {
   PostOptions options;
   std::size_t at = 0;
   for (; at < arguments.size(); ++at) {
@@ -546,45 +604,46 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
       if (name == candidate.name) rule = &candidate;
     }
     if (!rule) {
-      error = "unknown option " + name;
-      return std::nullopt;
+      return {std::nullopt, "unknown option " + name};
     }
     std::string value;
-    if (!rule->takesValue && equals != std::string::npos) {
-      error = name + " takes no value";
-      return std::nullopt;
+    const bool takesValue = rule->flag == nullptr;
+    if (!takesValue && equals != std::string::npos) {
+      return {std::nullopt, name + " takes no value"};
     }
-    if (rule->takesValue && equals != std::string::npos) {
+    if (takesValue && equals != std::string::npos) {
       value = argument.substr(equals + 1);
-    } else if (rule->takesValue) {
+    } else if (takesValue) {
       if (at + 1 >= arguments.size()) {
-        error = name + " needs a value";
-        return std::nullopt;
+        return {std::nullopt, name + " needs a value"};
       }
       value = arguments[++at];
     }
-    if (!rule->set(options, value, error)) return std::nullopt;
+    if (!takesValue) {
+      options.*(rule->flag) = true;
+    } else if (Refusal refusal = rule->set(options, value)) {
+      return {std::nullopt, std::move(*refusal)};
+    }
   }
   if (options.askName && options.dropFile) {
-    error = "--ask-name and --dropfile cannot be given together";
-    return std::nullopt;
+    return {std::nullopt, "--ask-name and --dropfile cannot be given together"};
   }
   if (options.read && options.menu) {
-    error = "--read and --menu cannot be given together";
-    return std::nullopt;
+    return {std::nullopt, "--read and --menu cannot be given together"};
   }
   options.doorArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at),
                                arguments.end());
   if (options.textfiles) options.doorArguments.push_back(TextfilesSwitch(*options.textfiles));
-  return options;
+  return {options, {}};
 }
 
 namespace {
 
 // One article from the caller, saved and posted; the run's exit status.
-int PostArticle(const PostSetup& setup, const PostOptions& options, const std::string& knownName) {
+int PostArticle(CallerSession& line, const PostSetup& setup, const PostOptions& options,
+                const std::string& knownName) {
   ArticleEditor editor(knownName.empty() ? AskName::Yes : AskName::No);
-  if (!AskForArticle(editor, options)) return 0;
+  if (!AskForArticle(line, editor, options)) return 0;
   const std::string callerName = knownName.empty() ? editor.name() : knownName;
   // The caller's /S is taken: before anything else the article is saved,
   // so that whatever happens from here on it is posted once.
@@ -594,36 +653,37 @@ int PostArticle(const PostSetup& setup, const PostOptions& options, const std::s
   if (fault != FileFault::None) {
     LogLine("the article by " + CallerTextForLog(article.poster) + " could not be saved in " +
             ShownFileName(setup.room) + ": " + FaultReason(fault) + "; nothing was posted");
-    Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
+    line.Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
     return 1;
   }
   LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
-  return PostSaved(setup, claim);
+  return PostSaved(line, setup, article, claim);
 }
 
 // The line that tells the caller why the call ends without a choice of
 // theirs: no key for the idle time, the host's stop, or the line closed.
-std::string EndingOf(CallerRead read) {
-  if (read == CallerRead::TimedOut) return "No key for " + IdleText(callerSession.idleSeconds());
+std::string EndingOf(const CallerSession& line, CallerRead read) {
+  if (read == CallerRead::TimedOut) return "No key for " + IdleText(line.idleSeconds());
   return HostStopRequested() ? "Stopped by the host" : "The line was closed";
 }
 
 // Shows the news; false when the caller is gone or idle, after telling why.
 // The screen is --rows high, else as the telnet client reported its window,
 // else `screenRows` (the drop file's or the usual).
-bool ReadNews(const PostOptions& options, const BulletinNames& board, int screenRows) {
-  if (!OpenLine(options)) return false;
-  if (!options.screenRows) screenRows = callerSession.windowRows().value_or(screenRows);
+bool ReadNews(CallerSession& line, const PostOptions& options, const BulletinNames& board,
+              int screenRows) {
+  if (!OpenLine(line, options)) return false;
+  if (!options.screenRows) screenRows = line.windowRows().value_or(screenRows);
   const Bulletin shown = options.ascii ? Bulletin::Ascii : Bulletin::Ansi;
   // The menu clears the screen after the news, so its last screen waits.
-  const ReadingEnd end =
-      ShowNews(callerSession, board, shown, NewsPaging{screenRows, options.menu});
+  const ReadingEnd end = ShowNews(line, board, shown, NewsPaging{screenRows, options.menu});
   if (options.menu && (end == ReadingEnd::Shown || end == ReadingEnd::Stopped)) {
-    Send(shown == Bulletin::Ansi ? "\x1B[2J\x1B[H" : "\x0C");
+    line.Send(ClearScreenCode(shown));
   }
   const std::string text = ReadingEndText(end);
-  if (!text.empty()) Send(kLineEnd + text + kLineEnd);
-  if (end == ReadingEnd::Idle) Send(kLineEnd + EndingOf(CallerRead::TimedOut) + "." + kLineEnd);
+  if (!text.empty()) line.Send(kLineEnd + text + kLineEnd);
+  if (end == ReadingEnd::Idle)
+    line.Send(kLineEnd + EndingOf(line, CallerRead::TimedOut) + "." + kLineEnd);
   return end != ReadingEnd::HungUp && end != ReadingEnd::Idle;
 }
 
@@ -637,22 +697,22 @@ const char kMenu[] =
 
 // The caller's choice at the menu: 'P', 'R' or 'L' (also for a caller who
 // is gone or idle).
-char MenuChoice(const PostOptions& options) {
-  if (!OpenLine(options) || !Send(kMenu)) return 'L';
+char MenuChoice(CallerSession& line, const PostOptions& options) {
+  if (!OpenLine(line, options) || !line.Send(kMenu)) return 'L';
   for (;;) {
     char key = 0;
-    const CallerRead read = callerSession.ReadKey(key);
+    const CallerRead read = line.ReadKey(key);
     if (read != CallerRead::Byte) {
       if (read == CallerRead::TimedOut) {
-        LogLine("no key for " + IdleText(callerSession.idleSeconds()) + " at the menu");
+        LogLine("no key for " + IdleText(line.idleSeconds()) + " at the menu");
       }
-      Send(kLineEnd + EndingOf(read) + "." + kLineEnd);
+      line.Send(kLineEnd + EndingOf(line, read) + "." + kLineEnd);
       return 'L';
     }
     const char choice = AsciiUpper(key);
     if (choice == 'Q') return 'L';
     if (choice == 'P' || choice == 'R' || choice == 'L') {
-      Send(std::string(1, choice) + kLineEnd);
+      line.Send(std::string(1, choice) + kLineEnd);
       return choice;
     }
   }
@@ -661,26 +721,26 @@ char MenuChoice(const PostOptions& options) {
 // A board of its own: the caller is named once, then posts and reads the
 // news as often as wanted. The exit status is that of the last post whose
 // article was left waiting, else 0.
-int RunMenu(const PostSetup& setup, const PostOptions& options) {
+int RunMenu(CallerSession& line, const PostSetup& setup, const PostOptions& options) {
   std::string name = setup.callerName;
   if (name.empty()) {
     ArticleEditor editor(AskName::Only);
-    if (!AskForArticle(editor, options)) return 0;
+    if (!AskForArticle(line, editor, options)) return 0;
     name = editor.name();
   }
   int status = 0;
   for (;;) {
-    const char choice = MenuChoice(options);
+    const char choice = MenuChoice(line, options);
     if (choice == 'L') break;
-    if (choice == 'R' && !ReadNews(options, setup.board, setup.screenRows)) break;
+    if (choice == 'R' && !ReadNews(line, options, setup.board, setup.screenRows)) break;
     if (choice == 'P') {
-      const int posted = PostArticle(setup, options, name);
+      const int posted = PostArticle(line, setup, options, name);
       if (posted != 0) status = posted;
       if (HostStopRequested()) break;
     }
   }
-  callerSession.Close();
-  Send(kLineEnd + "Goodbye." + kLineEnd);
+  line.Close();
+  line.Send(kLineEnd + "Goodbye." + kLineEnd);
   return status;
 }
 
@@ -723,27 +783,25 @@ int RefuseCommandLine(const std::string& usageError) {
     }
     WriteStandardError(line + "\n" + usage);
   }
-  Send(line + kLineEnd);
+  CallerSession().Send(line + kLineEnd);
   return 2;
 }
 
 }  // namespace
 
-int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory) {
-  // Waiting entries are checked by the door's own reading of their tails.
-  UseDoorTailReader(&ReadTailAsDoor);
-  std::string usageError;
-  const std::optional<PostOptions> parsed = ParsePostOptions(arguments, usageError);
-  if (!parsed) return RefuseCommandLine(usageError);
-  const PostOptions& options = *parsed;
+int RunPost(const std::vector<std::string>& arguments, const PostStart& start) {
+  const PostOptionsReading parsed = ParsePostOptions(arguments);
+  if (!parsed.options) return RefuseCommandLine(parsed.error);
+  const PostOptions& options = *parsed.options;
   if (options.menu) WaitForReaderAfterStop();
-  callerSession = CallerSession(options.idleSeconds, options.telnet);
+  // The caller's line: every byte to the caller and every key passes here.
+  CallerSession line(options.idleSeconds, options.telnet);
   if (options.version) {
-    Send(std::string("corvanto-post ") + kProgramVersion + "\n");
+    line.Send(std::string("corvanto-post ") + kProgramVersion + "\n");
     return 0;
   }
   if (options.help) {
-    Send(kUsage);
+    line.Send(kUsage);
     return 0;
   }
   SetLogProgram("corvanto-post");
@@ -755,24 +813,25 @@ int RunPost(const std::vector<std::string>& arguments, const std::string& progra
   // child, appends to the same file.
   StartLogFile(options.logFile.empty() ? ConfiguredLogFile() : options.logFile);
   KeepLogOffCallersLine();
-  if (options.socket) TakeCallerSocket(*options.socket, true);
+  if (options.socket) TakeCallerSocket(line, *options.socket, true);
   const PostOptions configured = WithConfiguredTextfiles(options);
   // Messages and log lines name the board's files as the sysop wrote them.
   ShowDirectoryAs(WrittenTextfiles(configured));
-  TakeBoardUser(configured, options.read ? std::string() : DoorProgram(options, programDirectory));
+  TakeBoardUser(configured,
+                options.read ? std::string() : DoorProgram(options, start.programDirectory));
   if (options.read) {
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =
         BuildRunSettings(CommandTailOf(DoorTailOf(configured.doorArguments)));
-    (void)ReadNews(options, NamesOf(settings.textfilesDir, settings.filePrefix),
+    (void)ReadNews(line, options, NamesOf(settings.textfilesDir, settings.filePrefix),
                    options.screenRows.value_or(kScreenRows));
-    callerSession.Close();
+    line.Close();
     return 0;
   }
-  const PostSetup setup = PrepareSetup(configured, programDirectory);
+  const PostSetup setup = PrepareSetup(line, configured, start);
 
-  if (options.menu) return RunMenu(setup, options);
-  return PostArticle(setup, options, setup.callerName);
+  if (options.menu) return RunMenu(line, setup, options);
+  return PostArticle(line, setup, options, setup.callerName);
 }
 
 }  // namespace corvanto

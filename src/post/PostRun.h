@@ -17,7 +17,8 @@ inline constexpr int kScreenRows = 25;
 ///   [--dropfile FILE | --ask-name] [--poster real|handle] [--textfiles DIR]
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
 ///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]
-///   [--read | --menu] [--ascii] [--rows N] [--one-machine] [--log FILE] [--node N] [--]
+///   [--read | --menu] [--ascii] [--rows N] [--one-machine] [--hold] [--log FILE]
+///   [--node N] [--]
 ///   [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
@@ -43,6 +44,7 @@ struct PostOptions {
   bool menu = false;        // after the name, the caller posts and reads in turn
   bool ascii = false;       // the caller's terminal takes no ANSI: the ASCII bulletin
   bool oneMachine = false;  // no other machine posts to the board (CORVANTO_MACHINES=one)
+  bool hold = false;        // the article waits for the sysop's approval (as hold = on)
   // The caller's screen rows, which the news pauses at (0: never); without
   // it a DOOR.SYS's page length, else kScreenRows.
   std::optional<int> screenRows;
@@ -51,14 +53,27 @@ struct PostOptions {
   std::vector<std::string> doorArguments;
 };
 
-/// Reads the options; nothing, with `error` set, on a usage error. A
+/// What the options read as: the options, or the usage error that refused
+/// them.
+struct PostOptionsReading {
+  std::optional<PostOptions> options;  // nothing on a usage error
+  std::string error;                   // the usage error
+};
+
+/// Reads the options; nothing but the error on a usage error. A
 /// --textfiles directory is added to the door's arguments as its last
 /// /TXTFILES(DIR), with each "/" written "\" (so no part of it reads as a
 /// switch such as /ANSI), and a host that runs the command through a shell
 /// needs no quotes around parentheses; a directory holding ")", "?" or
 /// "HELP" is refused.
-std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& arguments,
-                                            std::string& error);
+PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments);
+
+/// How corvanto-post was started, as its main finds it.
+struct PostStart {
+  std::string programDirectory;       // the directory that holds corvanto-post
+  std::size_t commandLineLength = 0;  // of the command line the host started it with, told
+                                      // where the host seems to have cut it
+};
 
 /// The whole run of corvanto-post over its arguments (without the program's
 /// name): reads the drop file, takes the caller on the socket that the
@@ -76,9 +91,9 @@ std::optional<PostOptions> ParsePostOptions(const std::vector<std::string>& argu
 /// error. A set-up that cannot serve a post ends the run through the
 /// failure stop before the caller is asked anything (status 1); so does an
 /// article that could not be saved.
-/// `programDirectory` holds corvanto-post itself: the door is looked for
-/// there.
-int RunPost(const std::vector<std::string>& arguments, const std::string& programDirectory);
+/// `start.programDirectory` holds corvanto-post itself: the door is looked
+/// for there.
+int RunPost(const std::vector<std::string>& arguments, const PostStart& start);
 
 /// The DORINFO1.DEF that makes the door post under `callerName`: twelve
 /// CR LF lines, the name split at its first blank onto lines 7 and 8.

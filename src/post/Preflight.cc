@@ -19,8 +19,6 @@
 namespace corvanto {
 namespace {
 
-std::string startedCommandLine;
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 void RefuseOnFault(FileFault fault, const std::string& what) {
@@ -86,30 +84,28 @@ std::string CutHint(const std::string& arguments, const std::string& directory) 
   return "";
 }
 
-void CheckTextfilesDirectory(const std::string& arguments, const BulletinNames& names,
+void CheckTextfilesDirectory(const PostPlan& plan, const BulletinNames& names,
                              const std::string& directory) {
   FileStatus status;
   const FileFault fault = CurrentFileServices().Status(names.ansi.bytes(), status);
   if (fault == FileFault::PathNotFound) {
-    const std::string hint = CutHint(arguments, directory);
+    const std::string hint = CutHint(plan.arguments, directory);
     if (!hint.empty()) {
       RefusePost("the textfiles directory " + NativeFileName(directory) + " does not exist, and " +
                  hint + ": the host likely cut the command line, which is " +
-                 std::to_string(startedCommandLine.size()) + " characters long");
+                 std::to_string(plan.startedLength) + " characters long");
     }
   }
   RefuseOnFault(fault,
                 "the textfiles directory " + NativeFileName(directory) + " cannot be looked into");
 }
 
-BulletinNames boardNames;  // the board's, for a read that must wait for a replacement
-
-// A bulletin can be opened for reading; one that another node is replacing
-// meanwhile is opened again under the lock.
-void CheckReadable(const std::string& target) {
+// A bulletin of the board `names` can be opened for reading; one that
+// another node is replacing meanwhile is opened again under the lock.
+void CheckReadable(const BulletinNames& names, const std::string& target) {
   FileServices& files = CurrentFileServices();
   FileHandle handle;
-  const FileFault fault = OpenBulletinToRead(boardNames, target, handle);
+  const FileFault fault = OpenBulletinToRead(names, target, handle);
   if (fault == FileFault::None) (void)files.Close(handle);
   // Gone for good under the lock: there is no bulletin, which the door makes.
   FileStatus status;
@@ -201,12 +197,13 @@ std::string MakeProbe(const std::string& where, const std::string& fileName,
 // The bulletin's second name, as the commit keeps it aside. A link made
 // while another node renames a new bulletin over the old one can meet the
 // old one already gone: it is made again under the lock.
-FileFault KeepAsideProbe(const std::string& target, const std::string& aside) {
+FileFault KeepAsideProbe(const BulletinNames& names, const std::string& target,
+                         const std::string& aside) {
   FileServices& files = CurrentFileServices();
   const FileFault kept = files.KeepCopy(target, aside);
   if (kept != FileFault::FileNotFound) return kept;
   FileHandle lock;
-  if (files.Lock(boardNames.lock.bytes(), WaitLimitSeconds(), lock) != FileFault::None) return kept;
+  if (files.Lock(names.lock.bytes(), WaitLimitSeconds(), lock) != FileFault::None) return kept;
   const FileFault again = files.KeepCopy(target, aside);
   (void)files.Unlock(lock);
   return again;
@@ -215,7 +212,7 @@ FileFault KeepAsideProbe(const std::string& target, const std::string& aside) {
 // What the door's commit does beside a bulletin: a new file made there,
 // the old bulletin kept aside under a second name, both removed again. The
 // probe's names are its own, which no commit clears as its leftovers.
-void CheckReplaceable(const std::string& bulletin) {
+void CheckReplaceable(const BulletinNames& names, const std::string& bulletin) {
   FileServices& files = CurrentFileServices();
   std::string target;
   RefuseOnFault(files.FinalName(bulletin, target),
@@ -226,7 +223,7 @@ void CheckReplaceable(const std::string& bulletin) {
   if (status.kind == EntryKind::Directory || status.kind == EntryKind::Other) {
     RefusePost("the bulletin " + NativeFileName(target) + " is not a file");
   }
-  if (status.kind == EntryKind::File) CheckReadable(target);
+  if (status.kind == EntryKind::File) CheckReadable(names, target);
   const std::string directory = DirectoryPart(target);
   const std::string where = WhereOf(directory);
   const std::string fileName = target.substr(directory.size());
@@ -241,7 +238,7 @@ void CheckReplaceable(const std::string& bulletin) {
   std::string aside;
   if (status.kind == EntryKind::File) {
     aside = made.substr(0, made.size() - kProbeSuffix.size()) + std::string(kProbeAsideSuffix);
-    kept = KeepAsideProbe(target, aside);
+    kept = KeepAsideProbe(names, target, aside);
   }
   if (kept == FileFault::None && !aside.empty()) (void)files.Remove(aside);
   const FileFault removed = files.Remove(made);
@@ -255,9 +252,9 @@ void CheckReplaceable(const std::string& bulletin) {
 // once; a lock that another node holds right now is no failure. A file
 // system whose locks do not reach the other machines, or fail, is refused.
 void CheckLock(const BulletinNames& names) {
-  FileFault fault = FileFault::None;
-  const std::string problem = BoardLockProblem(names, MissingLock::Make, fault);
-  if (!problem.empty()) RefusePost(problem);
+  const BoardLockCheck check = BoardLockProblem(names, MissingLock::Make);
+  if (!check.problem.empty()) RefusePost(check.problem);
+  const FileFault fault = check.lockFault;
   if (fault == FileFault::None) return;
   FileStatus status;
   if (fault == FileFault::PermissionDenied &&
@@ -306,8 +303,6 @@ void CheckWaitingRoom(const std::string& waiting) {
 
 }  // namespace
 
-void SetStartedCommandLine(std::string line) { startedCommandLine = std::move(line); }
-
 void CheckPostCanSucceed(const PostPlan& plan) {
   CheckDoor(plan.door);
   // The door is started by its full name, which the command line holds too.
@@ -323,16 +318,13 @@ void CheckPostCanSucceed(const PostPlan& plan) {
   const RunSettings settings = BuildRunSettings(tail);
   SetPostStep("");
   const BulletinNames names = NamesOf(settings.textfilesDir, settings.filePrefix);
-  CheckTextfilesDirectory(plan.arguments, names, settings.textfilesDir.bytes());
-  boardNames = names;
-  std::string settingProblem;
-  const bool oneMachine = ConfiguredOneMachine(settingProblem);
-  if (const std::string problem = LockReachProblem(names, oneMachine, settingProblem);
+  CheckTextfilesDirectory(plan, names, settings.textfilesDir.bytes());
+  if (const std::string problem = LockReachProblem(names, ConfiguredOneMachine());
       !problem.empty()) {
     RefusePost(problem);
   }
   for (const Bulletin bulletin : {Bulletin::Ansi, Bulletin::Ascii}) {
-    CheckReplaceable(names.Of(bulletin).bytes());
+    CheckReplaceable(names, names.Of(bulletin).bytes());
   }
   CheckLock(names);
   CheckWaitingRoom(names.waiting.bytes());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ struct PostPlan {
   std::string door;                // the door program
   std::string arguments;           // the door's arguments as the host gave them, joined
   std::vector<std::string> tails;  // the door's command tail, then any other it may get
+  std::size_t startedLength = 0;   // of the command line the host started corvanto-post with
 };
 
 /// Makes sure, before the caller is asked anything, that a post can
@@ -20,7 +22,8 @@ struct PostPlan {
 /// the door reads it (a number the door cannot take stops the run through
 /// the failure stop); the textfiles directory exists (one that does not, but
 /// whose value has no ")" or is the start of an existing name there, is
-/// told as a command line the host likely cut, with its length); the
+/// told as a command line the host likely cut, with the length of the one
+/// corvanto-post was started with); the
 /// board's file system passes its locks on to other machines, unless the
 /// board is said to have one (BoardLockProblem); the lock file, made where
 /// it is missing, locks as the door locks it (held for no time; another
@@ -31,9 +34,5 @@ struct PostPlan {
 /// does. The relative names are taken from the current directory. Refuses
 /// the post (RefusePost) at the first check that fails.
 void CheckPostCanSucceed(const PostPlan& plan);
-
-/// The command line the host started corvanto-post with; main sets it, and
-/// its length goes into the log where the host seems to have cut it.
-void SetStartedCommandLine(std::string line);
 
 }  // namespace corvanto

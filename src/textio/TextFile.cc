@@ -577,27 +577,25 @@ namespace {
 }
 #endif
 
-bool widestScan = true;
-
-void PassPlainLines(OpenTextFile& file, LinesPassed& passed) {
+void PassPlainLines(OpenTextFile& file, LinesPassed& passed, ScanWidth width) {
 #if defined(CORVANTO_AVX2_SCAN)
   static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  if (hasAvx2 && widestScan) return PassPlainLinesAvx2(file, passed);
+  if (hasAvx2 && width == ScanWidth::Widest) return PassPlainLinesAvx2(file, passed);
+#else
+  (void)width;
 #endif
   PassPlainLinesWith<MasksOf>(file, passed);
 }
 
 }  // namespace
 
-void UseWidestScan(bool widest) { widestScan = widest; }
-
-LinesPassed PassToBlankLine(TextFile& file) {
+LinesPassed PassToBlankLine(TextFile& file, ScanWidth width) {
   OpenTextFile& open = file.open();
   LinesPassed passed;
   passed.lastEnd = PositionOf(open);
   do {
     const std::int64_t before = passed.count;
-    PassPlainLines(open, passed);
+    PassPlainLines(open, passed, width);
     if (passed.endedAtBlank) break;
     // The plain lines may have been the last ones.
     if (passed.count != before && AtEnd(file)) break;

@@ -110,13 +110,15 @@ struct LinesPassed {
   bool asWritten = true;            // every line passed as PassLine tells it
   bool asWrittenBeforeLast = true;  // every one but the last
 };
+/// How many bytes a scan for line ends looks at in one step: as many as the
+/// processor can (32 where it has AVX2), or 16 even where it could take 32,
+/// which tests ask for so that both ways are tried.
+enum class ScanWidth { Widest, SixteenBytes };
+
 /// Goes past lines as PassLine would, one after the other, up to and with
 /// the first blank one, or to the end of the file; at least one line.
 /// Nothing left: "Input past end of file".
-LinesPassed PassToBlankLine(TextFile& file);
-/// Tests only: false makes PassToBlankLine take 16 bytes a step even where
-/// the processor could take 32, so that both ways are tried.
-void UseWidestScan(bool widest);
+LinesPassed PassToBlankLine(TextFile& file, ScanWidth width = ScanWidth::Widest);
 
 /// True when no byte is left before the end of the file or a 1Ah.
 bool AtEnd(TextFile& file);

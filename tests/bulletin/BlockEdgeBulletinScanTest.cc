@@ -70,7 +70,7 @@ Expected ReadOneByOne(const std::string& name, int retainCount) {
 
 TEST(ScanPreviousBulletin, CarriesTheSameLinesAsTheExactReaderAtEveryBlockEdge) {
   for (const bool widest : {true, false}) {
-    UseWidestScan(widest);
+    const ScanWidth width = widest ? ScanWidth::Widest : ScanWidth::SixteenBytes;
     for (std::size_t length = 0; length < 200; ++length) {
       TempDir dir;
       const std::string bytes = BulletinAtEveryOffset(length);
@@ -82,7 +82,8 @@ TEST(ScanPreviousBulletin, CarriesTheSameLinesAsTheExactReaderAtEveryBlockEdge) 
         const Expected expected = ReadOneByOne("NEWS.ANS", retainCount);
         PreviousBulletin previous;
         std::size_t limit = 0;
-        ScanPreviousBulletin("NEWS.ANS", static_cast<float>(retainCount), false, previous, limit);
+        ScanPreviousBulletin("NEWS.ANS", static_cast<float>(retainCount), false, previous, limit,
+                             width);
         ASSERT_EQ(expected.limit, limit);
         ASSERT_EQ(expected.carryStart, previous.carryStart);
         ASSERT_EQ(expected.carryEnd, previous.carryEnd);
@@ -96,7 +97,6 @@ TEST(ScanPreviousBulletin, CarriesTheSameLinesAsTheExactReaderAtEveryBlockEdge) 
       }
     }
   }
-  UseWidestScan(true);
 }
 
 }  // namespace

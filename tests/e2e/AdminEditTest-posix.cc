@@ -245,7 +245,8 @@ TEST_F(AdminEditorTest, TheNextEditRemovesTheDirectoryOfAnEditThatWasKilled) {
   {
     const EnvironmentValue visual(
         "VISUAL",
-        ScriptedEditor(tools_, notes_, "echo $$ > '" + pidFile.string() + "'\nsleep 30").string());
+        ScriptedEditor(tools_, notes_, "echo $$ > '" + pidFile.string() + "'\nexec sleep 30")
+            .string());
     RunningProgram edit =
         StartProgram(CORVANTO_ADMIN_BINARY, node_.path(), {"edit", "2"}, StandardInput::NullDevice,
                      StandardOutput::Collected, StandardError::Collected);
@@ -254,10 +255,15 @@ TEST_F(AdminEditorTest, TheNextEditRemovesTheDirectoryOfAnEditThatWasKilled) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pid is written whole
     edit.Kill();
-    (void)edit.Finish();
+    for (int step = 0; step < 500 && edit.StatusIfEnded() < 0; ++step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const std::vector<std::string> pid = SplitLines(ReplaceAll(ReadBytes(pidFile), "\n", "\r\n"));
+    // Once the tool is dead, the editor it left behind goes too (the shell
+    // became the sleep), so the tool's output ends without waiting it out.
+    if (!pid.empty()) ::kill(std::stoi(pid[0]), SIGKILL);
+    (void)edit.Finish();
     ASSERT_FALSE(pid.empty());
-    ::kill(std::stoi(pid[0]), SIGKILL);  // the editor, left behind
   }
   const std::string left = SplitLines(ReplaceAll(ReadBytes(notes_), "\n", "\r\n")).at(0);
   const fs::path killed = fs::path(left).parent_path();

@@ -123,7 +123,9 @@ class Board : public ::testing::Test {
   int PostAs(const User* user, const std::string& subject,
              const std::vector<std::string>& options = {},
              const Environment& environment = {}) const {
-    std::vector<std::string> arguments{"--textfiles", node_.path().string()};
+    // This terminal answers no probe of the character set: cp437, named,
+    // is what the probe would settle on, without its wait.
+    std::vector<std::string> arguments{"--charset", "cp437", "--textfiles", node_.path().string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back("5");
     std::string program = PostProgram().string();

@@ -101,7 +101,10 @@ std::string Door32Sys(const std::string& realName) {
 RunEnd CallerPosts(const fs::path& start, const std::string& realName, const std::string& subject,
                    const std::string& door) {
   WriteBytes(start / "DOOR32.SYS", Door32Sys(realName));
-  ProgramOnTerminal caller(kPost, start, {"--door", door, "5", "/TXTFILES(TXT)"});
+  // This terminal answers no probe of the character set: cp437, named,
+  // is what the probe would settle on, without its wait.
+  ProgramOnTerminal caller(kPost, start,
+                           {"--charset", "cp437", "--door", door, "5", "/TXTFILES(TXT)"});
   RunEnd run{"a caller's post of \"" + subject + "\"", -1, ""};
   if (caller.WaitForText("Subject: ", kRunLimit)) {
     (void)caller.Type(subject + "\rA line of it.\r/S\r");

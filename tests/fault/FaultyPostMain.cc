@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   corvanto::WatchForHostStop();
   corvanto::SetLogProgram("corvanto-post");
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const int status = corvanto::RunPost(arguments, corvanto::OwnProgramDirectory());
+  const int status = corvanto::RunPost(arguments, {corvanto::OwnProgramDirectory()});
   if (const char* callsFile = std::getenv("CORVANTO_FAULTY_POST_CALLS")) {
     std::ofstream calls(callsFile, std::ios::binary);
     for (const std::string& name : files->callNames()) calls << name << "\n";

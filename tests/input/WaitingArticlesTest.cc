@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "doorline/WaitingTail.h"
 #include "input/WaitingArticles.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDir.h"
@@ -16,12 +15,6 @@ namespace corvanto {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The door's own reading of the tails, as the programs that post use it.
-struct DoorTails {
-  DoorTails() { UseDoorTailReader(&ReadTailAsDoor); }
-  ~DoorTails() { UseDoorTailReader(nullptr); }
-};
 
 // A drop file as corvanto-post writes one, naming FIRST LAST.
 std::string DorInfoNaming(const std::string& first, const std::string& last) {
@@ -42,7 +35,6 @@ WaitingArticle SampleArticle() {
 std::string RoomIn(const TempDir& board) { return (board.path() / "NEWS.WAIT").string() + "\\"; }
 
 TEST(WaitingArticles, AnEntryIsSavedWholeAndReadBackAsSaved) {
-  const DoorTails tails;
   TempDir board;
   const std::string room = RoomIn(board);
   WaitingClaim first, second;
@@ -80,7 +72,6 @@ TEST(WaitingArticles, AnEntryIsSavedWholeAndReadBackAsSaved) {
 }
 
 TEST(WaitingArticles, AFaultAtAnyCallOfTheSaveLeavesNoEntry) {
-  const DoorTails tails;
   std::size_t calls = 0;
   {
     TempDir board;
@@ -137,7 +128,6 @@ TEST(WaitingArticles, OnlyNamesOfTheEntryFormAreEntries) {
 }
 
 TEST(WaitingArticles, AnEntryIsPostedOnlyWhenItsTailPostsItsOwnArticleToItsOwnBoard) {
-  const DoorTails tails;
   struct Case {
     const char* prefix;  // the board's prefix, as the room's name holds it
     std::string tail;
@@ -188,7 +178,6 @@ TEST(WaitingArticles, AnEntryIsPostedOnlyWhenItsTailPostsItsOwnArticleToItsOwnBo
 }
 
 TEST(WaitingArticles, AnEntrySetAsideStaysAsideUntilItsStateGoes) {
-  const DoorTails tails;
   TempDir board;
   const std::string room = RoomIn(board);
   WaitingArticle article = SampleArticle();
@@ -217,7 +206,6 @@ TEST(WaitingArticles, AnEntrySetAsideStaysAsideUntilItsStateGoes) {
 
 TEST(WaitingArticles, RemovingAnEntryTakesOnlyItsOwnFilesAndNeverGoesThroughALink) {
   if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
-  const DoorTails tails;
   TempDir board;
   const std::string room = RoomIn(board);
   const fs::path outside = board.path() / "OUTSIDE";
@@ -302,7 +290,6 @@ TEST(WaitingArticles, AnEntryIsRemovedWhileItsClaimIsHeld) {
 // the article waiting, and says why; a set-aside one, or a state this
 // version does not know, keeps it out of the order. Each entry goes whole.
 TEST(WaitingArticles, AnEntryPartlyRemovedReadsAsEnded) {
-  const DoorTails tails;
   struct Case {
     const char* name;
     std::vector<std::string> files;  // of the whole entry, besides POSTING.LCK

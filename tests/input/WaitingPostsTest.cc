@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "doorline/WaitingTail.h"
 #include "input/WaitingArticles.h"
 #include "input/WaitingPosts.h"
 #include "support/FaultyFileServices.h"
@@ -53,7 +52,6 @@ std::size_t CallReadingFirstInfo(const std::string& room, const std::string& fir
 }
 
 TEST(WaitingPosts, AFaultThatMayPassKeepsTheOrderAndABadEntryIsSetAside) {
-  UseDoorTailReader(&ReadTailAsDoor);
   struct Case {
     FileFault fault;
     int leftWaiting;  // the first entry's fault may pass: both wait, in order
@@ -91,7 +89,6 @@ TEST(WaitingPosts, AFaultThatMayPassKeepsTheOrderAndABadEntryIsSetAside) {
         << article.problem;
     ReleaseWaitingEntry(claim);
   }
-  UseDoorTailReader(nullptr);
 }
 
 // The posts after a caller's own leave an entry that another process holds,
@@ -99,7 +96,6 @@ TEST(WaitingPosts, AFaultThatMayPassKeepsTheOrderAndABadEntryIsSetAside) {
 // only passed over.
 TEST(WaitingPosts, TheBacklogPassesOverALinkAndStopsAtAHeldEntry) {
   if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
-  UseDoorTailReader(&ReadTailAsDoor);
   TempDir board;
   const std::vector<std::string> names = SaveTwo(board);
   const std::string room = WaitingRoomOf((board.path() / "NEWS.WAIT").string());
@@ -115,7 +111,6 @@ TEST(WaitingPosts, TheBacklogPassesOverALinkAndStopsAtAHeldEntry) {
   // The later entry was left to the holder: no door was tried on it.
   EXPECT_FALSE(fs::exists(board.path() / "NEWS.WAIT" / names[1] / "STATE.INF"));
   EXPECT_EQ(std::vector<std::string>{}, TempDirListing(board.path() / "ELSEWHERE"));
-  UseDoorTailReader(nullptr);
 }
 
 }  // namespace

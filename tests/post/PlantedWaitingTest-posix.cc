@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "doorline/WaitingTail.h"
 #include "input/WaitingArticles.h"
 #include "post/CallerOnTerminal.h"
 #include "post/HostDropFiles.h"
@@ -88,7 +87,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& directory) {
 class PlantedRoom {
  public:
   PlantedRoom() {
-    UseDoorTailReader(&ReadTailAsDoor);
     fs::create_directories(board());
     fs::create_directories(outside());
     // An entry's files, so that whatever takes the outside for an entry
@@ -106,7 +104,6 @@ class PlantedRoom {
     Save(2, "Honest two", DorInfoNaming("Bob", "Ray"), "5 /TXTFILES(..\\..\\)");
     outsideBefore_ = Snapshot(outside());
   }
-  ~PlantedRoom() { UseDoorTailReader(nullptr); }
   PlantedRoom(const PlantedRoom&) = delete;
   PlantedRoom& operator=(const PlantedRoom&) = delete;
 
@@ -289,9 +286,11 @@ TEST(PlantedWaiting, ACallersPostGoesOnPastThePlantedEntry) {
     plant.plant(r);
     fs::create_directories(r.base() / "node1");
     WriteBytes(r.base() / "node1" / "DOOR32.SYS", Door32Sys("Cy Dee", "CY"));
+    // This terminal answers no probe of the character set: cp437, named,
+    // is what the probe would settle on, without its wait.
     CallerOnTerminal caller(kPost,
-                            {"--dropfile", "node1/DOOR32.SYS", "--idle", "10", "--log",
-                             r.log().string(), "5", "/TXTFILES(TXT)"},
+                            {"--charset", "cp437", "--dropfile", "node1/DOOR32.SYS", "--idle", "10",
+                             "--log", r.log().string(), "5", "/TXTFILES(TXT)"},
                             r.base());
     ASSERT_TRUE(caller.WaitForText("Subject: ", kRunLimitSeconds)) << caller.output();
     caller.Type("From the caller\rHello.\r/S\r");
@@ -348,7 +347,6 @@ TEST(PlantedWaiting, WaitingShowsThePosterTheDoorWillPost) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
     TempDir base;
-    UseDoorTailReader(&ReadTailAsDoor);
     fs::create_directories(base.path() / "TXT");
     WaitingArticle article;
     article.answer = "Shown poster\r\nA line.\r\n";
@@ -362,7 +360,6 @@ TEST(PlantedWaiting, WaitingShowsThePosterTheDoorWillPost) {
               SaveWaitingArticle(WaitingRoomOf((base.path() / "TXT" / "NEWS.WAIT").string()),
                                  article, claim));
     ReleaseWaitingEntry(claim);
-    UseDoorTailReader(nullptr);
     const ProgramResult listed = RunWithin(kAdmin, base.path(), {"--textfiles", "TXT", "waiting"});
     EXPECT_TRUE(Holds(listed.standardOutput, "  " + std::string(c.shown) + "  1 line  "))
         << listed.standardOutput;

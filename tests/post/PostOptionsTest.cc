@@ -32,9 +32,9 @@ TEST(PostOptions, SplitsItsOwnOptionsFromTheDoorsArguments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    std::string error;
-    const std::optional<PostOptions> options = ParsePostOptions(c.arguments, error);
-    ASSERT_TRUE(options.has_value()) << error;
+    const PostOptionsReading reading = ParsePostOptions(c.arguments);
+    const std::optional<PostOptions>& options = reading.options;
+    ASSERT_TRUE(options.has_value()) << reading.error;
     EXPECT_EQ(c.doorArguments, options->doorArguments);
   }
 }
@@ -53,9 +53,9 @@ TEST(PostOptions, ReadsTheCharsetOfEachSide) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    std::string error;
-    const std::optional<PostOptions> options = ParsePostOptions(c.arguments, error);
-    ASSERT_TRUE(options.has_value()) << error;
+    const PostOptionsReading reading = ParsePostOptions(c.arguments);
+    const std::optional<PostOptions>& options = reading.options;
+    ASSERT_TRUE(options.has_value()) << reading.error;
     EXPECT_EQ(c.charset, options->charset);
     EXPECT_EQ(c.keysCharset, options->keysCharset);
   }
@@ -97,16 +97,16 @@ TEST(PostOptions, RefusesWhatItCannotPassOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    std::string error;
-    EXPECT_FALSE(ParsePostOptions(c.arguments, error).has_value());
-    EXPECT_EQ(c.error, error);
+    const PostOptionsReading reading = ParsePostOptions(c.arguments);
+    EXPECT_FALSE(reading.options.has_value());
+    EXPECT_EQ(c.error, reading.error);
   }
 }
 
 TEST(PostOptions, TakesHForHelp) {
-  std::string error;
-  const std::optional<PostOptions> options = ParsePostOptions({"-h", "5"}, error);
-  ASSERT_TRUE(options.has_value()) << error;
+  const PostOptionsReading reading = ParsePostOptions({"-h", "5"});
+  const std::optional<PostOptions>& options = reading.options;
+  ASSERT_TRUE(options.has_value()) << reading.error;
   EXPECT_TRUE(options->help);
 }
 

@@ -65,8 +65,12 @@ TEST(PostStart, NoCallerIsTurnedAwayWhileDoorsCommit) {
   for (int round = 0; round < kRounds; ++round) {
     std::vector<std::unique_ptr<CallerOnTerminal>> callers;
     for (int caller = 0; caller < kCallersAtOnce; ++caller) {
+      // This terminal answers no probe of the character set: cp437,
+      // named, is what the probe would settle on, without its wait.
       callers.push_back(std::make_unique<CallerOnTerminal>(
-          kPost, std::vector<std::string>{"--ask-name", "--textfiles", textfiles.string()},
+          kPost,
+          std::vector<std::string>{"--charset", "cp437", "--ask-name", "--textfiles",
+                                   textfiles.string()},
           board.path()));
     }
     for (const std::unique_ptr<CallerOnTerminal>& caller : callers) {

@@ -136,8 +136,12 @@ class Node {
     EXPECT_EQ((std::vector<std::string>{"DOOR.SYS", "TXT"}), TempDirListing(start()));
     // A door killed right after it used the answer up leaves its commit's
     // marker; the second caller's commit removes it, as its entry is gone.
-    EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK", "NEWS.WAIT"}),
-              TempDirListing(start() / "TXT"));
+    // A board new to the first caller keeps backups: NEWS.BAK and its pairs.
+    std::vector<std::string> listing = TempDirListing(start() / "TXT");
+    const std::size_t all = listing.size();
+    std::erase_if(listing, [](const std::string& name) { return name.starts_with("NEWS.BAK"); });
+    EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK", "NEWS.WAIT"}), listing);
+    EXPECT_EQ(!earlier_, all > listing.size());
     EXPECT_EQ(std::vector<std::string>{}, TempDirListing(Room()));
   }
 

@@ -282,9 +282,12 @@ TEST(Post, NothingIsPostedWhenTheCallerDoesNotSave) {
     const std::vector<std::string> before = TempDirListing(host.start() / "TXT");
     const std::vector<std::string> startBefore = TempDirListing(host.start());
 
-    CallerOnTerminal caller(
-        kPost, {"--dropfile", "drop/DOOR32.SYS", "--idle", c.idle, "5", "/TXTFILES(TXT)"},
-        host.start(), host.Environment());
+    // This terminal answers no probe of the character set: cp437, named,
+    // is what the probe would settle on, without its wait.
+    CallerOnTerminal caller(kPost,
+                            {"--charset", "cp437", "--dropfile", "drop/DOOR32.SYS", "--idle",
+                             c.idle, "5", "/TXTFILES(TXT)"},
+                            host.start(), host.Environment());
     ASSERT_TRUE(caller.WaitForText("Subject: ", 10)) << caller.output();
     caller.Type(c.keys);
     if (c.hangUp) {

@@ -26,7 +26,10 @@ std::string PostedPoster(const std::string& name, const std::string& dropFile,
   fs::create_directories(start.path() / "TXT");
   fs::create_directories((start.path() / name).parent_path());
   WriteBytes(start.path() / name, dropFile);
-  std::vector<std::string> arguments = options;
+  // This terminal answers no probe of its character set, so cp437 is what
+  // the probe would settle on: named, the run skips the probe's wait.
+  std::vector<std::string> arguments = {"--charset", "cp437"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.insert(arguments.end(), {"5", "/TXTFILES(TXT)"});
   CallerOnTerminal caller(kPost, arguments, start.path(), {{"TMPDIR", temp.path().string()}});
   if (!caller.WaitForText("Subject: ", 10)) return "(no prompt) " + caller.output();

@@ -131,7 +131,7 @@ TEST(WaitingAdmin, RefusesAnEntryThatIsNotThere) {
   const Case cases[] = {
       {{"waiting", "drop", "20260101-000000-0001-1"}, "no waiting article"},
       {{"waiting", "post", "20260101-000000-0001-1"}, "no waiting article"},
-      {{"waiting", "drop"}, "waiting takes nothing, post [ENTRY] or drop ENTRY", 2},
+      {{"waiting", "drop"}, "waiting takes nothing, post [ENTRY], approve ENTRY or drop ENTRY", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());

@@ -63,12 +63,16 @@ class Board {
   }
 
   // A caller on the stand-in door, typing `subject` and a line, then /S.
+  // This terminal answers no probe of the character set: cp437, named, is
+  // what the probe would settle on, without its wait.
   std::unique_ptr<CallerOnTerminal> Caller(const std::string& subject, const Environment& more,
                                            const std::string& program = kPost) const {
     WriteBytes(start() / "DOOR32.SYS", Door32Sys("Ann Lee", "ANN"));
     auto caller = std::make_unique<CallerOnTerminal>(
-        program, std::vector<std::string>{"--door", kCaptureDoor, "5", "/TXTFILES(TXT)"}, start(),
-        DoorEnvironment(more));
+        program,
+        std::vector<std::string>{"--charset", "cp437", "--door", kCaptureDoor, "5",
+                                 "/TXTFILES(TXT)"},
+        start(), DoorEnvironment(more));
     if (!caller->WaitForText("Subject: ", 10)) throw std::runtime_error(caller->output());
     caller->Type(subject + "\rA line.\r/S\r");
     return caller;

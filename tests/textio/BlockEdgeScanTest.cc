@@ -44,7 +44,7 @@ std::string LinesAtEveryOffset(std::size_t length) {
 // every length from 0 to 199 at every block offset, with both scan widths.
 TEST(PassToBlankLine, FindsTheLineEndsAndBlankLinesAtEveryBlockEdge) {
   for (const bool widest : {true, false}) {
-    UseWidestScan(widest);
+    const ScanWidth width = widest ? ScanWidth::Widest : ScanWidth::SixteenBytes;
     for (std::size_t length = 0; length < 200; ++length) {
       SCOPED_TRACE(std::string(widest ? "widest scan, " : "16 bytes a step, ") + "lines of " +
                    std::to_string(length) + " bytes");
@@ -56,7 +56,7 @@ TEST(PassToBlankLine, FindsTheLineEndsAndBlankLinesAtEveryBlockEdge) {
       while (!AtEnd(byRuns)) {
         ++runs;
         SCOPED_TRACE("run " + std::to_string(runs));
-        const LinesPassed run = PassToBlankLine(byRuns);
+        const LinesPassed run = PassToBlankLine(byRuns, width);
         ASSERT_GE(run.count, 1);
         std::int64_t endBeforeLast = -1, lastEnd = -1;
         bool blank = false;
@@ -84,7 +84,6 @@ TEST(PassToBlankLine, FindsTheLineEndsAndBlankLinesAtEveryBlockEdge) {
       CloseFile(oneByOne);
     }
   }
-  UseWidestScan(true);
 }
 
 }  // namespace

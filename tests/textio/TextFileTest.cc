@@ -232,7 +232,7 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
   for (int round = 0; round < 600; ++round) {
     SCOPED_TRACE(round);
-    UseWidestScan(round % 2 == 0);
+    const ScanWidth width = round % 2 == 0 ? ScanWidth::Widest : ScanWidth::SixteenBytes;
     std::string bytes;
     const std::size_t size = 50 + next() % 600;
     const bool oddBytes = round % 3 == 0;
@@ -254,7 +254,7 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
     TextFile byRuns = OpenInput("LINES.TXT");
     TextFile oneByOne = OpenInput("LINES.TXT");
     while (!AtEnd(byRuns)) {
-      const LinesPassed run = PassToBlankLine(byRuns);
+      const LinesPassed run = PassToBlankLine(byRuns, width);
       ASSERT_GE(run.count, 1);
       LinesPassed expected;
       expected.lastEnd = -1;
@@ -284,7 +284,6 @@ TEST(PassToBlankLine, TellsTheLinesAsPassLineDoesOneByOne) {
     }
     EXPECT_TRUE(AtEnd(oneByOne));
   }
-  UseWidestScan(true);
 }
 
 TEST(WriteLine, AddsOnlyCrLfAndContinuedWritesAddNothing) {

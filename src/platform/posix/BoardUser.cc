@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Files.h"
@@ -76,21 +78,17 @@ bool IsWhollyUser(const SystemUser& user, std::vector<gid_t> groups) {
   return ::setuid(0) != 0 && ::seteuid(0) != 0;
 }
 
-// Takes `user`'s groups, group and user for good; false, with the reason,
+// Takes `user`'s groups, group and user for good: nothing, or the reason
 // where any step fails or did not take.
-bool BecomeUser(const SystemUser& user, std::string& failure) {
+std::optional<std::string> BecomeUser(const SystemUser& user) {
   const std::vector<gid_t> groups = GroupsOf(user);
   // Called as root, setgid and setuid set the real, effective and saved ids.
   if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user.group) != 0 ||
       ::setuid(user.uid) != 0) {
-    failure = std::strerror(errno);
-    return false;
+    return std::strerror(errno);
   }
-  if (!IsWhollyUser(user, groups)) {
-    failure = "the new ids did not all take";
-    return false;
-  }
-  return true;
+  if (!IsWhollyUser(user, groups)) return "the new ids did not all take";
+  return std::nullopt;
 }
 
 BoardUser Refusal(std::string problem) {
@@ -139,10 +137,9 @@ BoardUser WorkAsBoardUser(const std::string& directory) {
                    "user: chown USER " +
                    ShellWord(deciding) + " mends it, USER being the board's user");
   }
-  std::string failure;
-  if (!BecomeUser(*user, failure)) {
+  if (const std::optional<std::string> failure = BecomeUser(*user)) {
     return Refusal("root could not become the board's user " + user->name + " for " + deciding +
-                   ": " + failure);
+                   ": " + *failure);
   }
   BoardUser switched;
   switched.step = BoardUserStep::Switched;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <initializer_list>
 #include <vector>
 
@@ -189,6 +190,135 @@ int RunUserProgram(const std::vector<std::string>& arguments) {
   ::sigaction(SIGINT, &interrupt, nullptr);
   ::sigaction(SIGQUIT, &quit, nullptr);
   return status;
+}
+
+}  // namespace corvanto
+
+extern "C" char** environ;
+
+namespace corvanto {
+namespace {
+
+// How long a detached program that ignores its end is given before it is
+// killed, and how often the watcher looks.
+constexpr int kDetachedGraceSeconds = 2;
+constexpr long kWatchStepNanoseconds = 100L * 1000 * 1000;
+
+// This process's environment with `added` over the variables of its names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& added) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    const bool replaced = std::any_of(added.begin(), added.end(), [&](const std::string& given) {
+      return given.compare(0, name.size(), name) == 0;
+    });
+    if (!replaced) variables.push_back(entry);
+  }
+  variables.insert(variables.end(), added.begin(), added.end());
+  return variables;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Standard streams on the null device and every other descriptor closed:
+// the watcher holds none of the caller's line, the log or the locks.
+void LeaveEverythingBehind() {
+  const int nullDevice = ::open("/dev/null", O_RDWR);
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (nullDevice >= 0) ::dup2(nullDevice, stream);
+  }
+  const long open = ::sysconf(_SC_OPEN_MAX);
+  const int last = open > 0 && open < 65536 ? static_cast<int>(open) : 65536;
+  for (int descriptor = STDERR_FILENO + 1; descriptor < last; ++descriptor) ::close(descriptor);
+}
+
+void Pause() {
+  timespec step{0, kWatchStepNanoseconds};
+  ::nanosleep(&step, nullptr);
+}
+
+// Waits up to `steps` looks for `program`; true with `status` once it ended.
+bool WaitSteps(pid_t program, long steps, int& status) {
+  for (long step = 0; step < steps; ++step) {
+    const pid_t ended = ::waitpid(program, &status, WNOHANG);
+    if (ended == program) return true;
+    if (ended < 0 && errno != EINTR) return false;
+    Pause();
+  }
+  return false;
+}
+
+// The watcher's part: starts the program, waits for it within the limit,
+// ends it past the limit; its end as StartDetachedProgram reports it.
+int WatchProgram(std::vector<char*>& argv, std::vector<char*>& envp, int limitSeconds) {
+  int report[2];
+  if (!OpenPipe(report)) return kDetachedNotStarted;
+  const pid_t program = ::fork();
+  if (program < 0) return kDetachedNotStarted;
+  if (program == 0) {
+    ::setpgid(0, 0);
+    for (const int number : {SIGHUP, SIGPIPE, SIGINT, SIGQUIT, SIGTERM}) ::signal(number, SIG_DFL);
+    ::close(report[0]);
+    ::execve(argv[0], argv.data(), envp.data());
+    TellFailedStart(report[1]);
+  }
+  ::setpgid(program, program);
+  ::close(report[1]);
+  char failed = 0;
+  while (::read(report[0], &failed, 1) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  int status = 0;
+  const long stepsPerSecond = 1000L * 1000 * 1000 / kWatchStepNanoseconds;
+  if (!WaitSteps(program, limitSeconds * stepsPerSecond, status)) {
+    ::kill(-program, SIGTERM);
+    if (!WaitSteps(program, kDetachedGraceSeconds * stepsPerSecond, status)) {
+      ::kill(-program, SIGKILL);
+      while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    return kDetachedStoppedAtLimit;
+  }
+  if (failed == 1) return kDetachedNotStarted;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kDetachedNotStarted;
+}
+
+}  // namespace
+
+bool StartDetachedProgram(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment, int limitSeconds,
+                          const std::function<void(int status)>& report) {
+  if (arguments.empty()) return false;
+  // Everything the children need is built before the fork.
+  std::vector<std::string> words = arguments;
+  std::vector<std::string> variables = EnvironmentWith(environment);
+  std::vector<char*> argv = Pointers(words);
+  std::vector<char*> envp = Pointers(variables);
+  const pid_t first = ::fork();
+  if (first < 0) return false;
+  if (first == 0) {
+    // The first child leaves at once, so this process waits for nothing
+    // and the watcher, its child, is nobody's to wait for.
+    ::setsid();
+    LeaveEverythingBehind();
+    const pid_t watcher = ::fork();
+    if (watcher != 0) ::_exit(watcher < 0 ? 1 : 0);
+    const int status = WatchProgram(argv, envp, limitSeconds);
+    if (status != 0 && report) report(status);
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(first, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace corvanto

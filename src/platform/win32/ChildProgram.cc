@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/Console.h"
@@ -196,6 +197,55 @@ int RunUserProgram(const std::vector<std::string>& arguments) {
   const int status = ExitStatusOf(process);
   ::SetConsoleCtrlHandler(TakeInterruptKeys, FALSE);
   return status;
+}
+
+}  // namespace corvanto
+
+namespace corvanto {
+
+bool StartDetachedProgram(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment, int,
+                          const std::function<void(int status)>& report) {
+  if (arguments.empty()) return false;
+  std::string line;
+  for (const std::string& argument : arguments) {
+    line += (line.empty() ? "" : " ") + Quoted(argument);
+  }
+  std::vector<char> writable(line.begin(), line.end());
+  writable.push_back('\0');
+  // This process's variables, those of the names given replaced, then the
+  // given ones; the block ends with an empty one.
+  std::vector<char> block;
+  if (char* own = ::GetEnvironmentStringsA(); own != nullptr) {
+    for (const char* variable = own; *variable != '\0'; variable += std::strlen(variable) + 1) {
+      const std::string entry = variable;
+      const std::string name = entry.substr(0, entry.find('=', 1) + 1);
+      const bool replaced =
+          std::any_of(environment.begin(), environment.end(), [&](const std::string& given) {
+            return ::_strnicmp(given.c_str(), name.c_str(), name.size()) == 0;
+          });
+      if (!replaced) block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    }
+    ::FreeEnvironmentStringsA(own);
+  }
+  for (const std::string& given : environment) {
+    block.insert(block.end(), given.c_str(), given.c_str() + given.size() + 1);
+  }
+  block.push_back('\0');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // The application name is the full path given: nothing is looked up, and
+  // no handle of this process is inherited.
+  if (!::CreateProcessA(arguments[0].c_str(), writable.data(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, block.data(), nullptr,
+                        &startup, &process)) {
+    if (report) report(kDetachedNotStarted);
+    return true;
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return true;
 }
 
 }  // namespace corvanto
