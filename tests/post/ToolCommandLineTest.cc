@@ -177,7 +177,8 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
        "# ok\ntextfile = x\n",
        {},
        1,
-       "corvanto.conf line 2: unknown setting textfile (known: textfiles, machines, hold, notify, log)"},
+       "corvanto.conf line 2: unknown setting textfile (known: textfiles, machines, hold, notify, "
+       "log)"},
       {"a line that is no setting",
        "",
        "textfiles\n",
