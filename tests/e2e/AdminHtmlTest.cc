@@ -106,7 +106,8 @@ TEST(AdminHtml, RefusesToWriteOverABulletin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    std::vector<std::string> arguments = {"--textfiles", "txt\\"};
+    // The directory in the disk's own spelling, which both systems show alike.
+    std::vector<std::string> arguments = {"--textfiles", "TXT\\"};
     arguments.insert(arguments.end(), c.command.begin(), c.command.end());
     arguments.insert(arguments.end(), {"-o", c.output});
     const AdminResult run = RunAdminIn(node.path(), arguments);

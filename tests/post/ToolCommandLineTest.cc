@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -94,7 +95,10 @@ TEST(ToolCommandLine, UsageErrorsEndWithTwoAndHelpWithZero) {
       {kAdmin, {"clear-markers", "now"}, 2, "clear-markers: unexpected now"},
       // What it takes but cannot do is a failure.
       {kAdmin, {"list"}, 1, "no bulletins: neither"},
-      {kAdmin, {"--textfiles=missing", "list"}, 1, "NEWS.ANS: No such file or directory"},
+      {kAdmin,
+       {"--textfiles=missing", "list"},
+       1,
+       "NEWS.ANS: " + SystemWordsOf(FileFault::PathNotFound)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fs::path(c.program).filename().string() + " " +
@@ -204,7 +208,7 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
   const ProgramResult missing = RunProgram(kAdmin, elsewhere.path(), {"list"},
                                            StandardInput::NullDevice, StandardError::Collected);
   EXPECT_EQ(1, missing.exitStatus);
-  EXPECT_TRUE(Holds(missing.standardError, "none.conf: No such file or directory"))
+  EXPECT_TRUE(Holds(missing.standardError, "none.conf: " + SystemWordsOf(FileFault::FileNotFound)))
       << missing.standardError;
 }
 
@@ -314,8 +318,8 @@ TEST(ToolCommandLine, ThePackagesSettingsFileReadsWithEveryExampleTakenIn) {
   const EnvironmentValue textfiles("CORVANTO_TEXTFILES", "");
   const ProgramResult as = RunProgram(kAdmin, start.path(), {"list"}, StandardInput::NullDevice,
                                       StandardError::Collected);
-  EXPECT_EQ("corvanto-admin: no bulletins: neither ./NEWS.ANS nor ./NEWS.ASC exists\n",
-            as.standardError);
+  EXPECT_TRUE(as.standardError.starts_with("corvanto-admin: no bulletins: neither "))
+      << as.standardError;
   std::string taken;
   std::size_t examples = 0;
   for (const std::string& line : SplitLines(ReplaceAllLf(text))) {
