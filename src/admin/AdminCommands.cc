@@ -13,6 +13,7 @@
 #include "admin/BoardChanges.h"
 #include "admin/EditCommand.h"
 #include "admin/LockCommand.h"
+#include "admin/TrailCommand.h"
 #include "admin/WaitingCommand.h"
 #include "admin/WebCommands.h"
 #include "bulletin/BulletinNames.h"
@@ -69,6 +70,9 @@ constexpr std::string_view kUsage =
     "  lock hold [--seconds N]   holds the bulletins' lock until stopped (Ctrl+C)\n"
     "  lock try                  tells whether another run holds it: with hold on\n"
     "                            one machine, proves the other meets it\n"
+    "  trail [--refused] [--last N]\n"
+    "                            who posted what, when and from where, and which\n"
+    "                            callers the board's rules refused, and why\n"
     "\n"
     "N is an article's number in the list or @ and its id. --dry-run (-n) tells\n"
     "what a command would change and changes nothing; --one-machine says that no\n"
@@ -216,6 +220,7 @@ int CheckCommand(const BoardPlace& place, Arguments& arguments,
   for (const std::string& foreign : ForeignOwnedOf(place)) findings.push_back(foreign);
   for (const std::string& lock : LockFindings(place)) findings.push_back(lock);
   for (const std::string& finding : WaitingFindings(place)) findings.push_back(finding);
+  for (const std::string& finding : RulesFindings(place)) findings.push_back(finding);
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
   if (findings.empty()) {
@@ -399,6 +404,7 @@ int RunCommand(const BoardPlace& place, const std::string& command,
     if (command == entry.name) return entry.run(place, arguments);
   }
   if (command == "lock") return RunLockCommand(place, words);
+  if (command == "trail") return RunTrailCommand(place, words);
   if (ChangesTheBoard(command, words, dryRun)) RefuseUnsharedLocks(place);
   if (command == "remove" || command == "restore" || command == "backups" ||
       command == "clear-markers") {

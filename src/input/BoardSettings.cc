@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "input/SettingLines.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
 #include "textio/RunLog.h"
@@ -16,38 +17,11 @@ namespace {
 constexpr std::size_t kSettingsLimit = 1 << 16;
 
 // Every name a settings line may have.
-constexpr std::string_view kKnownSettings[] = {kTextfilesSetting, kMachinesSetting, kHoldSetting,
-                                               kNotifySetting, kLogSetting};
+const std::vector<std::string> kKnownSettings = {kTextfilesSetting, kMachinesSetting, kHoldSetting,
+                                                 kNotifySetting, kLogSetting};
 
-// What the settings file's editor may put before its first line.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
 
-// `line` without its comment: from a "#" that starts it or follows a blank.
-// A "#" inside a word stays, as a directory's name may hold one.
-std::string_view WithoutComment(std::string_view line) {
-  for (std::size_t at = 0; at < line.size(); ++at) {
-    if (line[at] == '#' && (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t')) {
-      return line.substr(0, at);
-    }
-  }
-  return line;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
-// The bytes of a settings file, or why they cannot be read.
-struct SettingsBytes {
-  std::optional<std::string> bytes;  // nothing: missing, or `problem`
-  std::string problem;
-};
-
-// The bytes of the settings file `name`; nothing, with the problem, when it
-// cannot be read, or, unless `mustExist`, is missing (then without one).
 SettingsBytes ReadSettingsFile(const std::string& name, bool mustExist) {
   FileServices& files = CurrentFileServices();
   const std::string shown = NativeFileName(name);
@@ -83,46 +57,24 @@ SettingsBytes ReadSettingsFile(const std::string& name, bool mustExist) {
   return {std::move(bytes), {}};
 }
 
+namespace {
+
 // The value of `wanted` in the settings `bytes` of the file `shown`.
 ConfiguredReading SettingIn(const std::string& bytes, const std::string& shown,
                             std::string_view wanted) {
+  SettingLines read = ReadSettingLines(bytes, shown, kKnownSettings);
+  if (!read.lines) return {std::nullopt, read.problem};
   std::optional<ConfiguredValue> found;
-  std::size_t number = 0;
-  for (std::size_t at = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-       at < bytes.size();) {
-    std::size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string_view line =
-        Trimmed(WithoutComment(std::string_view(bytes).substr(at, end - at)));
-    const std::string where = shown + " line " + std::to_string(++number);
-    at = end + 1;
-    if (line.empty()) continue;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      return {std::nullopt, where + ": not a setting (name = value)"};
-    }
-    const std::string_view name = Trimmed(line.substr(0, equals));
-    const std::string_view value = Trimmed(line.substr(equals + 1));
-    if (std::find(std::begin(kKnownSettings), std::end(kKnownSettings), name) ==
-        std::end(kKnownSettings)) {
-      std::string known;
-      for (const std::string_view setting : kKnownSettings) {
-        known += (known.empty() ? "" : ", ") + std::string(setting);
-      }
-      return {std::nullopt,
-              where + ": unknown setting " + std::string(name) + " (known: " + known + ")"};
-    }
-    if (name != wanted) continue;
-    if (value.empty()) {
-      return {std::nullopt, where + ": " + std::string(name) + " has no value"};
-    }
+  for (const SettingLine& line : *read.lines) {
+    if (line.name != wanted) continue;
     std::vector<std::string> overridden;
     if (found) {
+      const std::string number = line.where.substr(line.where.rfind(' ') + 1);
       overridden = std::move(found->overridden);
-      overridden.push_back(found->origin + ": " + std::string(name) + " is set again at line " +
-                           std::to_string(number) + ", which holds");
+      overridden.push_back(found->origin + ": " + line.name + " is set again at line " + number +
+                           ", which holds");
     }
-    found = ConfiguredValue{std::string(value), where, std::move(overridden)};
+    found = ConfiguredValue{line.value, line.where, std::move(overridden)};
   }
   return {std::move(found), {}};
 }

@@ -103,4 +103,15 @@ HoldReading ConfiguredHold();
 /// read.
 ConfiguredReading ConfiguredNotify();
 
+/// The bytes of a settings file, or why they cannot be read.
+struct SettingsBytes {
+  std::optional<std::string> bytes;  // nothing: missing, or `problem`
+  std::string problem;
+};
+
+/// The bytes of the settings file `name` (64 KiB at most); nothing, with the
+/// problem, when it cannot be read or is no file of settings, or, unless
+/// `mustExist`, is missing (then without one).
+SettingsBytes ReadSettingsFile(const std::string& name, bool mustExist);
+
 }  // namespace corvanto

@@ -165,10 +165,12 @@ DropFile ReadDropFile(const std::string& path) {
     std::size_t nameEnd;  // the last line the caller's name needs
     const char* where;    // for the log
   };
-  const Needs needs = *kind == DropFileKind::Door32Sys ? Needs{7, 7, "on lines 6 and 7"}
+  // Read as far as the caller's security level, which the check of who may
+  // post needs; only the name's lines must be there.
+  const Needs needs = *kind == DropFileKind::Door32Sys ? Needs{8, 7, "on lines 6 and 7"}
                       : *kind == DropFileKind::DorInfo ? Needs{12, 8, "on lines 7 and 8"}
                       : *kind == DropFileKind::DoorSys ? Needs{36, 10, "on lines 10 and 36"}
-                                                       : Needs{3, 3, "on lines 2 and 3"};
+                                                       : Needs{11, 3, "on lines 2 and 3"};
   SetPostStep("the drop file " + name);
   DropFile dropFile{*kind, path, {}};
   TextFile file = OpenInput(Text(name), LineEnds::CarriageReturnOrLineFeed);
@@ -209,6 +211,23 @@ std::string CallerNameOf(const DropFile& dropFile, PosterChoice choice) {
     }
   }
   return "";
+}
+
+std::optional<std::uint64_t> SecurityLevelOf(const DropFile& dropFile) {
+  const std::size_t line = dropFile.kind == DropFileKind::Door32Sys ? 8
+                           : dropFile.kind == DropFileKind::DoorSys ? 15
+                                                                    : 11;
+  return HandleNumber(LineOf(dropFile, line));
+}
+
+std::string SysopNameOf(const DropFile& dropFile) {
+  if (dropFile.kind == DropFileKind::DoorSys) return LineOf(dropFile, 35);
+  if (dropFile.kind != DropFileKind::DorInfo) return "";
+  const std::string first = LineOf(dropFile, 2);
+  const std::string last = LineOf(dropFile, 3);
+  if (last.empty() || last == first) return first;
+  if (first.empty()) return last;
+  return first + " " + last;
 }
 
 std::optional<int> ScreenRowsOf(const DropFile& dropFile) {

@@ -83,6 +83,17 @@ std::optional<std::uint64_t> TelnetHandleOf(const DropFile& dropFile);
 /// length), 5 to 250; nothing for another kind of drop file or another line.
 std::optional<int> ScreenRowsOf(const DropFile& dropFile);
 
+/// The caller's security level that the drop file gives: DOOR32.SYS line
+/// 8, a DORINFO file line 11, DOOR.SYS line 15, CHAIN.TXT line 11 (decimal,
+/// blanks around it allowed); nothing where that line is missing or no
+/// number.
+std::optional<std::uint64_t> SecurityLevelOf(const DropFile& dropFile);
+
+/// The sysop's name that the drop file gives, as CallerNameOf gives a name:
+/// a DORINFO file's lines 2 and 3 (once where the two are equal), DOOR.SYS
+/// line 35; empty for DOOR32.SYS and CHAIN.TXT, which name no sysop.
+std::string SysopNameOf(const DropFile& dropFile);
+
 /// `text` as a handle number: decimal digits alone, at most 2^63 - 1.
 std::optional<std::uint64_t> HandleNumber(std::string_view text);
 

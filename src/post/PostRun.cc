@@ -17,6 +17,7 @@
 #include "input/WaitingArticles.h"
 #include "input/WaitingPosts.h"
 #include "platform/BoardUser.h"
+#include "platform/CallerAddress.h"
 #include "platform/CallerInput.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -28,6 +29,7 @@
 #include "post/CallerSession.h"
 #include "post/NewsReader.h"
 #include "post/PostStop.h"
+#include "post/PostingGate.h"
 #include "post/Preflight.h"
 #include "textio/RunLog.h"
 #include "web/WebFiles.h"
@@ -43,8 +45,11 @@ const char kUsage[] =
     "                     [--textfiles DIR] [--door PATH] [--idle SECONDS] [--telnet]\r\n"
     "                     [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]\r\n"
     "                     [--socket HANDLE] [--read | --menu] [--ascii] [--rows N]\r\n"
-    "                     [--one-machine] [--hold] [--log FILE] [--node N] [--]\r\n"
-    "                     [door arguments...]\r\n"
+    "                     [--one-machine] [--hold] [--log FILE] [--node N]\r\n"
+    "                     [--min-level N] [--reserve NAME] [--ban NAME]\r\n"
+    "                     [--ban-address ADDRESS] [--proxy ADDRESS]\r\n"
+    "                     [--posts-per-call N] [--posts-per-day N]\r\n"
+    "                     [--kept-per-poster N] [--] [door arguments...]\r\n"
     "       corvanto-post -h | --help | --version\r\n"
     "Asks the caller for a news article and posts it with the door corvanto;\r\n"
     "--read shows the caller the news instead, --menu lets the caller post and\r\n"
@@ -52,16 +57,20 @@ const char kUsage[] =
     "Options take their value as --name VALUE or --name=VALUE. Without --textfiles\r\n"
     "or a /TXTFILES( the directory is $CORVANTO_TEXTFILES or the textfiles setting\r\n"
     "of $CORVANTO_CONFIG or /etc/corvanto.conf. --hold keeps the article for the\r\n"
-    "sysop's approval (as hold = on there). Exit status: 0 posted or nothing\r\n"
-    "to post, 1 failed, left waiting or held, 2 a command line it does not take.\r\n";
+    "sysop's approval (as hold = on there). Who may post: the board's NEWS.RULES\r\n"
+    "and the rule options, which only tighten it. Exit status: 0 posted or nothing\r\n"
+    "to post, 1 failed, left waiting or held, 2 a command line it does not take,\r\n"
+    "3 the board's rules refused the caller.\r\n";
 
 // Takes the caller on the socket `handle` when it is one here; the
 // standard streams stay otherwise. A handle on the command line is the
 // sysop's word: it is used even while the standard input is a terminal, and
 // one that cannot be used is logged. DOOR32.SYS names a handle on every
 // host, and most of them give the caller on the standard streams all the
-// same, so a handle of its that is not used is no news.
-void TakeCallerSocket(CallerSession& line, std::uint64_t handle, bool fromCommandLine) {
+// same, so a handle of its that is not used is no news. Gives the handle
+// where the caller is on it from now on.
+std::optional<std::uint64_t> TakeCallerSocket(CallerSession& line, std::uint64_t handle,
+                                              bool fromCommandLine) {
   const std::string which =
       std::string(fromCommandLine ? "--socket " : "DOOR32.SYS's socket ") + std::to_string(handle);
   const CallerSocketUse use = UseCallerSocket(handle, fromCommandLine);
@@ -69,11 +78,14 @@ void TakeCallerSocket(CallerSession& line, std::uint64_t handle, bool fromComman
     // Nothing was sent yet: the line starts anew as telnet.
     line = CallerSession(line.idleSeconds(), true);
     LogLine("the caller is on " + which + ", spoken to as telnet");
-  } else if (fromCommandLine) {
+    return handle;
+  }
+  if (fromCommandLine) {
     LogLine(which +
             " is no connected socket of this process: the caller is on the standard "
             "streams");
   }
+  return std::nullopt;
 }
 
 // The first name and the rest, split at the first run of blanks.
@@ -165,10 +177,14 @@ bool OpenLine(CallerSession& line, const PostOptions& options) {
 
 // Asks the caller for the article (or, with AskName::Only, the name alone);
 // false when nothing is to be posted, after telling the caller why.
-bool AskForArticle(CallerSession& line, ArticleEditor& editor, const PostOptions& options) {
+// A name the caller types is put to the board's rules (`gate`) before the
+// caller types on.
+bool AskForArticle(CallerSession& line, PostingGate& gate, ArticleEditor& editor,
+                   const PostOptions& options) {
   const int idleSeconds = options.idleSeconds;
   bool open = OpenLine(line, options) && line.Send(editor.Start());
   std::string ending;
+  bool nameChecked = false;
   while (editor.outcome() == EditorOutcome::Editing) {
     char key = 0;
     const CallerRead read = ReadKeyBeforeIdleLimit(line, editor, idleSeconds, open, key);
@@ -185,7 +201,16 @@ bool AskForArticle(CallerSession& line, ArticleEditor& editor, const PostOptions
       ending = "No key for " + IdleText(idleSeconds) + ": nothing was posted.";
       break;
     }
-    open = line.Send(editor.Take(key));
+    const std::string shown = editor.Take(key);
+    if (!editor.name().empty() && !nameChecked) {
+      nameChecked = true;
+      // A name asked for alone (a session that posts later) is asked about
+      // the caller; the limits wait for the post.
+      const bool alone = editor.outcome() == EditorOutcome::Named;
+      ending = gate.WhyRefused(editor.name(), true, alone ? GateCheck::Caller : GateCheck::Post);
+      if (!ending.empty()) break;
+    }
+    open = line.Send(shown);
   }
   line.Close();
   if (editor.outcome() == EditorOutcome::Aborted) {
@@ -260,7 +285,10 @@ void TakeSysopSettings(const PostOptions& options, PostSetup& setup) {
 // Everything that can fail before the caller has typed a word is checked
 // first, so nobody writes an article that cannot be posted; a set-up that
 // cannot serve refuses the post.
-PostSetup PrepareSetup(CallerSession& line, const PostOptions& options, const PostStart& start) {
+// The board's rules are read into `gate` for the caller, on the socket
+// `callerSocket` where the command line named one in use.
+PostSetup PrepareSetup(CallerSession& line, PostingGate& gate, const PostOptions& options,
+                       const PostStart& start, std::optional<std::uint64_t> callerSocket) {
   const std::string startDirectory = CurrentDirectory();
   if (startDirectory.empty()) RefusePost("the current directory cannot be read");
   PostSetup setup;
@@ -274,7 +302,7 @@ PostSetup PrepareSetup(CallerSession& line, const PostOptions& options, const Po
   }
   const std::optional<DropFile> dropFile = HostDropFile(options, startDirectory);
   const std::optional<std::uint64_t> handle = dropFile ? TelnetHandleOf(*dropFile) : std::nullopt;
-  if (handle && !options.socket) TakeCallerSocket(line, *handle, false);
+  if (handle && !options.socket) callerSocket = TakeCallerSocket(line, *handle, false);
   setup.callerName = dropFile ? FittedCallerName(CallerNameOf(*dropFile, options.poster)) : "";
   const std::optional<int> dropFileRows = dropFile ? ScreenRowsOf(*dropFile) : std::nullopt;
   setup.screenRows = options.screenRows.value_or(dropFileRows.value_or(kScreenRows));
@@ -283,6 +311,16 @@ PostSetup PrepareSetup(CallerSession& line, const PostOptions& options, const Po
       setup.door, JoinDoorArguments(options.doorArguments), {setup.tail}, start.commandLineLength});
   setup.door = AbsoluteName(setup.door);
   PlaceWaitingRoom(setup);
+  CallerFacts facts;
+  facts.name = setup.callerName;
+  facts.dropFile = dropFile.has_value();
+  if (dropFile) {
+    facts.level = SecurityLevelOf(*dropFile);
+    facts.sysopName = SysopNameOf(*dropFile);
+  }
+  facts.peer = CallerPeerAddress(callerSocket);
+  facts.node = ShownFileName(startDirectory);
+  gate.Open(setup.board, options.rules, facts);
   TakeSysopSettings(options, setup);
   return setup;
 }
@@ -548,6 +586,22 @@ const OptionRule kOptionRules[] = {
     {"--socket", nullptr, &SetSocket},
     {"--rows", nullptr, &SetRows},
     {"--node", nullptr, &SetNode},
+    {"--min-level", nullptr,
+     [](PostOptions& o, std::string& v) { return AddPostingRule(o.rules, kMinimumLevelRule, v); }},
+    {"--reserve", nullptr,
+     [](PostOptions& o, std::string& v) { return AddPostingRule(o.rules, kReserveRule, v); }},
+    {"--ban", nullptr,
+     [](PostOptions& o, std::string& v) { return AddPostingRule(o.rules, kBanRule, v); }},
+    {"--ban-address", nullptr,
+     [](PostOptions& o, std::string& v) { return AddPostingRule(o.rules, kBanAddressRule, v); }},
+    {"--proxy", nullptr,
+     [](PostOptions& o, std::string& v) { return AddPostingRule(o.rules, kProxyRule, v); }},
+    {"--posts-per-call", nullptr,
+     [](PostOptions& o, std::string& v) { return AddPostingRule(o.rules, kPerCallRule, v); }},
+    {"--posts-per-day", nullptr,
+     [](PostOptions& o, std::string& v) { return AddPostingRule(o.rules, kPerDayRule, v); }},
+    {"--kept-per-poster", nullptr,
+     [](PostOptions& o, std::string& v) { return AddPostingRule(o.rules, kKeptRule, v); }},
 };
 
 // The options with the textfiles directory of the environment or the
@@ -640,10 +694,16 @@ PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments) {
 namespace {
 
 // One article from the caller, saved and posted; the run's exit status.
-int PostArticle(CallerSession& line, const PostSetup& setup, const PostOptions& options,
-                const std::string& knownName) {
+int PostArticle(CallerSession& line, PostingGate& gate, const PostSetup& setup,
+                const PostOptions& options, const std::string& knownName) {
+  // The board's rules are asked before the caller types: a name typed is
+  // asked about once it is given.
+  if (const std::string refusal = gate.WhyRefused(knownName, false); !refusal.empty()) {
+    line.Send(kLineEnd + refusal + kLineEnd);
+    return kRefusedStatus;
+  }
   ArticleEditor editor(knownName.empty() ? AskName::Yes : AskName::No);
-  if (!AskForArticle(line, editor, options)) return 0;
+  if (!AskForArticle(line, gate, editor, options)) return gate.refused() ? kRefusedStatus : 0;
   const std::string callerName = knownName.empty() ? editor.name() : knownName;
   // The caller's /S is taken: before anything else the article is saved,
   // so that whatever happens from here on it is posted once.
@@ -657,6 +717,7 @@ int PostArticle(CallerSession& line, const PostSetup& setup, const PostOptions& 
     return 1;
   }
   LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
+  gate.RecordPost(callerName, editor.subject());
   return PostSaved(line, setup, article, claim);
 }
 
@@ -721,11 +782,18 @@ char MenuChoice(CallerSession& line, const PostOptions& options) {
 // A board of its own: the caller is named once, then posts and reads the
 // news as often as wanted. The exit status is that of the last post whose
 // article was left waiting, else 0.
-int RunMenu(CallerSession& line, const PostSetup& setup, const PostOptions& options) {
+int RunMenu(CallerSession& line, PostingGate& gate, const PostSetup& setup,
+            const PostOptions& options) {
   std::string name = setup.callerName;
   if (name.empty()) {
+    // Who calls is asked about before the name.
+    if (const std::string refusal = gate.WhyRefused("", false, GateCheck::Caller);
+        !refusal.empty()) {
+      line.Send(kLineEnd + refusal + kLineEnd);
+      return kRefusedStatus;
+    }
     ArticleEditor editor(AskName::Only);
-    if (!AskForArticle(line, editor, options)) return 0;
+    if (!AskForArticle(line, gate, editor, options)) return gate.refused() ? kRefusedStatus : 0;
     name = editor.name();
   }
   int status = 0;
@@ -734,7 +802,7 @@ int RunMenu(CallerSession& line, const PostSetup& setup, const PostOptions& opti
     if (choice == 'L') break;
     if (choice == 'R' && !ReadNews(line, options, setup.board, setup.screenRows)) break;
     if (choice == 'P') {
-      const int posted = PostArticle(line, setup, options, name);
+      const int posted = PostArticle(line, gate, setup, options, name);
       if (posted != 0) status = posted;
       if (HostStopRequested()) break;
     }
@@ -813,7 +881,10 @@ int RunPost(const std::vector<std::string>& arguments, const PostStart& start) {
   // child, appends to the same file.
   StartLogFile(options.logFile.empty() ? ConfiguredLogFile() : options.logFile);
   KeepLogOffCallersLine();
-  if (options.socket) TakeCallerSocket(line, *options.socket, true);
+  const std::optional<std::uint64_t> callerSocket =
+      options.socket ? TakeCallerSocket(line, *options.socket, true) : std::nullopt;
+  // Who may post, by the board's rules.
+  PostingGate gate;
   const PostOptions configured = WithConfiguredTextfiles(options);
   // Messages and log lines name the board's files as the sysop wrote them.
   ShowDirectoryAs(WrittenTextfiles(configured));
@@ -823,15 +894,19 @@ int RunPost(const std::vector<std::string>& arguments, const PostStart& start) {
     // Reading needs no door and no name: only the bulletins' place.
     const RunSettings settings =
         BuildRunSettings(CommandTailOf(DoorTailOf(configured.doorArguments)));
-    (void)ReadNews(line, options, NamesOf(settings.textfilesDir, settings.filePrefix),
-                   options.screenRows.value_or(kScreenRows));
+    const BulletinNames board = NamesOf(settings.textfilesDir, settings.filePrefix);
+    // A named proxy's line comes first on the line of a reader too.
+    CallerFacts reader;
+    reader.peer = CallerPeerAddress(callerSocket);
+    gate.Open(board, options.rules, reader, true);
+    (void)ReadNews(line, options, board, options.screenRows.value_or(kScreenRows));
     line.Close();
     return 0;
   }
-  const PostSetup setup = PrepareSetup(line, configured, start);
+  const PostSetup setup = PrepareSetup(line, gate, configured, start, callerSocket);
 
-  if (options.menu) return RunMenu(line, setup, options);
-  return PostArticle(line, setup, options, setup.callerName);
+  if (options.menu) return RunMenu(line, gate, setup, options);
+  return PostArticle(line, gate, setup, options, setup.callerName);
 }
 
 }  // namespace corvanto

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/PostingRules.h"
 #include "post/CallerCharset.h"
 #include "post/DropFile.h"
 
@@ -18,8 +19,9 @@ inline constexpr int kScreenRows = 25;
 ///   [--door PATH] [--idle SECONDS] [--telnet] [--socket HANDLE]
 ///   [--charset auto|cp437|utf8] [--keys-charset auto|cp437|utf8]
 ///   [--read | --menu] [--ascii] [--rows N] [--one-machine] [--hold] [--log FILE]
-///   [--node N] [--]
-///   [door arguments...]
+///   [--node N] [--min-level N] [--reserve NAME] [--ban NAME] [--ban-address ADDRESS]
+///   [--proxy ADDRESS] [--posts-per-call N] [--posts-per-day N] [--kept-per-poster N]
+///   [--] [door arguments...]
 /// The first argument that is not one of these options (or follows "--")
 /// begins the door's arguments.
 struct PostOptions {
@@ -48,6 +50,9 @@ struct PostOptions {
   // The caller's screen rows, which the news pauses at (0: never); without
   // it a DOOR.SYS's page length, else kScreenRows.
   std::optional<int> screenRows;
+  // Who may post and how often, on top of the board's rules file (each
+  // option a rule of PostingRules of the same name).
+  PostingRules rules;
   bool version = false;
   bool help = false;
   std::vector<std::string> doorArguments;
@@ -88,8 +93,9 @@ struct PostStart {
 /// posted (cancelled, no subject, idle, hung up, a caller who stopped
 /// reading, stopped by the host before /S); the failed door's status (1 when
 /// it could not start) when the article was left waiting; 2 on a usage
-/// error. A set-up that cannot serve a post ends the run through the
-/// failure stop before the caller is asked anything (status 1); so does an
+/// error; 3 (kRefusedStatus) when the board's rules refused the caller,
+/// who was told why in one line before typing (PostingGate). A set-up that cannot serve a post ends
+/// the run through the failure stop before the caller is asked anything (status 1); so does an
 /// article that could not be saved.
 /// `start.programDirectory` holds corvanto-post itself: the door is looked
 /// for there.

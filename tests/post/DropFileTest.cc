@@ -198,6 +198,37 @@ TEST(DropFile, DOOR_SYSGivesTheCallersScreenRowsOnLine21) {
   }
 }
 
+// What the board's rules ask of the drop file: the caller's level and the
+// sysop's name, where each kind of file has them.
+TEST(DropFile, GivesTheCallersLevelAndTheSysopsNameWhereItsKindHoldsThem) {
+  struct Case {
+    const char* name;
+    const char* fileName;
+    std::string bytes;
+    std::optional<std::uint64_t> level;
+    const char* sysop;
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS", "DOOR32.SYS", Door32Sys(), 30, ""},
+      {"DOOR32.SYS ending at the name", "DOOR32.SYS",
+       Lines({"2", "5", "38400", "Test BBS", "1", "John Smith", "SPARKY"}), std::nullopt, ""},
+      {"ENiGMA's DORINFO1.DEF", "DORINFO1.DEF", EnigmaDorInfo(), 30, "Sam"},
+      {"Synchronet's DORINFO1.DEF", "DORINFO1.DEF", SynchronetDorInfo("\n"), 50, "SAM SYSOP"},
+      {"Envy's DORINFO1.DEF, its sysop's last name a blank", "DORINFO1.DEF", EnvyDorInfo(), 10,
+       "Sam Sysop"},
+      {"DOOR.SYS", "DOOR.SYS", DoorSys(), 0, "Sam Sysop"},
+      {"CHAIN.TXT", "CHAIN.TXT", ChainTxt(), 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir node;
+    node.Write(c.fileName, c.bytes);
+    const DropFile dropFile = ReadDropFile((node.path() / c.fileName).string());
+    EXPECT_EQ(c.level, SecurityLevelOf(dropFile));
+    EXPECT_EQ(c.sysop, SysopNameOf(dropFile));
+  }
+}
+
 // The reason goes into the sysop's log; the caller is never asked in vain.
 TEST(DropFile, ADropFileThatCannotServeIsRefusedWithItsReason) {
   struct Case {

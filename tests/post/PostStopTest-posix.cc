@@ -137,11 +137,16 @@ class Node {
     // A door killed right after it used the answer up leaves its commit's
     // marker; the second caller's commit removes it, as its entry is gone.
     // A board new to the first caller keeps backups: NEWS.BAK and its pairs.
+    // The trail holds the second caller's post whatever became of the first.
     std::vector<std::string> listing = TempDirListing(start() / "TXT");
     const std::size_t all = listing.size();
     std::erase_if(listing, [](const std::string& name) { return name.starts_with("NEWS.BAK"); });
-    EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK", "NEWS.WAIT"}), listing);
+    EXPECT_EQ(
+        (std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK", "NEWS.TRAIL", "NEWS.WAIT"}),
+        listing);
     EXPECT_EQ(!earlier_, all > listing.size());
+    EXPECT_NE(std::string::npos,
+              ReadBytes(start() / "TXT" / "NEWS.TRAIL").find("\tSecond article\r\n"));
     EXPECT_EQ(std::vector<std::string>{}, TempDirListing(Room()));
   }
 
