@@ -25,6 +25,7 @@ demo: build
 bench:
 	@tools/ensure-packages bench
 	@tools/bench
+	@tools/bench-web
 
 fuzz:
 	@tools/fuzz

@@ -27,6 +27,7 @@
 #include "textio/Cp437.h"
 #include "textio/RunLog.h"
 #include "textio/StopRun.h"
+#include "web/WebRefresh.h"
 
 namespace corvanto {
 namespace {
@@ -221,6 +222,9 @@ int CheckCommand(const BoardPlace& place, Arguments& arguments,
   for (const std::string& lock : LockFindings(place)) findings.push_back(lock);
   for (const std::string& finding : WaitingFindings(place)) findings.push_back(finding);
   for (const std::string& finding : RulesFindings(place)) findings.push_back(finding);
+  for (const std::string& finding : WebFindings(CurrentFileServices(), place)) {
+    findings.push_back(finding);
+  }
   std::string out;
   for (const std::string& finding : findings) out += Printable(finding) + "\n";
   if (findings.empty()) {

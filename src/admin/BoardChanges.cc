@@ -563,7 +563,7 @@ std::vector<std::string> ForeignOwnedOf(const BoardPlace& place) {
   names.push_back(WebSettingName(place).bytes());
   WebSetting web;
   bool on = false;
-  if (ReadWebSetting(place, web, on) == FileFault::None && on) {
+  if (ReadWebSetting(CurrentFileServices(), place, web, on) == FileFault::None && on) {
     for (const std::string_view file : {kPageFileName, kFeedFileName}) {
       names.push_back(web.directory + std::string(file));
     }

@@ -135,7 +135,7 @@ int PostWaiting(const BoardPlace& names, const std::string& room, const std::str
   std::fflush(stdout);
   KeepBackupsOfNewBoard(names);
   const WaitingPostsResult result = PostWaitingArticles(room, door, nullptr, only);
-  if (result.posted > 0) RefreshWebAfterChange(names);
+  if (result.posted > 0) RefreshWebAfterChange(names, true);
   Print("posted " + std::to_string(result.posted) +
         (result.leftWaiting > 0 ? ", " + std::to_string(result.leftWaiting) + " left waiting"
                                 : std::string()) +

@@ -14,6 +14,7 @@
 #include "web/NewsFeed.h"
 #include "web/WebFiles.h"
 #include "web/WebPage.h"
+#include "web/WebRefresh.h"
 
 namespace corvanto {
 namespace {
@@ -97,7 +98,7 @@ std::string CheckedTitle(const std::string& title) {
 // The board's web setting as it stands; off where there is none.
 WebSetting SettingOf(const BoardPlace& names, bool& on) {
   WebSetting setting;
-  const FileFault fault = ReadWebSetting(names, setting, on);
+  const FileFault fault = ReadWebSetting(CurrentFileServices(), names, setting, on);
   if (fault != FileFault::None) {
     StopAdmin(ShownFileName(WebSettingName(names).bytes()) + ": " + FaultReason(fault));
   }
@@ -183,13 +184,15 @@ int WebOn(const BoardPlace& names, const CommandWords& words, bool dryRun) {
   if (given.find_first_of("\r\n") != std::string::npos) {
     UsageError("web on: the directory's name holds a line break");
   }
-  const FileStatus status = StatusOf(Text(given));
-  if (status.kind != EntryKind::Directory) StopAdmin(given + ": not a directory (nothing changed)");
   bool on = false;
   WebSetting setting = SettingOf(names, on);
   setting.directory = AbsoluteName(given);
   const char last = setting.directory.back();
   if (last != '/' && last != '\\') setting.directory += '/';
+  // The board's user writes the files after every post: a directory it
+  // cannot write would leave the page behind for good.
+  const std::string unwritable = WebDirectoryWriteProblem(CurrentFileServices(), setting.directory);
+  if (!unwritable.empty()) StopAdmin(unwritable);
   if (const auto title = OptionOf(words, "--title")) setting.title = CheckedTitle(*title);
   if (!on && !OptionOf(words, "--title")) setting.title = DefaultBoardTitle(names);
   if (const auto url = OptionOf(words, "--base-url")) {
@@ -211,7 +214,7 @@ int WebOn(const BoardPlace& names, const CommandWords& words, bool dryRun) {
                 " are written after every post and change\n");
   Print(done);
   LogToldLine(done.substr(0, done.size() - 1));
-  const std::string problem = RefreshWebFiles(names);
+  const std::string problem = RefreshWebFiles(CurrentFileServices(), names, RefreshScope::Whole);
   if (problem.empty()) return 0;
   std::fflush(stdout);
   std::fprintf(stderr, "corvanto-admin: %s\n", Printable(problem).c_str());
@@ -244,7 +247,8 @@ int HtmlCommand(const BoardPlace& names, const std::vector<std::string>& words, 
   if (!taken.operands.empty()) UsageError("html: unexpected " + taken.operands[0]);
   const bool ascii = !taken.flags.empty();
   const std::string bulletin = BulletinToShow(names, ascii);
-  const PageOptions options{TitleFor(names, taken), ""};
+  PageOptions options;
+  options.title = TitleFor(names, taken);
   WriteOut(names, OptionOf(taken, "-o", "--output"), "page", dryRun,
            [&](ByteSink& sink) { WriteBoardPage(bulletin, options, sink); });
   return 0;
@@ -261,6 +265,7 @@ int FeedCommand(const BoardPlace& names, const std::vector<std::string>& words, 
   options.baseUrl = on ? setting.baseUrl : "";
   options.key = on ? setting.key : KeyFromTitle(options.title);
   options.updated = AtomTimeNow();
+  if (on) options.articlePage = std::string(kPageFileName);
   WriteOut(names, OptionOf(taken, "-o", "--output"), "feed", dryRun,
            [&](ByteSink& sink) { WriteBoardFeed(bulletin, options, sink); });
   return 0;
@@ -282,7 +287,7 @@ int WebCommand(const BoardPlace& names, const std::vector<std::string>& words, b
       Print(Printable("would write " + WebPlaces(setting) + kDryRunEnd + "\n"));
       return 0;
     }
-    const std::string problem = RefreshWebFiles(names);
+    const std::string problem = RefreshWebFiles(CurrentFileServices(), names, RefreshScope::Whole);
     if (!problem.empty()) StopAdmin(problem);
     Print(Printable("wrote " + WebPlaces(setting) + "\n"));
     return 0;
@@ -297,8 +302,9 @@ int WebCommand(const BoardPlace& names, const std::vector<std::string>& words, b
   return 0;
 }
 
-void RefreshWebAfterChange(const BoardPlace& names) {
-  const std::string problem = RefreshWebFiles(names);
+void RefreshWebAfterChange(const BoardPlace& names, bool posts) {
+  const std::string problem = RefreshWebFiles(CurrentFileServices(), names,
+                                              posts ? RefreshScope::Posts : RefreshScope::Whole);
   if (problem.empty()) return;
   std::fflush(stdout);
   std::fprintf(stderr, "corvanto-admin: %s\n", Printable(problem).c_str());

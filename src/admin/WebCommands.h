@@ -26,7 +26,8 @@ int WebCommand(const BoardPlace& names, const std::vector<std::string>& words, b
 
 /// What a commit of the tool does last: refreshes the web files where the
 /// board keeps them, telling the sysop on standard error when that failed;
-/// never stops the tool.
-void RefreshWebAfterChange(const BoardPlace& names);
+/// never stops the tool. A change anywhere in the bulletins writes every
+/// page; posts (`posts` true) write what posts change.
+void RefreshWebAfterChange(const BoardPlace& names, bool posts = false);
 
 }  // namespace corvanto

@@ -227,6 +227,14 @@ ArticleReader::ArticleReader(const std::string& name, Keep keep)
   ReadHeader();
 }
 
+ArticleReader::ArticleReader(const std::string& bytes, const std::string& name, Keep keep)
+    : keep_(keep),
+      ends_(TextFileOfBytes(bytes, LineEnds::CarriageReturn, name)),
+      lines_(TextFileOfBytes(bytes, LineEnds::CarriageReturn, name)),
+      print_(std::make_unique<TextPrint>()) {
+  ReadHeader();
+}
+
 // Lines 1 and 2, the header, are never looked into.
 void ArticleReader::ReadHeader() {
   while (linesRead_ < 2 && !AtEnd(ends_)) {

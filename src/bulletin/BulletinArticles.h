@@ -91,6 +91,10 @@ class ArticleReader {
 
   /// Opens the bulletin `name`, which must be there.
   ArticleReader(const std::string& name, Keep keep);
+  /// Reads the bytes of a bulletin already read whole (or its header and a
+  /// run of whole articles after it); `name` is what a stop names. Makes no
+  /// file call.
+  ArticleReader(const std::string& bytes, const std::string& name, Keep keep);
   ~ArticleReader();
   ArticleReader(ArticleReader&&) noexcept;
 

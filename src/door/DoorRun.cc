@@ -18,6 +18,7 @@
 #include "screen/ScreenWindow.h"
 #include "textio/RunLog.h"
 #include "textio/StopRun.h"
+#include "web/WebRefresh.h"
 
 namespace corvanto {
 namespace {
@@ -135,6 +136,7 @@ int RunDoor(const Text& commandTail) {
   }
   ShowLocal(kEscape + "[32mRetain " + TrimLeft(NumberToText(state.settings.retainCount)) + " " +
             kEscape + "[35m");
+  bool rebuilt = false;
   if (FilePresent(kAnswerFileName)) {
     // From here a failure leaves the article where it is, for the next run.
     SetStopOutcome("the article waits in " + ShownFileName(kAnswerFileName.bytes()));
@@ -148,11 +150,20 @@ int RunDoor(const Text& commandTail) {
       }
       state.subjectText = TrimLeft(TrimRight(state.entry.lines[0]));
       RebuildBulletins(state);
+      rebuilt = true;
     } else if (!state.settings.noKill) {
       DeleteFile(kAnswerFileName);
     }
   }
   ShowClosingWord();
+  // A door that the host runs itself keeps the board's web files current,
+  // once the bulletins' lock is let go; one that corvanto-post runs from
+  // its waiting room leaves them to it, which refreshes once the caller
+  // has been told. A failure there is only logged: the article is posted.
+  if (rebuilt && state.entry.entryName.empty()) {
+    (void)RefreshWebFiles(CurrentFileServices(),
+                          NamesOf(state.settings.textfilesDir, state.settings.filePrefix));
+  }
   return 0;
 }
 

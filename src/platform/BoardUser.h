@@ -25,6 +25,10 @@ struct BoardUser {
 /// True while the process runs as root (effective user 0); never on Windows.
 bool RunsAsRoot();
 
+/// The name of the user the process works as (its effective user, as
+/// /etc/passwd names it; on Windows the logged-on user), for messages.
+std::string RunningUserName();
+
 /// Run as root (effective user 0) on a board whose directory `directory`
 /// (a DOS directory ending with "\"; a missing one stands for the nearest
 /// directory above it that exists) belongs to another user, takes that

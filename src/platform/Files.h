@@ -98,6 +98,8 @@ class FileServices {
   /// Writes all `size` bytes or fails.
   virtual FileFault Write(FileHandle handle, const char* bytes, std::size_t size) = 0;
   virtual FileFault Length(FileHandle handle, std::int64_t& length) = 0;
+  /// Moves the place of the next read to `offset` bytes from the file's start.
+  virtual FileFault Seek(FileHandle handle, std::int64_t offset) = 0;
   /// Asks the system to start writing the file's bytes to the disk, without
   /// waiting (Linux sync_file_range(2)); where there is no such request it
   /// does nothing. FlushToDisk still follows.

@@ -32,7 +32,7 @@
 #include "post/PostingGate.h"
 #include "post/Preflight.h"
 #include "textio/RunLog.h"
-#include "web/WebFiles.h"
+#include "web/WebRefresh.h"
 
 namespace corvanto {
 namespace {
@@ -414,9 +414,10 @@ int PostSaved(CallerSession& line, const PostSetup& setup, const WaitingArticle&
       !HostStopRequested()) {
     posted += PostWaitingBacklog(setup.room, setup.door, ChildStreams::OutputCaptured).posted;
   }
-  // The web files follow the bulletins; a failure there is only logged, as
-  // the articles stand posted whatever becomes of them.
-  if (posted > 0) (void)RefreshWebFiles(setup.board);
+  // The web files follow the bulletins, after the caller is told; a
+  // failure there is only logged, as the articles stand posted whatever
+  // becomes of them.
+  if (posted > 0) (void)RefreshWebFiles(CurrentFileServices(), setup.board);
   if (result.ownPosted) return 0;
   return result.failedStatus > 0 && !result.ownAwaitingApproval ? result.failedStatus : 1;
 }

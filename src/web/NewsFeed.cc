@@ -43,6 +43,12 @@ void AppendEntry(std::string& out, const FeedOptions& options, const BulletinArt
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(article.text.hash));
   out += "<entry>\n<id>" + UuidUrn(options.key, hash) + "</id>\n";
   out += "<title type=\"text\">" + FeedText(box.subject) + "</title>\n";
+  if (!options.articlePage.empty()) {
+    out += "<link rel=\"alternate\" type=\"text/html\" href=\"" +
+           MarkupEscaped(options.baseUrl + options.articlePage + "#" +
+                         ArticleAnchor(ArticleId(article.text))) +
+           "\"/>\n";
+  }
   if (!box.poster.empty()) out += "<author><name>" + FeedText(box.poster) + "</name></author>\n";
   if (!date.empty()) out += "<published>" + date + "</published>\n";
   out += "<updated>" + when + "</updated>\n<content type=\"text\">";
@@ -76,7 +82,10 @@ std::string UuidUrn(const std::string& key, const std::string& name) {
   return text;
 }
 
-void WriteBoardFeed(const std::string& bulletin, const FeedOptions& options, ByteSink& sink) {
+namespace {
+
+// The feed's own part, before its entries.
+std::string FeedHead(const FeedOptions& options) {
   const std::string title = MarkupEscaped(options.title);
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
   out += "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n";
@@ -91,6 +100,13 @@ void WriteBoardFeed(const std::string& bulletin, const FeedOptions& options, Byt
            "\"/>\n";
   }
   out += "<generator>Corvanto</generator>\n";
+  return out;
+}
+
+}  // namespace
+
+void WriteBoardFeed(const std::string& bulletin, const FeedOptions& options, ByteSink& sink) {
+  std::string out = FeedHead(options);
   if (bulletin.empty()) {
     sink.Put(out + "</feed>\n");
     return;
@@ -108,6 +124,19 @@ void WriteBoardFeed(const std::string& bulletin, const FeedOptions& options, Byt
   }
   out += "</feed>\n";
   sink.Put(out);
+}
+
+void WriteFeedOf(const std::vector<BulletinArticle>& articles, const FeedOptions& options,
+                 ByteSink& sink) {
+  std::string out = FeedHead(options);
+  int written = 0;
+  for (const BulletinArticle& article : articles) {
+    if (written == options.entries) break;
+    if (!article.recognised) continue;
+    AppendEntry(out, options, article);
+    ++written;
+  }
+  sink.Put(out + "</feed>\n");
 }
 
 }  // namespace corvanto

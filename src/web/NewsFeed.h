@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "web/WebPage.h"
 
@@ -18,7 +19,12 @@ struct FeedOptions {
   std::string key;                     // the board's key, which every id of the feed is made from
   std::string updated;                 // the feed's time, RFC 3339 ("2026-12-26T05:00:00Z")
   int entries = kDefaultFeedEntries;
+  /// The page that shows the feed's articles, each at its anchor, where
+  /// every entry links to (relative to baseUrl); "" for no links.
+  std::string articlePage;
 };
+
+struct BulletinArticle;
 
 /// The board key of a board that keeps none: made from its title, so ids
 /// stay while the title does.
@@ -38,5 +44,10 @@ std::string UuidUrn(const std::string& key, const std::string& name);
 /// CP437 goes out as UTF-8. Reads one article at a time; a read fault
 /// stops the run.
 void WriteBoardFeed(const std::string& bulletin, const FeedOptions& options, ByteSink& sink);
+
+/// The same feed of `articles` (newest first, read with their text); makes
+/// no file call.
+void WriteFeedOf(const std::vector<BulletinArticle>& articles, const FeedOptions& options,
+                 ByteSink& sink);
 
 }  // namespace corvanto

@@ -9,9 +9,10 @@
 
 namespace corvanto {
 
-// A board's web files: its page and its feed, written into a directory
-// that a web server serves, and kept current after every post and every
-// change the sysop's tool commits while the board's setting says so:
+// A board's web files (web/WebRefresh.h): its pages and its feed, written
+// into a directory that a web server serves, and kept current after every
+// post and every change the sysop's tool commits while the board's setting
+// says so:
 //   stem + ".WEB"   the setting, beside the bulletins, while they are on;
 //                   lines of a word, a blank and a value:
 //                   "directory D" where the files go (a full name),
@@ -38,7 +39,8 @@ Text WebSettingName(const BulletinNames& names);
 /// Never stops: gives the fault of a setting that cannot be read. A title
 /// or address that is not as WebTitleProblem and BaseUrlProblem want is
 /// taken as missing.
-FileFault ReadWebSetting(const BulletinNames& names, WebSetting& setting, bool& on);
+FileFault ReadWebSetting(FileServices& files, const BulletinNames& names, WebSetting& setting,
+                         bool& on);
 /// The bytes of the setting's file.
 std::string WebSettingText(const WebSetting& setting);
 
@@ -56,13 +58,5 @@ std::string BaseUrlProblem(std::string_view url);
 std::string DirectoryUrl(std::string_view url);
 /// A new board key: 32 hex digits drawn at random.
 std::string NewBoardKey();
-
-/// Writes the page and the feed of the board `names` into the directory of
-/// its setting, each beside its place and renamed over it, under the
-/// bulletins' lock so that two refreshes never cross; nothing while the
-/// setting is off. Never stops the run and never changes a bulletin: a
-/// failure keeps the old file whole, is logged and is given as a sentence;
-/// "" when both files were written or the setting is off.
-std::string RefreshWebFiles(const BulletinNames& names);
 
 }  // namespace corvanto

@@ -1,6 +1,8 @@
 #include "web/WebPage.h"
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "bulletin/BulletinArticles.h"
@@ -47,7 +49,10 @@ void AppendStyle(std::string& out) {
       "pre.screen { display: inline-block; margin: 0; width: 80ch; color: #AAAAAA;\n"
       "  background: #000000; line-height: 1.15;\n"
       "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", \"Consolas\", monospace;\n"
-      "  font-size: 16px; font-variant-ligatures: none; }\n";
+      "  font-size: 16px; font-variant-ligatures: none; }\n"
+      "p.note { font-family: monospace; color: #55FFFF; }\n"
+      "nav { font-family: monospace; margin: 1em 0; }\n"
+      "nav a { color: #FFFF55; margin-right: 1em; }\n";
   for (int index = 0; index < 16; ++index) {
     out += ".f" + std::to_string(index) + " { color: " + kPalette[index] + "; }\n";
   }
@@ -82,10 +87,14 @@ void AppendRow(std::string& out, const CallerScreen& screen, int row) {
 // can change them, so the screen holds a page of rows at most.
 class PageWriter {
  public:
-  PageWriter(const PageOptions& options, ByteSink& sink) : sink_(sink) {
+  PageWriter(const PageOptions& options, ByteSink& sink) : sink_(sink), links_(options.links) {
     const std::string title = MarkupEscaped(options.title);
     out_ = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     out_ += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    if (!options.made.empty()) {
+      out_ +=
+          "<meta name=\"corvanto-bulletins\" content=\"" + MarkupEscaped(options.made) + "\">\n";
+    }
     out_ += "<title>" + title + "</title>\n";
     if (!options.feedLink.empty()) {
       out_ += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + title +
@@ -93,25 +102,52 @@ class PageWriter {
     }
     AppendStyle(out_);
     out_ += "</head>\n<body>\n<h1>" + title + "</h1>\n";
+    if (!options.note.empty())
+      out_ += "<p class=\"note\">" + MarkupEscaped(options.note) + "</p>\n";
+  }
+
+  // The article that begins here, at the start of a row, is anchored there.
+  void Mark(std::string_view id) {
+    marks_.emplace_back(dropped_ + screen_.CursorRow(), ArticleAnchor(id));
   }
 
   void Show(std::string_view bytes) {
     screen_.Show(bytes);
     const int settled = screen_.SettledRows();
     if (settled < CallerScreen::kPageRows) return;
-    for (int row = 0; row < settled; ++row) AppendRow(Grid(), screen_, row);
+    for (int row = 0; row < settled; ++row) Row(row);
     screen_.DropRows(settled);
+    dropped_ += settled;
     if (out_.size() >= kBlockSize) Flush();
   }
 
   void Finish() {
-    for (int row = 0; row < ShownRows(screen_); ++row) AppendRow(Grid(), screen_, row);
+    for (int row = 0; row < ShownRows(screen_); ++row) Row(row);
     out_ += gridOpen_ ? "</pre>\n" : "<p>No news yet.</p>\n";
+    if (!links_.empty()) {
+      out_ += "<nav>";
+      for (const PageLink& link : links_) {
+        out_ += "<a href=\"" + MarkupEscaped(link.href) + "\">" + MarkupEscaped(link.text) + "</a>";
+      }
+      out_ += "</nav>\n";
+    }
     out_ += "</body>\n</html>\n";
     Flush();
   }
 
  private:
+  void Row(int row) {
+    std::string& grid = Grid();
+    const long long at = dropped_ + row;
+    bool anchored = false;
+    while (!marks_.empty() && marks_.front().first <= at) {
+      // Two articles of one text share an id: the first keeps the anchor.
+      if (!anchored) grid += "<span id=\"" + marks_.front().second + "\"></span>";
+      anchored = true;
+      marks_.pop_front();
+    }
+    AppendRow(grid, screen_, row);
+  }
   std::string& Grid() {
     if (!gridOpen_) out_ += "<pre class=\"screen\">";
     gridOpen_ = true;
@@ -123,12 +159,17 @@ class PageWriter {
   }
 
   ByteSink& sink_;
+  std::vector<PageLink> links_;
   CallerScreen screen_;
   std::string out_;
   bool gridOpen_ = false;
+  long long dropped_ = 0;                                // rows gone out and dropped so far
+  std::deque<std::pair<long long, std::string>> marks_;  // the rows articles begin at
 };
 
 }  // namespace
+
+std::string ArticleAnchor(std::string_view id) { return "a-" + std::string(id); }
 
 std::string MarkupEscaped(std::string_view text) {
   std::string out;
@@ -162,12 +203,13 @@ void WriteBoardPage(const std::string& bulletin, const PageOptions& options, Byt
   if (bulletin.empty()) return page.Finish();
   // The articles are the bytes from the header's end to the closing
   // prompt, as the door's scan finds them.
-  const BulletinMap map = MapBulletin(bulletin, ArticleReader::Keep::Ends);
+  const BulletinMap map = MapBulletin(bulletin, ArticleReader::Keep::Ids);
   FileServices& files = CurrentFileServices();
   FileHandle handle;
   CheckFileCall(files.Open(bulletin, FileMode::Read, handle), StopPlace::OpenFile, bulletin);
   std::vector<char> block(kBlockSize);
   std::int64_t at = 0;
+  std::size_t next = 0;  // the article to anchor next
   while (at < map.closingStart) {
     std::size_t got = 0;
     const FileFault fault = files.Read(handle, block.data(), block.size(), got);
@@ -175,14 +217,30 @@ void WriteBoardPage(const std::string& bulletin, const PageOptions& options, Byt
     CheckFileCall(fault, StopPlace::ReadFile, bulletin);
     if (got == 0) break;
     const std::int64_t end = at + static_cast<std::int64_t>(got);
-    const std::int64_t from = std::max(at, map.headerEnd);
-    const std::int64_t to = std::min(end, map.closingStart);
-    if (from < to) {
+    std::int64_t from = std::max(at, map.headerEnd);
+    // Each article is shown up to its end, then the next one is anchored.
+    while (from < std::min(end, map.closingStart)) {
+      while (next < map.articles.size() && map.StartOf(next) <= from) {
+        page.Mark(ArticleId(map.articles[next++].text));
+      }
+      std::int64_t to = std::min(end, map.closingStart);
+      if (next < map.articles.size()) to = std::min(to, map.StartOf(next));
       page.Show(std::string_view(block.data() + (from - at), static_cast<std::size_t>(to - from)));
+      from = to;
     }
     at = end;
   }
   (void)files.Close(handle);
+  page.Finish();
+}
+
+void WriteArticlesPage(const std::vector<PageArticle>& articles, const PageOptions& options,
+                       ByteSink& sink) {
+  PageWriter page(options, sink);
+  for (const PageArticle& article : articles) {
+    page.Mark(article.id);
+    page.Show(article.bytes);
+  }
   page.Finish();
 }
 

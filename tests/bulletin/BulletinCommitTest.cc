@@ -146,6 +146,9 @@ class StaleListing final : public FileServices {
   FileFault Length(FileHandle handle, std::int64_t& length) override {
     return system_.Length(handle, length);
   }
+  FileFault Seek(FileHandle handle, std::int64_t offset) override {
+    return system_.Seek(handle, offset);
+  }
   FileFault StartFlushToDisk(FileHandle handle) override {
     return system_.StartFlushToDisk(handle);
   }

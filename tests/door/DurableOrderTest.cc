@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 #include "support/TextLines.h"
 #include "web/WebFiles.h"
+#include "web/WebRefresh.h"
 
 namespace corvanto {
 namespace {
@@ -102,7 +103,7 @@ TEST(WebFiles, PutsEachFileOnTheDiskBeforeItsRename) {
   node.Write("NEWS.WEB", "directory " + (node.path() / "www").string() +
                              "/\r\ntitle News\r\nkey 0123456789abcdef0123456789abcdef\r\n");
   FaultyFileServices recording;
-  ASSERT_EQ("", RefreshWebFiles(NamesOf(".\\", "NEWS")));
+  ASSERT_EQ("", RefreshWebFiles(recording, NamesOf(".\\", "NEWS")));
   const Calls& calls = recording.callNames();
   for (const std::string_view file : {kPageFileName, kFeedFileName}) {
     SCOPED_TRACE(file);

@@ -333,10 +333,13 @@ Pair ReadWebFiles(const TempDir& node) {
   return {node.Read("WWW/index.html"), node.Read("WWW/feed.atom")};
 }
 
-// The feed's time changes from run to run; the rest of it must not.
+// The feed's time changes from run to run, and so do the times of the
+// bulletins the page was made from; the rest of them must not.
 Pair WithoutFeedTime(Pair files) {
   static const std::regex time("<updated>[0-9T:Z-]+</updated>\n<author>");
+  static const std::regex made("<meta name=\"corvanto-bulletins\" content=\"[^\"]*\">");
   files.ascii = std::regex_replace(files.ascii, time, "<updated>T</updated>\n<author>");
+  files.ansi = std::regex_replace(files.ansi, made, "<meta name=\"corvanto-bulletins\">");
   return files;
 }
 
@@ -376,7 +379,8 @@ TEST(AdminFaultWalk, NoFileCallOfARefreshUndoesTheChangeOrLeavesAPartOfAWebFile)
       prepare(node);
       const AdminResult run = RunFaulty(node, call, fault.name, command);
       const Pair web = WithoutFeedTime(ReadWebFiles(node));
-      EXPECT_EQ((Names{"feed.atom", "index.html"}), TempDirListing(node.path() / "WWW"));
+      EXPECT_EQ((Names{"feed.atom", "index.html", "index.state"}),
+                TempDirListing(node.path() / "WWW"));
       if (run.exitStatus != 0) {
         // The remove stopped: before its renames, or at putting the
         // directory on the disk after them, which it reports.

@@ -152,8 +152,9 @@ TEST_F(AdminBoardTest, ChecksForAnArticlePostedTwiceAndForMarkersLeftBehind) {
   EXPECT_EQ(0, Admin({"remove", "2"}).exitStatus);
   EXPECT_EQ("ok: 2 articles in both bulletins\n", Admin({"check"}).standardOutput);
 
-  // A door killed at its next-to-last file call (the last lets the lock
-  // go): the answer is deleted, its marker is not.
+  // A door killed at the file call before its last two (they let the lock
+  // go and look for the web setting): the answer is deleted, its marker is
+  // not.
   const std::string answer = "Marked\r\nA body\r\n";
   std::size_t calls = 0;
   {
@@ -169,7 +170,7 @@ TEST_F(AdminBoardTest, ChecksForAnArticlePostedTwiceAndForMarkersLeftBehind) {
   }
   node_.Write("CORVANTO.ASW", answer);
   const ProgramResult killed =
-      RunProgram(CORVANTO_FAULTY_BINARY, node_.path(), {std::to_string(calls - 1), "Kill", "9"});
+      RunProgram(CORVANTO_FAULTY_BINARY, node_.path(), {std::to_string(calls - 2), "Kill", "9"});
   ASSERT_EQ(128 + 9, killed.exitStatus);
   ASSERT_FALSE(node_.Has("CORVANTO.ASW"));
   const std::regex pending(

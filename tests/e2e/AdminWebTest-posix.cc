@@ -219,7 +219,9 @@ TEST(AdminWeb, EveryCommitOfTheToolRefreshesTheFilesAndAFailureKeepsTheChange) {
   }
   ASSERT_FALSE(version.empty());
   ASSERT_EQ(0, RunAdminIn(node.path(), {"restore", version}).exitStatus);
-  EXPECT_EQ(page, node.Read("www/index.html"));
+  // The same articles again, from bulletins of another time.
+  const auto articles = [](const std::string& html) { return html.substr(html.find("<title>")); };
+  EXPECT_EQ(articles(page), articles(node.Read("www/index.html")));
   node.Write("NEW.TXT", "Oldest, corrected\nfirst line, corrected\n");
   ASSERT_EQ(0, RunAdminIn(node.path(), {"edit", "3", "--from", "NEW.TXT"}).exitStatus);
   EXPECT_NE(std::string::npos, node.Read("www/index.html").find("first line, corrected"));
@@ -276,7 +278,7 @@ TEST(AdminWeb, RefusesWhatCannotBeASetting) {
     const char* output;  // the start of standard error, or with status 0 of standard output
   };
   const Case cases[] = {
-      {{"web", "on", "missing"}, 1, "corvanto-admin: missing: not a directory (nothing changed)"},
+      {{"web", "on", "missing"}, 1, "corvanto-admin: the web directory /"},
       {{"web", "on", "www", "--base-url", "javascript:alert(1)"},
        2,
        "corvanto-admin: --base-url: the address must start with http:// or https://"},

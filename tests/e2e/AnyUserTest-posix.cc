@@ -268,6 +268,34 @@ TEST_F(Board, CheckTellsOfALockTheBoardsUserCannotWrite) {
   EXPECT_TRUE(node_.Has("CORVANTO.ASW"));
 }
 
+// The board's user writes the web files after every post: web on, run as
+// root, refuses a directory that user cannot write (root's own, as a bare
+// machine makes it), naming it and the user, and check tells of one that
+// the user can no longer write.
+TEST_F(Board, WebOnAndCheckTellOfAWebDirectoryTheBoardsUserCannotWrite) {
+  Answer("By root");
+  ASSERT_EQ(0, RunAs(nullptr, Door(), node_.path(), {"5"}));
+  const fs::path web = node_.path() / "www";
+  fs::create_directory(web);  // root's, mode 0755
+  const std::string refused =
+      "corvanto-admin: the web directory " + web.string() + " cannot be written by user nobody\n";
+
+  const AdminResult on = RunAdminIn(node_.path(), {"web", "on", "www"});
+  EXPECT_EQ(1, on.exitStatus);
+  EXPECT_EQ(refused, on.standardError);
+  EXPECT_FALSE(node_.Has("NEWS.WEB"));
+  ChownToUser(web);
+  ASSERT_EQ(0, RunAdminIn(node_.path(), {"web", "on", "www"}).exitStatus);
+  ASSERT_EQ(0, ::chown(web.c_str(), 0, 0));
+  const AdminResult check = RunAdminIn(node_.path(), {"check"});
+  EXPECT_EQ(1, check.exitStatus);
+  EXPECT_NE(std::string::npos,
+            check.standardOutput.find("the web directory " + web.string() +
+                                      " cannot be written by user nobody: the web page "
+                                      "cannot be kept current\n"))
+      << check.standardOutput;
+}
+
 // Every program and every writing command of the tool, run once as root on
 // the user's board: it works as the board's user, so everything in the board
 // stays the user's, and the user's next door run and next caller post.

@@ -161,6 +161,7 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
   std::size_t calls = 0;
   ASSERT_NO_FATAL_FAILURE(RunWithoutFault(old, "Kill", fresh, calls));
   std::size_t betweenRenames = 0, posted = 0, waiting = 0, postedWaiting = 0, markerLeft = 0;
+  std::size_t afterRun = 0;  // killed in the web refresh once everything was done
   for (std::size_t call = 1; call <= calls; ++call) {
     SCOPED_TRACE("killed at file call " + std::to_string(call));
     TempDir node;
@@ -187,7 +188,9 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
       // is posted and used up, and the marker alone is left until the next
       // commit, which removes it.
       Names listing = node.Listing();
-      markerLeft += std::erase_if(listing, IsMarker);
+      const std::size_t markers = std::erase_if(listing, IsMarker);
+      markerLeft += markers;
+      afterRun += markers == 0 && ansiNew && asciiNew ? 1 : 0;
       EXPECT_EQ(kUsedUp, listing);
       ExpectTheNextPostLeavesNoMarker(node, fresh);
       continue;
@@ -196,8 +199,8 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
   }
   EXPECT_EQ(1u, betweenRenames);
   EXPECT_GT(postedWaiting, 0u);
-  EXPECT_EQ(posted, markerLeft);
-  EXPECT_LE(posted, 1u);
+  EXPECT_EQ(posted, markerLeft + afterRun);
+  EXPECT_LE(markerLeft, 1u);
   std::cout << "crash walk: killed at each of " << calls << " file calls: " << waiting
             << " left the article waiting (" << postedWaiting << " of them once it was posted), "
             << posted << " after it was used up, " << betweenRenames
@@ -205,12 +208,12 @@ TEST(FaultWalk, ACrashAtAnyFileCallLosesNothingAndTheNextRunSucceeds) {
 }
 
 // A node as a run killed after its renames leaves it: the article posted,
-// its answer still waiting (the run's last three calls delete the answer,
-// then its marker, then let the lock go).
+// its answer still waiting (the run's last four calls delete the answer,
+// then its marker, then let the lock go, then look for the web setting).
 void PrepareKilledAfterItsRenames(const TempDir& node, const Bulletins& old, const Bulletins& fresh,
                                   std::size_t calls) {
   PrepareNode(node, old);
-  ASSERT_EQ(128 + 9, RunFaulty(node, calls - 2, "Kill").exitStatus);
+  ASSERT_EQ(128 + 9, RunFaulty(node, calls - 3, "Kill").exitStatus);
   ASSERT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
   ASSERT_EQ(fresh.ascii, node.Read("NEWS.ASC"));
   ASSERT_TRUE(node.Has("CORVANTO.ASW"));
@@ -355,10 +358,11 @@ TEST(FaultWalk, ARunKilledAfterItsRenamesIsKnownWhereTheBulletinsKeepTheirLength
 
   TempDir node;
   prepare(node);
-  // The run's last three calls delete the answer, then its marker, then let
-  // the lock go: killed before them, the article is posted and still waits.
+  // The run's last four calls delete the answer, then its marker, then let
+  // the lock go, then look for the web setting: killed before them, the
+  // article is posted and still waits.
   ASSERT_EQ(128 + 9, RunProgram(CORVANTO_FAULTY_BINARY, node.path(),
-                                {std::to_string(calls - 2), "Kill", "2"})
+                                {std::to_string(calls - 3), "Kill", "2"})
                          .exitStatus);
   ASSERT_EQ(fresh.ansi, node.Read("NEWS.ANS"));
   ASSERT_TRUE(node.Has("CORVANTO.ASW"));

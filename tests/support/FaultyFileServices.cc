@@ -94,6 +94,11 @@ FileFault FaultyFileServices::Length(FileHandle handle, std::int64_t& length) {
   return system_.Length(handle, length);
 }
 
+FileFault FaultyFileServices::Seek(FileHandle handle, std::int64_t offset) {
+  if (Fails("Seek " + NameOf(handle))) return fault_;
+  return system_.Seek(handle, offset);
+}
+
 FileFault FaultyFileServices::StartFlushToDisk(FileHandle handle) {
   if (Fails("StartFlushToDisk " + NameOf(handle))) return fault_;
   return system_.StartFlushToDisk(handle);

@@ -68,6 +68,7 @@ class FaultyFileServices final : public FileServices {
   FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override;
   FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override;
   FileFault Length(FileHandle handle, std::int64_t& length) override;
+  FileFault Seek(FileHandle handle, std::int64_t offset) override;
   FileFault StartFlushToDisk(FileHandle handle) override;
   FileFault FlushToDisk(FileHandle handle) override;
   FileFault Close(FileHandle handle) override;

@@ -311,6 +311,13 @@ FileFault MemoryFileServices::Length(FileHandle handle, std::int64_t& length) {
   return FileFault::None;
 }
 
+FileFault MemoryFileServices::Seek(FileHandle handle, std::int64_t offset) {
+  OpenFile* open = Handle(handle);
+  if (!open || offset < 0) return FileFault::DeviceIoError;
+  open->position = static_cast<std::size_t>(offset);
+  return FileFault::None;
+}
+
 FileFault MemoryFileServices::StartFlushToDisk(FileHandle handle) {
   return Handle(handle) ? FileFault::None : FileFault::DeviceIoError;
 }

@@ -28,9 +28,13 @@ TEST(BoardPage, DrawsEachRunOfTheArticlesInItsColoursWithoutThePrompts) {
                                         Esc("0m") + "<\xD9\x01\x08 \x08\x08 \x08\r\n\r\n" +
                                         Esc("35m") + "Press [Enter] to Continue: \x01\r\n"));
   StringSink page;
-  WriteBoardPage("NEWS.ANS", {"Fresh & <Old>", "feed.atom"}, page);
+  PageOptions options;
+  options.title = "Fresh & <Old>";
+  options.feedLink = "feed.atom";
+  WriteBoardPage("NEWS.ANS", options, page);
+  EXPECT_NE(std::string::npos, page.text.find("<pre class=\"screen\"><span id=\"a-")) << page.text;
   EXPECT_NE(std::string::npos,
-            page.text.find("<pre class=\"screen\"><span class=\"f11 b4\">\xE2\x94\x82</span>"
+            page.text.find("\"></span><span class=\"f11 b4\">\xE2\x94\x82</span>"
                            "<span class=\"f15 b4\">&lt;a&amp;b&gt;</span>\n</pre>"))
       << page.text;
   EXPECT_EQ(std::string::npos, page.text.find("Press")) << page.text;
@@ -51,7 +55,9 @@ TEST(BoardPage, ShowsEveryRowOfALongBulletinOnce) {
   bulletin += "\r\nPress [Enter] to Continue: \x01\r\n";
   ASSERT_TRUE(files.Put("NEWS.ANS", bulletin));
   StringSink page;
-  WriteBoardPage("NEWS.ANS", {"T", ""}, page);
+  PageOptions options;
+  options.title = "T";
+  WriteBoardPage("NEWS.ANS", options, page);
   std::size_t at = 0;
   for (int row = 0; row < 5000; ++row) {
     const std::string text = ">row " + std::to_string(row) + "</span>\n";

@@ -118,6 +118,8 @@ BoardUser RootsBoard(const std::string& board, const std::string& deciding,
 
 bool RunsAsRoot() { return ::geteuid() == 0; }
 
+std::string RunningUserName() { return UserName(::geteuid()); }
+
 BoardUser WorkAsBoardUser(const std::string& directory) {
   if (!RunsAsRoot()) return BoardUser{};
   std::string path;

@@ -336,6 +336,13 @@ class PosixFileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault Seek(FileHandle handle, std::int64_t offset) override {
+    if (::lseek(Descriptor(handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return FaultFromErrno(errno);
+    }
+    return FileFault::None;
+  }
+
   FileFault StartFlushToDisk(FileHandle handle) override {
 #ifdef SYNC_FILE_RANGE_WRITE
     // Write-back starts now and goes on while the other bulletin is written;
@@ -782,6 +789,10 @@ class SayingFileServices final : public FileServices {
   FileFault Length(FileHandle handle, std::int64_t& length) override {
     errno = 0;
     return Noted(inner_.Length(handle, length));
+  }
+  FileFault Seek(FileHandle handle, std::int64_t offset) override {
+    errno = 0;
+    return Noted(inner_.Seek(handle, offset));
   }
   FileFault StartFlushToDisk(FileHandle handle) override {
     errno = 0;

@@ -402,6 +402,14 @@ class Win32FileServices final : public FileServices {
     return FileFault::None;
   }
 
+  FileFault Seek(FileHandle handle, std::int64_t offset) override {
+    if (InterruptRequested()) return FileFault::Interrupted;
+    LARGE_INTEGER place{};
+    place.QuadPart = offset;
+    if (!::SetFilePointerEx(Native(handle), place, nullptr, FILE_BEGIN)) return LastFault();
+    return FileFault::None;
+  }
+
   // No early write-back to ask for here: FlushFileBuffers does it all.
   FileFault StartFlushToDisk(FileHandle) override { return FileFault::None; }
 
@@ -887,6 +895,10 @@ class SayingFileServices final : public FileServices {
   FileFault Length(FileHandle handle, std::int64_t& length) override {
     ::SetLastError(0);
     return Noted(inner_.Length(handle, length));
+  }
+  FileFault Seek(FileHandle handle, std::int64_t offset) override {
+    ::SetLastError(0);
+    return Noted(inner_.Seek(handle, offset));
   }
   FileFault StartFlushToDisk(FileHandle handle) override {
     ::SetLastError(0);
