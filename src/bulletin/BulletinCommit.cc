@@ -104,7 +104,9 @@ FileFault TakeBoardLock(const BulletinNames& names, FileHandle& handle) {
 
 BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {
   SetStopCleanup(this);
+  const std::int64_t asked = SteadyMilliseconds();
   CheckFileCall(TakeBoardLock(names_, lockHandle_), StopPlace::LockBulletins, names_.lock.view());
+  lockWaitMilliseconds_ = SteadyMilliseconds() - asked;
   lockHeld_ = true;
   // A bulletin that is a link to a file elsewhere is replaced there, so the
   // link goes on showing the news.
