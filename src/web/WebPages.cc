@@ -93,7 +93,7 @@ class QuietReplacement final : public ByteSink {
 
   bool Failed(FileFault fault) {
     if (fault == FileFault::None) return false;
-    if (problem_.empty()) problem_ = ShownFileName(name_) + ": " + FileFaultMessage(fault);
+    if (problem_.empty()) problem_ = ShownFileName(name_) + ": " + FaultReason(fault);
     return true;
   }
 
@@ -373,7 +373,7 @@ class WholePages {
       std::string data;
       if (const FileFault fault = ReadRange(files_, input_.bulletin, offset, size, data);
           fault != FileFault::None) {
-        return {ShownFileName(input_.bulletin) + ": " + FileFaultMessage(fault), true};
+        return {ShownFileName(input_.bulletin) + ": " + FaultReason(fault), true};
       }
       const bool atEnd = static_cast<std::int64_t>(data.size()) < size ||
                          offset + static_cast<std::int64_t>(data.size()) >= input_.length;
@@ -549,7 +549,7 @@ class FollowingPages {
     for (;;) {
       if (const FileFault fault = ReadRange(files_, input_.bulletin, 0, want, head_);
           fault != FileFault::None) {
-        done = {ShownFileName(input_.bulletin) + ": " + FileFaultMessage(fault), true};
+        done = {ShownFileName(input_.bulletin) + ": " + FaultReason(fault), true};
         return true;
       }
       atEnd_ = static_cast<std::int64_t>(head_.size()) >= input_.length ||
@@ -640,7 +640,7 @@ class FollowingPages {
     if (const FileFault fault =
             ReadRange(files_, input_.bulletin, articleEnd_ - page.bytes, page.bytes, bytes);
         fault != FileFault::None) {
-      done = {ShownFileName(input_.bulletin) + ": " + FileFaultMessage(fault), true};
+      done = {ShownFileName(input_.bulletin) + ": " + FaultReason(fault), true};
       return false;
     }
     tail = head_.substr(0, static_cast<std::size_t>(state_.headerEnd)) + bytes;

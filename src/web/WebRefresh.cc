@@ -59,7 +59,7 @@ std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::
     if (fault == FileFault::None && status.kind == EntryKind::Missing) continue;
     if (fault == FileFault::None && status.kind != EntryKind::File) fault = FileFault::AccessError;
     if (fault != FileFault::None) {
-      problem = ShownFileName(bulletin->bytes()) + ": " + FileFaultMessage(fault);
+      problem = ShownFileName(bulletin->bytes()) + ": " + FaultReason(fault);
       return "";
     }
     length = status.length;
@@ -74,7 +74,7 @@ RefreshDone OnePass(FileServices& files, const BulletinNames& names, const WebSe
   FileFault fault = FileFault::None;
   stamp = WebStampText(files, names, fault);
   if (fault != FileFault::None) {
-    return {ShownFileName(names.ansi.bytes()) + ": " + FileFaultMessage(fault), true};
+    return {ShownFileName(names.ansi.bytes()) + ": " + FaultReason(fault), true};
   }
   if (!whole && StateStamp(files, setting.directory) == stamp) return {};
   RefreshInput input;
@@ -126,7 +126,7 @@ std::string RefreshWebFiles(FileServices& files, const BulletinNames& names, Ref
   bool on = false;
   std::string problem;
   if (const FileFault fault = ReadWebSetting(files, names, setting, on); fault != FileFault::None) {
-    problem = ShownFileName(WebSettingName(names).bytes()) + ": " + FileFaultMessage(fault);
+    problem = ShownFileName(WebSettingName(names).bytes()) + ": " + FaultReason(fault);
   } else if (!on) {
     return "";
   } else {
@@ -140,7 +140,7 @@ std::string RefreshWebFiles(FileServices& files, const BulletinNames& names, Ref
     // Held: the run that holds it goes on until the pages show this post.
     if (locked == FileFault::PermissionDenied && !whole) break;
     if (locked != FileFault::None) {
-      problem = ShownFileName(lockName) + ": " + FileFaultMessage(locked);
+      problem = ShownFileName(lockName) + ": " + FaultReason(locked);
       break;
     }
     problem = RefreshUnderLock(files, names, setting, whole);
@@ -186,7 +186,7 @@ std::string WebDirectoryWriteProblem(FileServices& files, const std::string& dir
   std::string problem =
       "the web directory " + shown + " cannot be written by user " + RunningUserName();
   if (fault != FileFault::AccessError && fault != FileFault::PermissionDenied) {
-    problem += std::string(" (") + FileFaultMessage(fault) + ")";
+    problem += std::string(" (") + FaultReason(fault) + ")";
   }
   return problem;
 }
@@ -195,7 +195,7 @@ std::vector<std::string> WebFindings(FileServices& files, const BulletinNames& n
   WebSetting setting;
   bool on = false;
   if (const FileFault fault = ReadWebSetting(files, names, setting, on); fault != FileFault::None) {
-    return {ShownFileName(WebSettingName(names).bytes()) + ": " + FileFaultMessage(fault)};
+    return {ShownFileName(WebSettingName(names).bytes()) + ": " + FaultReason(fault)};
   }
   if (!on) return {};
   std::vector<std::string> findings;
