@@ -55,11 +55,10 @@ const Glyphs& PageGlyphs() {
 struct SpanOpenings {
   std::array<std::string, 16 * 8> text;
   SpanOpenings() {
-    for (int foreground = 0; foreground < 16; ++foreground) {
-      for (int background = 0; background < 8; ++background) {
-        text[static_cast<std::size_t>(foreground * 8 + background)] =
-            "<span class=\"f" + std::to_string(foreground) + " b" + std::to_string(background) +
-            "\">";
+    for (std::size_t foreground = 0; foreground < 16; ++foreground) {
+      for (std::size_t background = 0; background < 8; ++background) {
+        text[foreground * 8 + background] = "<span class=\"f" + std::to_string(foreground) + " b" +
+                                            std::to_string(background) + "\">";
       }
     }
   }
@@ -67,7 +66,8 @@ struct SpanOpenings {
 
 const std::string& SpanOpening(int foreground, int background) {
   static const SpanOpenings openings;
-  return openings.text[static_cast<std::size_t>((foreground & 15) * 8 + (background & 7))];
+  const auto pair = static_cast<std::size_t>(((foreground & 15) << 3) | (background & 7));
+  return openings.text[pair];
 }
 
 // The page's style: the heading, the grid, and a class for each colour.

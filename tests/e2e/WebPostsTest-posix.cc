@@ -150,12 +150,11 @@ TEST(WebPosts, AWholeRefreshFlushesEachOlderPageBeforeItsRenameAndTheDirectoryBe
   ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www"}).exitStatus);
   ASSERT_EQ(2u, OlderPages(node).size());
   const fs::path log = node.path() / "strace.log";
-  const ProgramResult run =
-      RunProgram(strace, node.path(),
-                 {"-f", "-qq", "-y", "-o", log.string(), "-e",
-                  "trace=write,fsync,fdatasync,rename,renameat,renameat2", CORVANTO_ADMIN_BINARY,
-                  "web", "refresh"},
-                 StandardInput::NullDevice, StandardError::Collected);
+  const ProgramResult run = RunProgram(strace, node.path(),
+                                       {"-f", "-qq", "-y", "-o", log.string(), "-e",
+                                        "trace=write,fsync,fdatasync,rename,renameat,renameat2",
+                                        CORVANTO_ADMIN_BINARY, "web", "refresh"},
+                                       StandardInput::NullDevice, StandardError::Collected);
   const std::string traced = ReadBytes(log);
   if (run.exitStatus != 0 && traced.empty()) {
     GTEST_SKIP() << "strace cannot trace here (status " << run.exitStatus
@@ -181,7 +180,8 @@ TEST(WebPosts, AWholeRefreshFlushesEachOlderPageBeforeItsRenameAndTheDirectoryBe
     SCOPED_TRACE(temporary);
     std::size_t flush = calls.size();
     for (std::size_t index = 0; index < rename; ++index) {
-      if (BaseName(calls[index].descriptorPath) == temporary && IsFlush(calls[index])) flush = index;
+      if (BaseName(calls[index].descriptorPath) == temporary && IsFlush(calls[index]))
+        flush = index;
     }
     EXPECT_LT(flush, rename) << temporary << " is not flushed before its rename\n" << traced;
   }
