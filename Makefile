@@ -24,7 +24,7 @@ demo: build
 
 bench:
 	@tools/ensure-packages bench
-	@tools/bench
+	@tools/bench $(if $(filter 1,$(BIG)),--big)
 	@tools/bench-web
 
 fuzz:

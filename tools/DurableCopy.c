@@ -6,6 +6,10 @@
  * start is what any small program's start costs.
  *
  *   durable-copy FILE...
+ *   durable-copy --read FILE...
+ *
+ * With --read it only reads each file through the same buffer, writing
+ * nothing: the yardstick of a command that reads the board once.
  *
  * A failure before the renames removes the copies it made and leaves every
  * FILE as it was; any failure exits with 1. POSIX only. */
@@ -78,6 +82,18 @@ static void CopyAndFlush(const char* source, const char* copy) {
   if (close(output) != 0) Fail("cannot close", copy);
 }
 
+static void ReadOnce(const char* source) {
+  const int input = open(source, O_RDONLY | O_CLOEXEC);
+  if (input < 0) Fail("cannot open", source);
+  for (;;) {
+    const ssize_t got = read(input, buffer, kBufferSize);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail("cannot read", source);
+    if (got == 0) break;
+  }
+  close(input);
+}
+
 static void FlushDirectory(const char* directory) {
   const int descriptor = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) Fail("cannot open", directory);
@@ -87,8 +103,12 @@ static void FlushDirectory(const char* directory) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: durable-copy FILE...\n");
+    fprintf(stderr, "usage: durable-copy [--read] FILE...\n");
     return 2;
+  }
+  if (strcmp(argv[1], "--read") == 0) {
+    for (int i = 2; i < argc; ++i) ReadOnce(argv[i]);
+    return 0;
   }
   const int count = argc - 1;
   char** const names = argv + 1;

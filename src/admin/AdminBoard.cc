@@ -159,7 +159,8 @@ Board ReadBoard(const BoardPlace& place, ArticleReader::Keep keep) {
 }
 
 bool ReadBoardHead(const BoardPlace& place, std::size_t count, Board& board,
-                   const std::set<std::size_t>& detailed, std::vector<BulletinArticle>& details) {
+                   const std::set<std::size_t>& detailed, std::vector<BulletinArticle>& details,
+                   ArticleReader::Keep detailKeep) {
   board = Board{};
   BulletinFile* const files[] = {&board.ansi, &board.ascii};
   for (BulletinFile* file : files) {
@@ -176,8 +177,8 @@ bool ReadBoardHead(const BoardPlace& place, std::size_t count, Board& board,
   BulletinArticle left, right;
   for (std::size_t index = 0; index < count; ++index) {
     const bool wanted = detailed.contains(index + 1);
-    if (!ansi.Next(left, wanted ? ArticleReader::Keep::Fields : ArticleReader::Keep::Ends) ||
-        !ascii.Next(right) || left.text.check != right.text.check) {
+    if (!ansi.Next(left, wanted ? detailKeep : ArticleReader::Keep::Ends) || !ascii.Next(right) ||
+        left.text.check != right.text.check) {
       board = Board{};  // what was read goes before the whole board is
       details.clear();
       return false;

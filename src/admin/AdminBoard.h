@@ -75,9 +75,10 @@ Board ReadBoard(const BoardPlace& place, ArticleReader::Keep keep = ArticleReade
 /// bulletins are there and hold those alike and in the same order: the
 /// index then begins with them whatever follows. False otherwise. The
 /// articles numbered `detailed` are read with their fields into `details`,
-/// in the order of their numbers.
+/// in the order of their numbers (as `detailKeep` says).
 bool ReadBoardHead(const BoardPlace& place, std::size_t count, Board& board,
-                   const std::set<std::size_t>& detailed, std::vector<BulletinArticle>& details);
+                   const std::set<std::size_t>& detailed, std::vector<BulletinArticle>& details,
+                   ArticleReader::Keep detailKeep = ArticleReader::Keep::Fields);
 
 /// Maps the bulletin `name` when it is there (a missing one has no articles).
 BulletinFile MapBulletinFile(const BoardPlace& place, const std::string& name,

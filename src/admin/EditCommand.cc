@@ -369,6 +369,14 @@ void ReplaceArticle(BulletinCommit& commit, Bulletin bulletin, const BulletinFil
   commit.Finish(bulletin);
 }
 
+// Stops the tool when article `number` is not one box.
+void RefuseUnboxed(std::size_t number, const BulletinArticle& article) {
+  if (!article.recognised) {
+    StopAdmin("article " + std::to_string(number) + " is not one box (" + article.problem +
+              "): it cannot be edited" + kUnchanged);
+  }
+}
+
 // The article `word` names on `board`, read whole; one that is not one box
 // stops the tool.
 BulletinArticle ArticleNamed(const Board& board, const std::string& word, std::size_t& number) {
@@ -378,11 +386,26 @@ BulletinArticle ArticleNamed(const Board& board, const std::string& word, std::s
       board, ArticleReader::Keep::Text,
       [&](std::size_t other, const IndexEntry&) { return other == number; },
       [&](std::size_t, const IndexEntry&, const BulletinArticle& article) { found = article; });
-  if (!found.recognised) {
-    StopAdmin("article " + std::to_string(number) + " is not one box (" + found.problem +
-              "): it cannot be edited" + kUnchanged);
-  }
+  RefuseUnboxed(number, found);
   return found;
+}
+
+// The board and the article that `word` names, read whole. A number where
+// both bulletins agree down to it reads them that far only; else the board
+// is mapped whole, with its ids.
+BulletinArticle ReadNamed(const BoardPlace& place, const std::string& word, Board& board,
+                          std::size_t& number) {
+  std::vector<BulletinArticle> details;
+  if (word[0] != '@') {
+    number = std::stoul(word);
+    if (number > 0 &&
+        ReadBoardHead(place, number, board, {number}, details, ArticleReader::Keep::Text)) {
+      RefuseUnboxed(number, details[0]);
+      return details[0];
+    }
+  }
+  board = ReadBoard(place, ArticleReader::Keep::Ids);  // ids: it is found again by its own
+  return ArticleNamed(board, word, number);
 }
 
 std::string Described(std::size_t number, const std::string& id, const BoxFields& box) {
@@ -393,13 +416,32 @@ std::string Described(std::size_t number, const std::string& id, const BoxFields
   return text;
 }
 
+// True when both bulletins stand as they did when `board` was mapped:
+// there, with the same length and time of change, or missing alike.
+bool StandsAsMapped(const BulletinFile& file) {
+  FileStatus now;
+  if (CurrentFileServices().Status(file.name, now) != FileFault::None) return false;
+  return now.kind == file.status.kind && now.length == file.status.length &&
+         now.modified == file.status.modified;
+}
+
 // Replaces the article under the lock, once it stands as it did when it
-// was read: found again by its id, its number as it stands now.
-std::string CommitEdit(const BoardPlace& place, const std::string& id, const EditedText& text) {
+// was read: where either bulletin changed since `read` was mapped, the
+// board is mapped again and the article found again by its id, its number
+// as it stands now; else the map in hand serves.
+std::string CommitEdit(const BoardPlace& place, const Board& read, std::size_t readNumber,
+                       const BulletinArticle& readArticle, const EditedText& text) {
+  const std::string id = ArticleId(readArticle.text);
   BulletinCommit commit(place);
-  const Board board = ReadBoard(place, ArticleReader::Keep::Ids);
-  std::size_t number = 0;
-  const BulletinArticle article = ArticleNamed(board, "@" + id, number);
+  Board again;
+  std::size_t number = readNumber;
+  BulletinArticle article = readArticle;
+  const bool unchanged = StandsAsMapped(read.ansi) && StandsAsMapped(read.ascii);
+  if (!unchanged) {
+    again = ReadBoard(place, ArticleReader::Keep::Ids);
+    article = ArticleNamed(again, "@" + id, number);
+  }
+  const Board& board = unchanged ? read : again;
   const IndexEntry& entry = board.index[number - 1];
   const bool posted = !article.box.poster.empty();
   const std::size_t rows = article.box.bodyLines;
@@ -432,10 +474,9 @@ int RunEditCommand(const BoardPlace& place, const std::vector<std::string>& word
   }
   if (word.empty()) StopAdminUsage("edit: which article? (edit N or edit @ID [--from FILE])");
   CheckArticleWord(word);
-  const Board board =
-      ReadBoard(place, ArticleReader::Keep::Ids);  // ids: it is found again by its own
+  Board board;
   std::size_t number = 0;
-  const BulletinArticle article = ArticleNamed(board, word, number);
+  const BulletinArticle article = ReadNamed(place, word, board, number);
   const std::string id = ArticleId(article.text);
   const EditedText old{article.box.subject, article.box.body};
   const std::string edited = fromGiven ? ReadTextFile(from) : EditInEditor(TextToEdit(old));
@@ -453,7 +494,7 @@ int RunEditCommand(const BoardPlace& place, const std::vector<std::string>& word
   // A stop asked for while the editor ran, or since, ends the tool before
   // the commit, which would hold it up to the lock's wait.
   if (HostStopRequested()) StopAdmin("stopped before the edit was taken" + kUnchanged);
-  const std::string done = Printable(CommitEdit(place, id, text));
+  const std::string done = Printable(CommitEdit(place, board, number, article, text));
   Print(done);
   LogLine(done.substr(0, done.size() - 1));
   RefreshWebAfterChange(place);

@@ -219,10 +219,18 @@ struct ArticleLines {
   BulletinArticle& article;
 };
 
+namespace {
+
+// The most bytes of one article that wait in memory to be read for its
+// text; a longer article is read again from the file.
+constexpr std::size_t kKeptArticleLimit = 4 * 1024 * 1024;
+
+}  // namespace
+
 ArticleReader::ArticleReader(const std::string& name, Keep keep)
     : keep_(keep),
+      name_(name),
       ends_(OpenInput(Text(name))),
-      lines_(OpenInput(Text(name))),
       print_(std::make_unique<TextPrint>()) {
   ReadHeader();
 }
@@ -239,17 +247,31 @@ ArticleReader::ArticleReader(const std::string& bytes, const std::string& name, 
 void ArticleReader::ReadHeader() {
   while (linesRead_ < 2 && !AtEnd(ends_)) {
     headerEnd_ = PassLine(ends_).end;
-    (void)PassLine(lines_);
     ++linesRead_;
   }
   at_ = headerEnd_;
+  KeepBytesRead(ends_, at_, kKeptArticleLimit);
+}
+
+// The lines that the scan just went past, from at_ to `end`, to be read for
+// their text: the bytes it kept, or the file read again there where they
+// were too many to keep.
+TextFile& ArticleReader::LinesUpTo(std::int64_t end) {
+  if (TakeKeptBytes(ends_, end, bytes_)) {
+    lines_ = TextFileOfBytes(std::move(bytes_), LineEnds::CarriageReturn, name_);
+    return lines_;
+  }
+  KeepBytesRead(ends_, end, kKeptArticleLimit);
+  if (!again_.IsOpen()) again_ = OpenInput(Text(name_));
+  PassBytesTo(again_, at_);
+  return again_;
 }
 
 bool ArticleReader::Finish() {
   done_ = true;
   closingStart_ = at_;
   CloseFile(ends_);
-  CloseFile(lines_);
+  if (again_.IsOpen()) CloseFile(again_);
   return false;
 }
 
@@ -267,19 +289,20 @@ bool ArticleReader::Next(BulletinArticle& article) {
   article = BulletinArticle{};
   const LinesPassed passed = PassToBlankLine(ends_);
   const std::size_t firstLine = linesRead_ + 1;
-  if (!passed.endedAtBlank) return ReadOldest(passed, firstLine, article);
+  TextFile& from = LinesUpTo(passed.lastEnd);
+  if (!passed.endedAtBlank) return ReadOldest(passed, firstLine, article, from);
   ArticleLines lines(keep_, *print_, article);
-  ReadLines(passed.count - 1, lines);
-  (void)PassLine(lines_);  // the article end
+  ReadLines(from, passed.count - 1, lines);
+  (void)PassLine(from);  // the article end
   ++linesRead_;
   lines.Finish(firstLine);
   Place(article, firstLine, passed.lastEnd);
   return true;
 }
 
-void ArticleReader::ReadLines(std::int64_t count, ArticleLines& lines) {
+void ArticleReader::ReadLines(TextFile& from, std::int64_t count, ArticleLines& lines) {
   for (std::int64_t index = 0; index < count; ++index) {
-    ReadLongLine(lines_, line_);
+    ReadLongLine(from, line_);
     ++linesRead_;
     lines.Add(PlainLine(line_, plain_));
   }
@@ -298,15 +321,14 @@ void ArticleReader::Place(BulletinArticle& article, std::size_t firstLine, std::
 // box (and perhaps that prompt); otherwise no article, and said so when more
 // than the prompt stands there.
 bool ArticleReader::ReadOldest(const LinesPassed& passed, std::size_t firstLine,
-                               BulletinArticle& article) {
+                               BulletinArticle& article, TextFile& from) {
   if (passed.count < 2) {
-    (void)PassLine(lines_);
     ++linesRead_;
     return Finish();
   }
   ArticleLines lines(keep_, *print_, article);
-  ReadLines(passed.count - 1, lines);
-  ReadLongLine(lines_, line_);
+  ReadLines(from, passed.count - 1, lines);
+  ReadLongLine(from, line_);
   const std::string_view plain = PlainLine(line_, plain_);
   const bool closedByBorder = IsBottomBorder(plain);
   if (closedByBorder) lines.Add(plain);
@@ -331,9 +353,12 @@ bool ArticleReader::Skip() {
   if (!passed.endedAtBlank) {
     // The oldest article may stand without its end: its lines tell.
     BulletinArticle article;
-    return ReadOldest(passed, linesRead_ + 1, article);
+    return ReadOldest(passed, linesRead_ + 1, article, LinesUpTo(passed.lastEnd));
   }
-  (void)PassToBlankLine(lines_);
+  // Its text is not read: the bytes kept for it go.
+  if (!TakeKeptBytes(ends_, passed.lastEnd, bytes_)) {
+    KeepBytesRead(ends_, passed.lastEnd, kKeptArticleLimit);
+  }
   linesRead_ += static_cast<std::size_t>(passed.count);
   at_ = passed.lastEnd;
   return true;

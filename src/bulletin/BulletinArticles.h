@@ -77,7 +77,8 @@ class TextPrint;
 /// ends the file with the last article end, and the next run with one
 /// carries every line but the last: the oldest article then stands before
 /// the closing prompt without its end, and is still one article when its
-/// lines are one box. Holds a few lines at a time, whatever the file's size.
+/// lines are one box. Reads the file once, and holds an article at a time,
+/// whatever the file's size (one of more than 4 MiB is read again instead).
 class ArticleReader {
  public:
   /// What is kept of each article read.
@@ -114,14 +115,20 @@ class ArticleReader {
 
  private:
   void ReadHeader();
-  void ReadLines(std::int64_t count, ArticleLines& lines);
-  bool ReadOldest(const LinesPassed& passed, std::size_t firstLine, BulletinArticle& article);
+  TextFile& LinesUpTo(std::int64_t end);
+  void ReadLines(TextFile& from, std::int64_t count, ArticleLines& lines);
+  bool ReadOldest(const LinesPassed& passed, std::size_t firstLine, BulletinArticle& article,
+                  TextFile& from);
   void Place(BulletinArticle& article, std::size_t firstLine, std::int64_t end);
   bool Finish();
 
   Keep keep_;
-  TextFile ends_;            // goes past the lines, as the door's scan does, for where they end
-  TextFile lines_;           // the same lines, read for their text
+  std::string name_;
+  TextFile ends_;   // goes past the lines, as the door's scan does, for where they end,
+                    // keeping the bytes of the article in hand
+  TextFile lines_;  // those bytes, read for the article's text
+  TextFile again_;  // the bulletin opened again for an article too long to keep
+  std::string bytes_;
   std::string line_;         // the line in hand as read
   std::vector<char> plain_;  // and without escape sequences
   std::size_t linesRead_ = 0;

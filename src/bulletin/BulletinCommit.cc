@@ -68,8 +68,10 @@ std::vector<std::string> DirectoriesOf(const std::vector<std::string>& names) {
 
 BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {
   SetStopCleanup(this);
+  const std::int64_t asked = SteadyMilliseconds();
   CheckFileCall(CurrentFileServices().Lock(names_.lock.bytes(), WaitLimitSeconds(), lockHandle_),
                 StopPlace::LockBulletins, names_.lock.view());
+  lockWaitMilliseconds_ = SteadyMilliseconds() - asked;
   lockHeld_ = true;
   // A bulletin that is a link to a file elsewhere is replaced there, so the
   // link goes on showing the news.

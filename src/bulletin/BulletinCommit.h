@@ -93,6 +93,8 @@ class BulletinCommit final : public StopCleanup {
   /// How many bytes the last Commit put in place as the new `bulletin`; -1
   /// when it replaced none.
   std::int64_t CommittedBytes(Bulletin bulletin) const;
+  /// How long the lock took to get, in milliseconds.
+  std::int64_t lockWaitMilliseconds() const { return lockWaitMilliseconds_; }
 
   /// Discards the new bulletins, puts back the old one kept aside and lets
   /// the lock go; what the failure stop calls.
@@ -133,6 +135,7 @@ class BulletinCommit final : public StopCleanup {
   bool asideMarksNone_ = false;  // the aside is empty: there was no old ANSI bulletin
   FileHandle lockHandle_;
   bool lockHeld_ = false;
+  std::int64_t lockWaitMilliseconds_ = 0;
   std::vector<std::string> backupMade_;  // the pair kept by this commit, until it is done
   std::array<std::int64_t, 2> committedBytes_{-1, -1};
   struct PostedMarker {

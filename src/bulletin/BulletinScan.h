@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/Files.h"
 #include "textio/Text.h"
 #include "textio/TextFile.h"
 
 namespace corvanto {
+
+struct CarryScan;  // a scan in hand
 
 /// Where the lines that a new bulletin carries over stand in its previous
 /// bulletin: lines 3 to the carry-over limit - 1, which the writer copies
@@ -18,6 +21,9 @@ struct PreviousBulletin {
   std::int64_t carryStart = 0;    // where line 3 begins
   std::int64_t carryEnd = 0;      // just after the line end of the last line carried
   bool carriedAsWritten = false;  // those bytes are the lines with CR LF each, exactly
+  /// OpenPreviousBulletin: the file, open past its header, whose scan goes
+  /// on as its carried lines are copied.
+  std::shared_ptr<CarryScan> scanInHand = nullptr;
 };
 
 /// Reads the previous bulletin `name` and fixes `carryLimit`: the new
@@ -29,6 +35,22 @@ struct PreviousBulletin {
 void ScanPreviousBulletin(const Text& name, float retainCount, bool noEnter,
                           PreviousBulletin& previous, std::size_t& carryLimit,
                           ScanWidth width = ScanWidth::Widest);
+
+/// Opens the previous bulletin `name` for ScanAndCopyCarriedLines and reads
+/// its header, as ScanPreviousBulletin does (with its stop for a file that
+/// starts with 1Ah); the file stays open in `previous`.
+void OpenPreviousBulletin(const Text& name, float retainCount, bool noEnter,
+                          PreviousBulletin& previous, ScanWidth width = ScanWidth::Widest);
+
+/// Reads the rest of the bulletin that OpenPreviousBulletin opened as
+/// ScanPreviousBulletin does, and writes the lines that it carries into
+/// `file` as WriteCarriedLines does, in one read: each article is copied
+/// from the bytes the scan read, once the scan knows it is carried. Only
+/// lines to be written anew with CR LF, or an article of more than 1 MiB,
+/// are read a second time. Closes the previous bulletin, stops the run as
+/// WriteCarriedLines does when it changed meanwhile, and gives the carry
+/// limit; once only.
+std::size_t ScanAndCopyCarriedLines(TextFile& file, const PreviousBulletin& previous);
 
 /// Writes lines 3 to carryLimit - 1 of the previous bulletin into `file`,
 /// byte for byte as the scan read them, each with CR LF. A previous bulletin

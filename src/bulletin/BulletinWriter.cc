@@ -82,7 +82,11 @@ void WriteBulletin(TextFile& file, const BulletinControls& controls, const Bulle
                           controls.entryPause.view()}));
   WriteLine(file, "");  // the new article's end, which the next run's scan counts
 
-  WriteCarriedLines(file, previous, carryLimit);
+  if (previous.scanInHand) {
+    (void)ScanAndCopyCarriedLines(file, previous);
+  } else {
+    WriteCarriedLines(file, previous, carryLimit);
+  }
 
   if (!controls.noEnter) {
     WriteLine(file, Joined({colours.prompt, kContinueWords, colours.wait, kWaitCode,

@@ -55,10 +55,11 @@ void WriteBoxTop(TextFile& file, const BulletinColours& colours, const Text& sub
                  std::span<const Text> body);
 
 /// Writes a whole bulletin into `file`: the header, the new article in its
-/// box, lines 3 to carryLimit - 1 of `previous` byte for byte, and the
-/// closing prompt. A subject over 52 bytes or a body or poster line over 66
-/// pushes that line's right edge out: nothing is cut. The poster line's date
-/// is read at each call.
+/// box, lines 3 to carryLimit - 1 of `previous` byte for byte (or, for a
+/// previous bulletin that OpenPreviousBulletin opened, the lines its scan
+/// carries, found as they are copied), and the closing prompt. A subject over 52 bytes or a body or
+/// poster line over 66 pushes that line's right edge out: nothing is cut. The poster line's date is
+/// read at each call.
 void WriteBulletin(TextFile& file, const BulletinControls& controls, const BulletinColours& colours,
                    const NewArticle& article, const PreviousBulletin& previous,
                    std::size_t carryLimit);

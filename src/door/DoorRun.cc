@@ -14,6 +14,7 @@
 #include "input/FilePresent.h"
 #include "input/PosterIdentity.h"
 #include "platform/BoardUser.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "screen/ScreenWindow.h"
 #include "textio/RunLog.h"
@@ -30,7 +31,8 @@ const Text kBanner =
 void ShowClosingWord() { ShowLocal(kEscape + "[31mDone" + kEscape + "[0m\r\n"); }
 
 // The sysop's line for the article just posted: who, what, from which
-// node directory, and how many bytes went where.
+// node directory, how many bytes went where, and how long the lock took
+// and the run until now.
 void LogPost(const DoorState& state, const BulletinCommit& commit) {
   std::string line = "posted " + CallerTextForLog(state.subjectText.view()) + " by " +
                      CallerTextForLog(state.posterName.view()) + " from " + ShownFileName(".") +
@@ -43,7 +45,8 @@ void LogPost(const DoorState& state, const BulletinCommit& commit) {
             ShownFileName(commit.names().Of(bulletin).bytes());
     separator = ", ";
   }
-  LogLine(line);
+  LogLine(line + "; lock wait " + std::to_string(commit.lockWaitMilliseconds()) + " ms, run " +
+          std::to_string(SteadyMilliseconds() - state.startedAt) + " ms");
 }
 
 // Only now that both bulletins hold the article may its answer file go.
@@ -84,13 +87,11 @@ void RebuildBulletins(DoorState& state) {
 
   if (FilePresent(names.ansi)) {
     ShowLocal("Comp_Ansi ");
-    ScanPreviousBulletin(names.ansi, settings.retainCount, settings.noEnter, state.previousAnsi,
-                         state.ansiCarryLimit);
+    OpenPreviousBulletin(names.ansi, settings.retainCount, settings.noEnter, state.previousAnsi);
   }
   if (FilePresent(names.ascii)) {
     ShowLocal("Comp_Ascii ");
-    ScanPreviousBulletin(names.ascii, settings.retainCount, settings.noEnter, state.previousAscii,
-                         state.asciiCarryLimit);
+    OpenPreviousBulletin(names.ascii, settings.retainCount, settings.noEnter, state.previousAscii);
   }
   if (settings.enterAll) settings.enterAllCode = ByteText(0x05);
   if (settings.writeAnsi) {
@@ -126,6 +127,7 @@ void TakeBoardUser(const Text& commandTail) {
 int RunDoor(const Text& commandTail) {
   SetWindow(1, 1, 80, 25);
   DoorState state;
+  state.startedAt = SteadyMilliseconds();
   state.settings = BuildRunSettings(commandTail);
   state.posterName = kDefaultPosterName;
   ShowLocal("\r\n" + kEscape + "[0m");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "bulletin/BulletinScan.h"
 #include "doorline/RunSettings.h"
@@ -21,6 +22,7 @@ struct DoorState {
   std::size_t ansiCarryLimit = 0;        // lines 3 to limit - 1 are carried; 0: none
   PreviousBulletin previousAscii;
   std::size_t asciiCarryLimit = 0;
+  std::int64_t startedAt = 0;  // SteadyMilliseconds when the run began
 };
 
 }  // namespace corvanto

@@ -44,13 +44,21 @@ bool IsDigits(const std::string& text, std::size_t from, std::size_t count) {
                      [](char byte) { return byte >= '0' && byte <= '9'; });
 }
 
-FileFault WriteWholeFile(const std::string& name, const std::string& bytes) {
-  FileHandle handle;
+// Writes a file whole and starts it on its way to the disk; `handle` stays
+// open for FinishWholeFile unless this fails.
+FileFault StartWholeFile(const std::string& name, const std::string& bytes, FileHandle& handle) {
   if (FileFault fault = Files().Open(name, FileMode::Write, handle); fault != FileFault::None) {
     return fault;
   }
   FileFault fault = Files().Write(handle, bytes.data(), bytes.size());
-  if (fault == FileFault::None) fault = Files().FlushToDisk(handle);
+  if (fault == FileFault::None) fault = Files().StartFlushToDisk(handle);
+  if (fault != FileFault::None) (void)Files().Close(handle);
+  return fault;
+}
+
+// Waits until the file that StartWholeFile wrote is on the disk, and closes it.
+FileFault FinishWholeFile(FileHandle handle) {
+  const FileFault fault = Files().FlushToDisk(handle);
   const FileFault closed = Files().Close(handle);
   return fault != FileFault::None ? fault : closed;
 }
@@ -174,20 +182,36 @@ FileFault MakeEntry(const std::string& room, const LocalTime& time, WaitingClaim
 FileFault WriteEntryState(const WaitingClaim& claim, EntryOutcome outcome, const std::string& why,
                           bool durable);
 
+// Writes the entry's files. All are written and started on their way to the
+// disk before any is waited for, so one commit of the file system's journal
+// can carry them all, where a flush each in turn would wait for one each;
+// every one is on the disk before the rename that makes the entry whole.
 FileFault FillEntry(const WaitingClaim& claim, const WaitingArticle& article) {
   const std::string directory = claim.Directory();
-  FileFault fault = WriteWholeFile(directory + kAnswerFileName.bytes(), article.answer);
+  const std::string info = InfoText(article);
+  const std::pair<std::string, const std::string*> files[] = {
+      {directory + kAnswerFileName.bytes(), &article.answer},
+      {directory + kDropFileName.bytes(), &article.dorInfo},
+      {directory + kInfoTemporaryName, &info},
+  };
+  std::vector<FileHandle> written;
+  FileFault fault = FileFault::None;
+  for (const auto& [name, bytes] : files) {
+    if (bytes->empty() && bytes == &article.dorInfo) continue;  // the caller is the sysop
+    FileHandle handle;
+    fault = StartWholeFile(name, *bytes, handle);
+    if (fault != FileFault::None) break;
+    written.push_back(handle);
+  }
+  for (const FileHandle handle : written) {
+    const FileFault finished = FinishWholeFile(handle);
+    if (fault == FileFault::None) fault = finished;
+  }
   // An entry that is to wait for the sysop is never whole without saying so.
   if (fault == FileFault::None && article.outcome == EntryOutcome::AwaitingApproval) {
     fault = WriteEntryState(claim, EntryOutcome::AwaitingApproval, "", true);
   }
-  if (fault == FileFault::None && !article.dorInfo.empty()) {
-    fault = WriteWholeFile(directory + kDropFileName.bytes(), article.dorInfo);
-  }
   // The entry counts as whole once its WAITING.INF stands under that name.
-  if (fault == FileFault::None) {
-    fault = WriteWholeFile(directory + kInfoTemporaryName, InfoText(article));
-  }
   if (fault == FileFault::None) {
     fault = Files().Rename(directory + kInfoTemporaryName, directory + kWaitingInfoName);
   }

@@ -4,6 +4,7 @@
 
 #include "input/AnswerFile.h"
 #include "platform/ChildProgram.h"
+#include "platform/Clock.h"
 #include "platform/HostStop.h"
 #include "textio/RunLog.h"
 
@@ -141,11 +142,13 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
   const std::string entry = EntryForLog(claim.name, article);
   if (HostStopRequested()) return Hold(claim, entry, "the host asked to stop");
   std::string output;
+  const std::int64_t started = SteadyMilliseconds();
   const int status = RunChildProgramHolding(door, claim.Directory(), article.doorTail, claim.lock,
                                             streams, &output);
   LogProgramOutput("the door's output for " + claim.name, output);
   if (status == 0 && (article.doorKeepsAnswer || !AnswerStillThere(claim))) {
-    LogLine("posted " + entry);
+    LogLine("posted " + entry + "; the door ran " + std::to_string(SteadyMilliseconds() - started) +
+            " ms");
     (void)RemoveWaitingEntry(claim, EntryOutcome::Posted);
     ++result.posted;
     return PostOutcome::Posted;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace corvanto {
@@ -33,6 +34,10 @@ std::string StampText(const LocalTime& time);
 
 /// The UTC time now as "YYYY-MM-DDTHH:MM:SSZ", as the Atom feed dates it.
 std::string AtomTimeNow();
+
+/// Milliseconds on a clock that only goes forward, from an unnamed start:
+/// what the log's durations are measured by.
+std::int64_t SteadyMilliseconds();
 
 /// The longest a run waits for another run's lock, and for a key after a
 /// stop: 30 seconds.

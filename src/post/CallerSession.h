@@ -60,7 +60,10 @@ class CallerSession {
   std::optional<int> windowRows() const { return telnetInput_.windowRows(); }
   int idleSeconds() const { return idleSeconds_; }
 
-  static constexpr int kReportWaitMilliseconds = 2000;
+  /// A terminal answers within one round trip of the line; one that does not
+  /// holds the first prompt no longer than this. A report that comes later
+  /// is an escape sequence to the editor, which drops it.
+  static constexpr int kReportWaitMilliseconds = 400;
   /// How long a look at the keys already typed waits: a key on its way in
   /// the same packet is taken too.
   static constexpr int kTypedKeyMilliseconds = 1;

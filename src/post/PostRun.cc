@@ -31,6 +31,7 @@
 #include "post/PostingGate.h"
 #include "post/Preflight.h"
 #include "textio/RunLog.h"
+#include "web/WebFiles.h"
 #include "web/WebRefresh.h"
 
 namespace corvanto {
@@ -336,6 +337,19 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   return article;
 }
 
+// Refreshes the web files after posts and logs how long it took, where the
+// board has them.
+void RefreshAndLog(const BulletinNames& board) {
+  WebSetting setting;
+  bool on = false;
+  const std::int64_t started = SteadyMilliseconds();
+  if (!RefreshWebFiles(CurrentFileServices(), board).empty()) return;  // the failure is logged
+  if (ReadWebSetting(CurrentFileServices(), board, setting, on) == FileFault::None && on) {
+    LogLine("refreshed the web page and feed in " + std::to_string(SteadyMilliseconds() - started) +
+            " ms");
+  }
+}
+
 // The word of what became of the caller's article, to the sysop's command.
 void TellSysopOf(const PostSetup& setup, const WaitingArticle& article, const std::string& entry,
                  const WaitingPostsResult& result) {
@@ -392,7 +406,7 @@ int PostSaved(CallerSession& line, const PostSetup& setup, const WaitingArticle&
   // The web files follow the bulletins, after the caller is told; a
   // failure there is only logged, as the articles stand posted whatever
   // becomes of them.
-  if (posted > 0) (void)RefreshWebFiles(CurrentFileServices(), setup.board);
+  if (posted > 0) RefreshAndLog(setup.board);
   if (result.ownPosted) return 0;
   return result.failedStatus > 0 && !result.ownAwaitingApproval ? result.failedStatus : 1;
 }

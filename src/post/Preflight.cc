@@ -22,6 +22,9 @@ namespace {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 void RefuseOnFault(FileFault fault, const std::string& what) {
+  if (fault == FileFault::DeviceIoError) {
+    RefusePost(what + ": the disk or the network file system reported a read or write error");
+  }
   if (fault != FileFault::None) RefusePost(what + ": " + FileFaultMessage(fault));
 }
 
@@ -194,17 +197,30 @@ std::string MakeProbe(const std::string& where, const std::string& fileName,
   return "";
 }
 
-// The bulletin's second name, as the commit keeps it aside. A link made
-// while another node renames a new bulletin over the old one can meet the
-// old one already gone: it is made again under the lock.
+// True for what a link from the bulletin's name gives while another node
+// replaces it: the old one already gone, or (a network file system's
+// client that still names the file it replaced) a read or write error.
+bool MetAReplacement(FileFault fault) {
+  return fault == FileFault::FileNotFound || fault == FileFault::DeviceIoError;
+}
+
+// The bulletin's second name, as the commit keeps it aside. A link that met
+// another node's replacement is made again under the lock, each time after
+// the bulletin was opened by its name, which has the client look the name
+// up afresh.
 FileFault KeepAsideProbe(const BulletinNames& names, const std::string& target,
                          const std::string& aside) {
   FileServices& files = CurrentFileServices();
   const FileFault kept = files.KeepCopy(target, aside);
-  if (kept != FileFault::FileNotFound) return kept;
+  if (!MetAReplacement(kept)) return kept;
   FileHandle lock;
   if (files.Lock(names.lock.bytes(), WaitLimitSeconds(), lock) != FileFault::None) return kept;
-  const FileFault again = files.KeepCopy(target, aside);
+  FileFault again = kept;
+  for (int attempt = 0; attempt < 3 && MetAReplacement(again); ++attempt) {
+    FileHandle read;
+    if (files.Open(target, FileMode::Read, read) == FileFault::None) (void)files.Close(read);
+    again = files.KeepCopy(target, aside);
+  }
   (void)files.Unlock(lock);
   return again;
 }

@@ -38,6 +38,12 @@ struct OpenTextFile {
   std::array<std::uint64_t, 2> readHashes{};
   std::vector<char> pending;  // bytes written and not yet sent: the first pendingSize
   std::size_t pendingSize = 0;
+  // KeepBytesRead: the bytes from keptFrom to bufferStart, dropped from the
+  // buffer but not yet copied; keeping ends once they would pass keepLimit.
+  bool keeping = false;
+  std::int64_t keptFrom = 0;
+  std::string kept;
+  std::size_t keepLimit = 0;
 };
 
 namespace {
@@ -103,9 +109,25 @@ const char* SkipLineBytes(const char* at, const char* end) {
   }
 }
 
+// The buffer's bytes from keptFrom on, before the buffer is dropped; past
+// the limit the kept bytes go and keeping ends.
+void KeepBuffered(OpenTextFile& file) {
+  const std::int64_t from = std::max(file.keptFrom, file.bufferStart);
+  const std::int64_t end = file.bufferStart + static_cast<std::int64_t>(file.readEnd);
+  if (from >= end) return;
+  if (file.kept.size() + static_cast<std::size_t>(end - from) > file.keepLimit) {
+    file.keeping = false;
+    std::string().swap(file.kept);
+    return;
+  }
+  file.kept.append(file.buffer.data() + (from - file.bufferStart),
+                   static_cast<std::size_t>(end - from));
+}
+
 // Refills the buffer; false at the physical end of the file.
 bool Refill(OpenTextFile& file) {
   if (file.physicalEnd) return false;
+  if (file.keeping) KeepBuffered(file);
   if (file.buffer.size() != kTransferSize) file.buffer.resize(kTransferSize);
   std::size_t got = 0;
   CheckFileCall(
@@ -430,6 +452,26 @@ void SkipBytes(OpenTextFile& file, std::int64_t count) {
   }
 }
 
+// Hands the kept bytes of `source` from where the last take ended up to
+// `end` to `take`, in at most two pieces, and lets them go; false, handing
+// nothing, once keeping has ended.
+template <typename Take>
+bool TakeKept(OpenTextFile& source, std::int64_t end, const Take& take) {
+  if (!source.keeping) return false;
+  const auto fromKept =
+      static_cast<std::size_t>(std::min<std::int64_t>(end - source.keptFrom, source.kept.size()));
+  take(source.kept.data(), fromKept);
+  source.kept.erase(0, fromKept);
+  source.keptFrom += static_cast<std::int64_t>(fromKept);
+  if (source.keptFrom < end) {
+    // The rest is still in the buffer: the reading has not gone past it.
+    take(source.buffer.data() + (source.keptFrom - source.bufferStart),
+         static_cast<std::size_t>(end - source.keptFrom));
+    source.keptFrom = end;
+  }
+  return true;
+}
+
 TextFile OpenWith(const Text& name, FileMode mode, LineEnds lineEnds) {
   auto open = std::make_unique<OpenTextFile>();
   open->lineEnds = lineEnds;
@@ -642,6 +684,29 @@ void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile
     source.bufferStart += static_cast<std::int64_t>(source.readEnd) + direct;
     source.readAt = source.readEnd = 0;
   }
+}
+
+void KeepBytesRead(TextFile& from, std::int64_t start, std::size_t limit) {
+  OpenTextFile& open = from.open();
+  open.keeping = true;
+  open.keptFrom = start;
+  open.kept.clear();
+  open.keepLimit = limit;
+}
+
+bool CopyKeptBytes(TextFile& from, std::int64_t end, TextFile& to) {
+  return TakeKept(from.open(), end,
+                  [&](const char* bytes, std::size_t size) { Append(to.open(), bytes, size); });
+}
+
+bool TakeKeptBytes(TextFile& from, std::int64_t end, std::string& bytes) {
+  bytes.clear();
+  return TakeKept(from.open(), end,
+                  [&](const char* piece, std::size_t size) { bytes.append(piece, size); });
+}
+
+void PassBytesTo(TextFile& file, std::int64_t offset) {
+  SkipBytes(file.open(), offset - PositionOf(file.open()));
 }
 
 void WriteText(TextFile& file, std::string_view bytes) {

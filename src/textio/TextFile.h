@@ -128,6 +128,20 @@ bool AtEnd(TextFile& file);
 /// "Input past end of file".
 void CopyBytes(TextFile& from, std::int64_t offset, std::int64_t count, TextFile& to);
 
+/// From now on, the bytes that `from` reads at and after `start` are kept
+/// when its buffer moves on, so that CopyKeptBytes can copy them without
+/// reading them again; once more than `limit` of them wait, keeping ends.
+void KeepBytesRead(TextFile& from, std::int64_t start, std::size_t limit);
+/// Copies into `to` the kept bytes of `from` from where the last copy ended
+/// (or `start`) up to `end`, which `from` must have read. False, copying
+/// nothing, once keeping has ended.
+bool CopyKeptBytes(TextFile& from, std::int64_t end, TextFile& to);
+/// The same into `bytes`, which it replaces.
+bool TakeKeptBytes(TextFile& from, std::int64_t end, std::string& bytes);
+/// Goes on to `offset` without reading lines; `from` must not have been read
+/// past it. Fewer bytes left: "Input past end of file".
+void PassBytesTo(TextFile& file, std::int64_t offset);
+
 /// A full line: the bytes, then 0Dh 0Ah.
 void WriteLine(TextFile& file, std::string_view bytes);
 /// A continued write: the bytes alone.

@@ -94,6 +94,13 @@ TEST(ScanPreviousBulletin, CarriesTheSameLinesAsTheExactReaderAtEveryBlockEdge) 
         ASSERT_EQ(bytes.substr(static_cast<std::size_t>(expected.carryStart),
                                static_cast<std::size_t>(expected.carryEnd - expected.carryStart)),
                   dir.Read("CARRIED.TXT"));
+        // The door's one read carries the same bytes.
+        PreviousBulletin opened;
+        OpenPreviousBulletin("NEWS.ANS", static_cast<float>(retainCount), false, opened, width);
+        TextFile copied = OpenOutput("COPIED.TXT");
+        ASSERT_EQ(limit, ScanAndCopyCarriedLines(copied, opened));
+        CloseFile(copied);
+        ASSERT_EQ(dir.Read("CARRIED.TXT"), dir.Read("COPIED.TXT"));
       }
     }
   }

@@ -6,6 +6,7 @@
 #include "admin/ArticleIndex.h"
 #include "bulletin/BulletinArticles.h"
 #include "bulletin/BulletinScan.h"
+#include "support/FaultyFileServices.h"
 #include "support/MemoryFileServices.h"
 #include "support/StopCapture.h"
 #include "support/TempDir.h"
@@ -173,6 +174,50 @@ TEST(ReadArticles, ReadsTheBoxesOfBulletinsAsTheDoorDrawsThem) {
       }
       EXPECT_EQ(std::vector<std::string>{}, read.problems);
       ExpectCovered(read, c.bytes.size());
+    }
+  }
+}
+
+// The reader reads a bulletin once: the text of each article comes from the
+// bytes its scan read. Only an article too long to wait in memory is read
+// again, and the articles are the same either way.
+TEST(ReadArticles, ReadsTheFileOnceAndOnlyAnArticleTooLongToKeepAgain) {
+  const std::vector<std::string> hugeBody(80000, std::string(66, 'x'));
+  struct Case {
+    const char* name;
+    std::vector<std::string> body;  // of the middle article
+    bool readOnce;
+  };
+  const Case cases[] = {
+      {"small articles", {"m"}, true},
+      {"an article of 5.7 MB", hugeBody, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string bytes = Joined({{kAsciiHeader, ""},
+                                      AsciiArticle("Newest", {"n"}, "N"),
+                                      AsciiArticle("Middle", c.body, "M"),
+                                      AsciiArticle("Oldest", {"o"}, "O"),
+                                      {kAsciiClosing}});
+    dir.Write("NEWS.ASC", bytes);
+    FaultyFileServices counting;
+    ArticleReader reader((dir.path() / "NEWS.ASC").string(), ArticleReader::Keep::Text);
+    std::vector<BulletinArticle> articles;
+    BulletinArticle article;
+    while (reader.Next(article)) articles.push_back(article);
+    ASSERT_EQ(3u, articles.size());
+    EXPECT_EQ("Newest", articles[0].box.subject);
+    EXPECT_EQ("Middle", articles[1].box.subject);
+    EXPECT_EQ("Oldest", articles[2].box.subject);
+    EXPECT_EQ(c.body.size(), articles[1].box.body.size());
+    EXPECT_TRUE(articles[2].recognised) << articles[2].problem;
+    const std::int64_t read = counting.BytesReadFrom((dir.path() / "NEWS.ASC").string());
+    if (c.readOnce) {
+      EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), read);
+    } else {
+      EXPECT_GT(read, static_cast<std::int64_t>(bytes.size()));
+      EXPECT_LE(read, 2 * static_cast<std::int64_t>(bytes.size()));
     }
   }
 }

@@ -36,6 +36,18 @@ std::string CarriedLinesOf(const PreviousBulletin& previous, std::size_t limit) 
   return ReadBytes("CARRIED.TXT");
 }
 
+// What the door's one read writes, opening `name` and then scanning it as
+// it copies; `limit` is the carry limit it found.
+std::string CopiedInOneReadOf(const std::string& name, float retainCount, bool noEnter,
+                              std::size_t& limit) {
+  PreviousBulletin previous;
+  OpenPreviousBulletin(name, retainCount, noEnter, previous);
+  TextFile file = OpenOutput("COPIED.TXT");
+  limit = ScanAndCopyCarriedLines(file, previous);
+  CloseFile(file);
+  return ReadBytes("COPIED.TXT");
+}
+
 TEST(ScanPreviousBulletin, CarriesTheNewestArticlesThatTheRetainCountLeavesRoomFor) {
   const std::vector<std::string> worked = AnsiWorkedExample();
   const std::vector<std::string> six = SixArticles();
@@ -87,6 +99,10 @@ TEST(ScanPreviousBulletin, CarriesTheNewestArticlesThatTheRetainCountLeavesRoomF
     std::vector<std::string> carried;
     for (std::size_t number = 3; number <= end; ++number) carried.push_back(c.lines[number - 1]);
     EXPECT_EQ(CrLfLines(carried), CarriedLinesOf(previous, limit));
+    std::size_t copiedLimit = 0;
+    EXPECT_EQ(CrLfLines(carried),
+              CopiedInOneReadOf("NEWS.ANS", c.retainCount, c.noEnter, copiedLimit));
+    EXPECT_EQ(c.limit, copiedLimit);
   }
 }
 
@@ -121,6 +137,43 @@ TEST(ScanPreviousBulletin, CarriesLinesAsReadWhateverTheirLineEnds) {
     std::size_t limit = 0;
     ScanPreviousBulletin("NEWS.ANS", 5, c.noEnter, previous, limit);
     EXPECT_EQ(c.carried, CarriedLinesOf(previous, limit));
+    std::size_t copiedLimit = 0;
+    EXPECT_EQ(c.carried, CopiedInOneReadOf("NEWS.ANS", 5, c.noEnter, copiedLimit));
+    EXPECT_EQ(limit, copiedLimit);
+  }
+}
+
+// An article too long to wait in memory, and lines that must be written
+// anew after it, are read again from where the copy stopped: the carried
+// lines are the same as the two reads give, and the rest of the bulletin is
+// read once only.
+TEST(ScanAndCopyCarriedLines, CarriesLongArticlesAndRewrittenLinesAsTwoReadsDo) {
+  const std::string longLine(700 * 1024, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"an article of 2.1 MB", "H\r\n\r\nA\r\n\r\n" + longLine + "\r\n" + longLine + "\r\n" +
+                                   longLine + "\r\n\r\nB\r\n\r\nP\r\n"},
+      {"a CR alone after a long article",
+       "H\r\n\r\n" + longLine + "\r\n" + longLine + "\r\n\r\nA\rB\r\n\r\nP\r\n"},
+      {"a CR alone before a long article",
+       "H\r\n\r\nA\rB\r\n\r\n" + longLine + longLine + "\r\n\r\nP\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("NEWS.ANS", c.bytes);
+    for (const bool noEnter : {false, true}) {
+      PreviousBulletin previous;
+      std::size_t limit = 0;
+      ScanPreviousBulletin("NEWS.ANS", 99, noEnter, previous, limit);
+      std::size_t copiedLimit = 0;
+      EXPECT_EQ(CarriedLinesOf(previous, limit),
+                CopiedInOneReadOf("NEWS.ANS", 99, noEnter, copiedLimit));
+      EXPECT_EQ(limit, copiedLimit);
+    }
   }
 }
 
@@ -132,6 +185,15 @@ TEST(WriteCarriedLines, StopsWhenThePreviousBulletinChangedSinceItsScan) {
   ScanPreviousBulletin("NEWS.ANS", 5, false, previous, limit);
   dir.Write("NEWS.ANS", CrLfLines({"header", "", "A", "", "B", "", "prompt"}));
   EXPECT_EQ("Permission denied", StopMessageOf([&] { (void)CarriedLinesOf(previous, limit); }));
+
+  // The one read: the file changed after it was opened.
+  dir.Write("NEWS.ANS", CrLfLines({"header", "", "A", "", "prompt"}));
+  PreviousBulletin opened;
+  OpenPreviousBulletin("NEWS.ANS", 5, false, opened);
+  dir.Write("NEWS.ANS", CrLfLines({"header", "", "A", "", "B", "", "prompt"}));
+  TextFile file = OpenOutput("COPIED.TXT");
+  EXPECT_EQ("Permission denied",
+            StopMessageOf([&] { (void)ScanAndCopyCarriedLines(file, opened); }));
 }
 
 TEST(ScanPreviousBulletin, StopsAtTheEndMark) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/AdminE2e.h"
 #include "e2e/E2e.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 
 namespace corvanto {
@@ -80,7 +84,7 @@ TEST(Log, TheDoorLogsEachPostAndFailureInOneLine) {
        0,
        "\x1B[31mDone\x1B[0m\r\n",
        "posted \"Hello\" by \"John Smith\" from @NODE@: @ANS@ bytes to @NODE@/NEWS.ANS, @ASC@ "
-       "bytes to @NODE@/NEWS.ASC"},
+       "bytes to @NODE@/NEWS.ASC; lock wait @MS@ ms, run @MS@ ms"},
       {"a directory that does not exist",
        {"5", "/TXTFILES(MISSING)"},
        "",
@@ -128,8 +132,36 @@ TEST(Log, TheDoorLogsEachPostAndFailureInOneLine) {
     const std::vector<LogEntry> entries = LogEntriesOf(logs.path() / "news.log");
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ("corvanto", entries[0].program);
-    EXPECT_EQ(text, entries[0].text);
+    // Durations are whatever they were: each @MS@ stands for a number.
+    EXPECT_EQ(text, std::regex_replace(entries[0].text, std::regex(" [0-9]+ ms"), " @MS@ ms"));
   }
+}
+
+// The post's line tells how long the run waited for another node's lock:
+// here the lock is let go a second after the run starts.
+TEST(Log, TheDoorLogsHowLongItWaitedForTheLock) {
+  TempDir node;
+  TempDir logs;
+  CopyFixture(node, "worked-example/before");
+  const LogVariable variable(logs.path() / "news.log");
+  FileHandle other;
+  ASSERT_EQ(FileFault::None,
+            SystemFileServices().Lock((node.path() / "NEWS.LCK").string(), 0, other));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    (void)SystemFileServices().Unlock(other);
+  });
+  const ProgramResult run = RunDoorIn(node, {"5"});
+  release.join();
+  ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+  const std::vector<LogEntry> entries = LogEntriesOf(logs.path() / "news.log");
+  ASSERT_EQ(1u, entries.size());
+  std::smatch waited;
+  ASSERT_TRUE(std::regex_search(entries[0].text, waited,
+                                std::regex("; lock wait ([0-9]+) ms, run ([0-9]+) ms$")))
+      << entries[0].text;
+  EXPECT_GE(std::stoi(waited[1].str()), 900) << entries[0].text;
+  EXPECT_GE(std::stoi(waited[2].str()), std::stoi(waited[1].str())) << entries[0].text;
 }
 
 TEST(Log, TheToolLogsEachChangeAndFailureInOneLine) {

@@ -110,6 +110,33 @@ TEST(WaitingArticles, AFaultAtAnyCallOfTheSaveLeavesNoEntry) {
   }
 }
 
+// A power cut keeps only what reached the disk: each file of the entry is on
+// it before the rename that makes the entry whole, and the entry's and the
+// room's directories after it; nothing is flushed that the entry does not
+// need. Checked by the order of the file calls, as a kill cannot show it.
+TEST(WaitingArticles, TheSavePutsEachFileOnTheDiskBeforeTheEntryCountsAsWhole) {
+  TempDir board;
+  FaultyFileServices recording;
+  WaitingClaim claim;
+  ASSERT_EQ(FileFault::None, SaveWaitingArticle(RoomIn(board), SampleArticle(), claim));
+  ReleaseWaitingEntry(claim);
+  const std::vector<std::string>& calls = recording.callNames();
+  const auto at = [&](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  const std::string entry = RoomIn(board) + claim.name + "\\";
+  const auto renamed = at("Rename " + entry + "WAITING.TMP " + entry + "WAITING.INF");
+  ASSERT_LT(renamed, std::ssize(calls));
+  for (const char* file : {"CORVANTO.ASW", "DORINFO1.DEF", "WAITING.TMP"}) {
+    SCOPED_TRACE(file);
+    EXPECT_LT(at("FlushToDisk " + entry + file), renamed);
+  }
+  EXPECT_GT(at("FlushDirectory " + entry), renamed);
+  EXPECT_GT(at("FlushDirectory " + RoomIn(board)), at("FlushDirectory " + entry));
+  EXPECT_EQ(3u, recording.CountOf("FlushToDisk"));
+  EXPECT_EQ(2u, recording.CountOf("FlushDirectory"));
+}
+
 TEST(WaitingArticles, OnlyNamesOfTheEntryFormAreEntries) {
   struct Case {
     const char* name;

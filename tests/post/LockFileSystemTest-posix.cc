@@ -208,5 +208,64 @@ TEST(LockFileSystem, ABoardWhoseLocksFailIsRefusedInPlainWords) {
   EXPECT_EQ("earlier news\r\n", ReadBytes(backing / "NEWS.ASC"));
 }
 
+// A network file system's client that still names the bulletin another
+// machine replaced (GlusterFS then fails a link made from the name with
+// EIO until the name is opened again): the check before the caller types
+// keeps the bulletin aside again under the lock, after opening it afresh,
+// and takes the caller; the door posts the article in one of its runs.
+TEST(LockFileSystem, ABulletinNamedStaleIsKeptAsideAgainAndTheCallerIsTaken) {
+  if (const std::string why = WhyNotMountable(); !why.empty()) GTEST_SKIP() << why;
+  TempDir place;
+  const fs::path backing = place.path() / "board";
+  fs::create_directories(backing);
+  WriteBytes(backing / "NEWS.ANS", "earlier ANSI news\r\n");
+  WriteBytes(backing / "NEWS.ASC", "earlier news\r\n");
+  const FuseMount mount(backing, place.path() / "mnt", "stale", "stalefs");
+  ASSERT_TRUE(mount.mounted());
+  const std::string board = (place.path() / "mnt").string();
+
+  CallerOnTerminal caller(kPost, {"--ask-name", "--textfiles", board}, place.path());
+  ASSERT_TRUE(caller.WaitForText("Your name: ", 20)) << caller.output() << caller.errorOutput();
+  caller.Type("Ann Lee\r");
+  ASSERT_TRUE(caller.WaitForText("Subject: ", 20)) << caller.output();
+  caller.Type("Named stale\rHello.\r/S\r");
+  const int status = caller.ExitWithin(60);
+  EXPECT_FALSE(Holds(caller.errorOutput(), "refused")) << caller.errorOutput();
+  // The door's own keep-aside meets the stale name too and leaves the
+  // article waiting; the sysop's next post takes it.
+  if (status != 0) {
+    const ProgramResult rest =
+        RunTool(kAdmin, place.path(), {"--textfiles", board, "waiting", "post"});
+    EXPECT_EQ(0, rest.exitStatus) << rest.standardOutput << rest.standardError;
+  }
+  EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ASC"), "Named stale"));
+  EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ANS"), "Named stale"));
+}
+
+// The door's commit keeps the old bulletin aside under a second name: where
+// the client names the bulletin stale, the link fails and a copy made
+// through the name (looked up afresh) stands in for it; the article is
+// posted in the first run.
+TEST(LockFileSystem, TheDoorKeepsAStaleNamedBulletinAsideAsACopy) {
+  if (const std::string why = WhyNotMountable(); !why.empty()) GTEST_SKIP() << why;
+  TempDir place;
+  const fs::path backing = place.path() / "board";
+  fs::create_directories(backing);
+  WriteBytes(backing / "NEWS.ANS", "earlier ANSI news\r\n");
+  WriteBytes(backing / "NEWS.ASC", "earlier news\r\n");
+  const FuseMount mount(backing, place.path() / "mnt", "stale", "stalefs");
+  ASSERT_TRUE(mount.mounted());
+  fs::create_directories(place.path() / "node");
+  WriteBytes(place.path() / "node" / "CORVANTO.ASW", CrLfLines({"A subject", "A body line"}));
+  const ProgramResult door = RunTool(kDoor, place.path() / "node",
+                                     {"5", "/TXTFILES(" + (place.path() / "mnt").string() + "/)"});
+  EXPECT_EQ(0, door.exitStatus) << door.standardOutput << door.standardError;
+  EXPECT_FALSE(fs::exists(place.path() / "node" / "CORVANTO.ASW"));
+  EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ANS"), "A subject"));
+  EXPECT_TRUE(Holds(ReadBytes(backing / "NEWS.ASC"), "A subject"));
+  EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}),
+            TempDirListing(backing));
+}
+
 }  // namespace
 }  // namespace corvanto

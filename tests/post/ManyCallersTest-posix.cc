@@ -50,32 +50,33 @@ struct CallerEnd {
   bool killed = false;
   bool toldPosted = false;
   bool toldLater = false;
+  bool stuck = false;  // still running at the test's deadline, then killed
   int status = -1;
   double waitSeconds = -1;  // from the caller's /S to what they were told
   std::string screen;
   std::string log;
 };
 
-// One caller in a node directory of their own: waits for the prompt, then
-// for everyone to be there, types the article with its /S at the same
-// moment as the others, and reads what they are told. A caller chosen for
-// a kill has its run (and, half of the time, its door too) killed at a
-// random moment after the /S.
-void Call(const fs::path& board, int caller, int killAfterMs, bool killGroup, std::barrier<>& ready,
-          CallerEnd& end) {
-  const fs::path node = board / ("node" + std::to_string(caller));
-  fs::create_directories(node);
-  WriteBytes(node / "DOOR32.SYS", Door32Sys("Caller Number" + std::to_string(caller), "C"));
-  CallerOnTerminal line(
-      kPost,
-      {"--dropfile", (node / "DOOR32.SYS").string(), "--charset", "cp437", "999", "/TXTFILES(TXT)"},
-      board);
-  const bool prompted = line.WaitForText("Subject: ", 120);
-  ready.arrive_and_wait();
-  if (!prompted) {
-    end.screen = line.output();
-    return;
-  }
+// Every wait of a caller ends by one deadline shared by all of them, so
+// that a run that never ends fails the test with its screen and log well
+// before the test's own time limit, on however slow a machine.
+constexpr double kPromptSeconds = 60;
+constexpr double kCallSeconds = 150;  // from the start to every caller's end
+constexpr double kSysopSeconds = 30;  // the sysop's post of what was left
+
+Clock::time_point After(double seconds) {
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+double SecondsUntil(Clock::time_point deadline) {
+  return std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count());
+}
+
+// Types the article, kills the run where the caller is chosen for it, and
+// reads what the caller is told by the deadline.
+void SendAndRead(CallerOnTerminal& line, int caller, int killAfterMs, bool killGroup,
+                 Clock::time_point deadline, CallerEnd& end) {
   line.Type(Subject(caller) + "\rA line of news.\r/S\r");
   const Clock::time_point sent = Clock::now();
   if (killAfterMs >= 0) {
@@ -83,15 +84,96 @@ void Call(const fs::path& board, int caller, int killAfterMs, bool killGroup, st
     line.SendSignal(SIGKILL, killGroup);
     end.killed = true;
   }
-  if (line.WaitForText("article is ", 300)) {
+  if (line.WaitForText("article is ", SecondsUntil(deadline))) {
     end.waitSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
   }
-  end.status = line.ExitWithin(300);
-  end.screen = line.output();
-  end.log = line.errorOutput();
+  end.status = line.ExitWithin(SecondsUntil(deadline));
+  if (end.status < 0) {
+    end.stuck = true;
+    line.SendSignal(SIGKILL, true);  // with the door it started
+    (void)line.ExitWithin(10);
+  }
+}
+
+// One caller in a node directory of their own: waits for the prompt, then
+// for everyone to be there, types the article with its /S at the same
+// moment as the others, and reads what they are told. A caller chosen for
+// a kill has its run (and, half of the time, its door too) killed at a
+// random moment after the /S. Whatever fails, the caller still arrives at
+// the barrier, so that no other caller waits there for good.
+void Call(const fs::path& board, int caller, int killAfterMs, bool killGroup, std::barrier<>& ready,
+          Clock::time_point deadline, CallerEnd& end) {
+  std::unique_ptr<CallerOnTerminal> line;
+  bool prompted = false;
+  try {
+    const fs::path node = board / ("node" + std::to_string(caller));
+    fs::create_directories(node);
+    WriteBytes(node / "DOOR32.SYS", Door32Sys("Caller Number" + std::to_string(caller), "C"));
+    line = std::make_unique<CallerOnTerminal>(
+        kPost,
+        std::vector<std::string>{"--dropfile", (node / "DOOR32.SYS").string(), "--charset", "cp437",
+                                 "999", "/TXTFILES(TXT)"},
+        board);
+    prompted = line->WaitForText("Subject: ", std::min(kPromptSeconds, SecondsUntil(deadline)));
+  } catch (const std::exception& error) {
+    end.screen = std::string("the caller could not start: ") + error.what() + "\n";
+  }
+  ready.arrive_and_wait();
+  if (!line) return;
+  if (prompted) {
+    try {
+      SendAndRead(*line, caller, killAfterMs, killGroup, deadline, end);
+    } catch (const std::exception& error) {
+      end.screen = std::string("the caller could not type: ") + error.what() + "\n";
+    }
+  } else {
+    end.stuck = true;
+  }
+  end.screen += line->output();
+  end.log = line->errorOutput();
   end.toldPosted = end.screen.find("Done. The article is posted") != std::string::npos;
   end.toldLater =
       end.screen.find("The article is saved and will be posted later.") != std::string::npos;
+}
+
+// The callers whose runs did not end by the deadline, the first few each
+// with its screen and the end of its log; empty when every run ended.
+std::string StuckCallers(const std::vector<CallerEnd>& ends) {
+  std::string words;
+  int shown = 0, count = 0;
+  for (std::size_t caller = 0; caller < ends.size(); ++caller) {
+    const CallerEnd& end = ends[caller];
+    if (!end.stuck) continue;
+    words += (count++ ? ", " : "callers not ended by the deadline: ") + std::to_string(caller);
+  }
+  for (std::size_t caller = 0; caller < ends.size() && shown < 3; ++caller) {
+    const CallerEnd& end = ends[caller];
+    if (!end.stuck) continue;
+    ++shown;
+    const std::string tail =
+        end.log.size() > 1500 ? end.log.substr(end.log.size() - 1500) : end.log;
+    words += "\n\ncaller " + std::to_string(caller) + " (" +
+             (end.killed ? "its run was killed" : "no kill was sent") + "); its screen:\n" +
+             end.screen + "\nthe end of its log:\n" + tail;
+  }
+  return words;
+}
+
+// The sysop's `waiting post`, given `seconds` to end.
+ProgramResult SysopPosts(const fs::path& board, double seconds) {
+  RunningProgram admin = StartProgram(kAdmin, board, {"--textfiles", "TXT", "waiting", "post"});
+  const Clock::time_point deadline = After(seconds);
+  while (admin.StatusIfEnded() < 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (admin.StatusIfEnded() < 0) {
+    admin.Kill();
+    ProgramResult killed = admin.Finish();
+    killed.standardOutput += "\n(corvanto-admin waiting post had not ended after " +
+                             std::to_string(static_cast<int>(seconds)) + " s: killed)";
+    return killed;
+  }
+  return admin.Finish();
 }
 
 double Median(std::vector<double> values) {
@@ -115,13 +197,16 @@ void CallAtOnce(int callers, int kills, unsigned seed) {
   }
   std::vector<CallerEnd> ends(static_cast<std::size_t>(callers));
   std::barrier ready(callers);
+  const Clock::time_point deadline = After(kCallSeconds);
   std::vector<std::thread> threads;
   for (int caller = 0; caller < callers; ++caller) {
     const auto at = static_cast<std::size_t>(caller);
     threads.emplace_back(Call, board.path(), caller, killAfter[at], killGroup[at], std::ref(ready),
-                         std::ref(ends[at]));
+                         deadline, std::ref(ends[at]));
   }
   for (std::thread& thread : threads) thread.join();
+  const std::string stuck = StuckCallers(ends);
+  ASSERT_TRUE(stuck.empty()) << "within " << kCallSeconds << " s of the start: " << stuck;
 
   // What each living caller was told stands as told, before anything else
   // runs: posted means in both bulletins, later means in neither.
@@ -144,8 +229,7 @@ void CallAtOnce(int callers, int kills, unsigned seed) {
     EXPECT_TRUE(end.toldPosted) << end.log;
   }
   // The sysop posts whatever the killed runs left waiting.
-  const ProgramResult rest =
-      RunProgram(kAdmin, board.path(), {"--textfiles", "TXT", "waiting", "post"});
+  const ProgramResult rest = SysopPosts(board.path(), kSysopSeconds);
   EXPECT_EQ(0, rest.exitStatus) << rest.standardOutput;
   const std::string ansiAfter = ReadBytes(board.path() / "TXT" / "NEWS.ANS");
   const std::string asciiAfter = ReadBytes(board.path() / "TXT" / "NEWS.ASC");

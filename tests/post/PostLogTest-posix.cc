@@ -2,6 +2,7 @@
 // file, set once for both by --log or CORVANTO_LOG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,7 +68,14 @@ TEST(PostLog, OneSettingLogsForBothProgramsInOneFile) {
     const std::string bulletins = fs::canonical(start.path() / "TXT").string();
     EXPECT_EQ(0u, door[0].find("posted \"Net meeting\" by \"John McDonald\" from ")) << door[0];
     EXPECT_NE(std::string::npos, door[0].find(" bytes to " + bulletins + "/NEWS.ANS, ")) << door[0];
-    EXPECT_TRUE(door[0].ends_with(" bytes to " + bulletins + "/NEWS.ASC")) << door[0];
+    EXPECT_NE(std::string::npos, door[0].find(" bytes to " + bulletins + "/NEWS.ASC; lock wait "))
+        << door[0];
+    const std::vector<std::string> post =
+        LinesOf(start.path() / "logs" / "news.log", "corvanto-post");
+    EXPECT_EQ(1, std::count_if(post.begin(), post.end(), [](const std::string& line) {
+                return line.starts_with("posted ") && line.find("; the door ran ") != line.npos &&
+                       line.ends_with(" ms");
+              }));
   }
 }
 

@@ -81,7 +81,14 @@ FileFault FaultyFileServices::CreateUnique(const std::string& directory, const s
 FileFault FaultyFileServices::Read(FileHandle handle, char* buffer, std::size_t capacity,
                                    std::size_t& got) {
   if (Fails("Read " + NameOf(handle))) return fault_;
-  return system_.Read(handle, buffer, capacity, got);
+  const FileFault fault = system_.Read(handle, buffer, capacity, got);
+  if (fault == FileFault::None) bytesRead_[NameOf(handle)] += static_cast<std::int64_t>(got);
+  return fault;
+}
+
+std::int64_t FaultyFileServices::BytesReadFrom(const std::string& name) const {
+  const auto found = bytesRead_.find(name);
+  return found == bytesRead_.end() ? 0 : found->second;
 }
 
 FileFault FaultyFileServices::Write(FileHandle handle, const char* bytes, std::size_t size) {

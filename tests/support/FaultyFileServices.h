@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ class FaultyFileServices final : public FileServices {
   /// call on an open file names the file as it was opened or created.
   const std::vector<std::string>& callNames() const { return calls_; }
   std::size_t CountOf(const std::string& operation) const;
+  /// The bytes that reads of files opened as `name` gave, all opens together.
+  std::int64_t BytesReadFrom(const std::string& name) const;
   bool failed() const { return failed_; }
 
   FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override;
@@ -95,6 +98,7 @@ class FaultyFileServices final : public FileServices {
   bool failed_ = false;
   std::vector<std::string> calls_;
   std::map<std::intptr_t, std::string> names_;  // what each open handle was opened as
+  std::map<std::string, std::int64_t> bytesRead_;
   FileServices& system_;
 };
 

@@ -17,15 +17,41 @@
 # (a machine; 10), RUNS (10), KILL_RUNS (4), POSTS (articles a node posts in a run; 5), SEED,
 # MODES (post,door), VOLUME_OPTIONS (the volume's options, "option value" one pair a line, in
 # place of the page's; VOLUME_OPTIONS= keeps Gluster's defaults),
-# CLIENT_OPTIONS (more options of the two glusterfs clients, as --entry-timeout=0).
+# CLIENT_OPTIONS (more options of the two glusterfs clients), LIMIT (seconds for the nodes; 2400).
 # Installs Debian's glusterfs-server and glusterfs-client when glusterd or the client is missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 
+# Lazily unmounts every FUSE mount this mount namespace holds that is not under $1 (the check's
+# own): a copy made by unshare of another program's FUSE mount would otherwise keep it from
+# ending. Deepest first; mountinfo's mount points escape spaces and the like as octal.
+drop_foreign_fuse() {
+  local own=$1 point kind
+  while read -r point kind; do
+    point=$(printf '%b' "$point")
+    case $point in "$own"/*) continue ;; esac
+    timeout 10 umount -l "$point" 2> /dev/null || echo "could not let go of $point ($kind)"
+  done < <(awk '{ for (i = 7; $i != "-"; i++) ; if ($(i + 1) ~ /^fuse/ && $(i + 1) != "fusectl")
+                    print length($5), $5, $(i + 1) }' /proc/self/mountinfo |
+           sort -rn | cut -d' ' -f2-)
+}
+
 if [ "${1:-}" = --inside ]; then
   # Inside the namespaces: nothing here is seen by the machine.
   W=$2
+  drop_foreign_fuse "$W"
+  # shellcheck disable=SC2317 # run by the trap
+  leave() {  # the clients and glusterd end here, whatever stopped the check
+    trap - EXIT
+    for client in 1 2; do
+      mountpoint -q "$W/machine$client" && timeout 20 umount -l "$W/machine$client"
+    done
+    pkill -KILL -P 1 2> /dev/null  # only this process namespace's: the check is its init
+    true
+  }
+  trap leave EXIT
+  trap 'exit 3' INT TERM HUP
   ip link set lo up
   mount -t tmpfs -o mode=0755 corvanto-run /run     # glusterd's sockets and pid files
   mkdir -p /run/gluster
@@ -45,10 +71,10 @@ volume management
     option max-port 60999
 end-volume
 VOL
-  glusterd -f "$W/glusterd.vol" -l "$W/log/glusterd.log" -p "$W/glusterd.pid" ||
+  timeout 60 glusterd -f "$W/glusterd.vol" -l "$W/log/glusterd.log" -p "$W/glusterd.pid" ||
     { echo "cannot run here: glusterd did not start: $(tail -n 3 "$W/log/glusterd.log")"; exit 2; }
-  for _ in $(seq 50); do gluster volume list > /dev/null 2>&1 && break; sleep 0.2; done
-  gluster_do() { gluster --mode=script "$@" > "$W/log/cli.log" 2>&1 ||
+  for _ in $(seq 50); do timeout 10 gluster volume list > /dev/null 2>&1 && break; sleep 0.2; done
+  gluster_do() { timeout 120 gluster --mode=script "$@" > "$W/log/cli.log" 2>&1 ||
     { echo "cannot run here: gluster $*: $(tail -n 1 "$W/log/cli.log")"; exit 2; }; }
   gluster_do volume create news "corvanto-brick:$W/brick" force
   # The options docs/several-machines.md gives a board's volume.
@@ -61,10 +87,10 @@ performance.io-cache off
 performance.read-ahead off
 performance.readdir-ahead off}"
   gluster_do volume start news
-  gluster volume info news | sed -n 's/^\(performance\|features\|network\)\./  option: &/p'
+  timeout 60 gluster volume info news | sed -n 's/^\(performance\|features\|network\)\./  option: &/p'
   for client in 1 2; do
     # shellcheck disable=SC2086 # CLIENT_OPTIONS is a list of options
-    glusterfs --volfile-server=corvanto-brick --volfile-id=news ${CLIENT_OPTIONS:-} \
+    timeout 60 glusterfs --volfile-server=corvanto-brick --volfile-id=news ${CLIENT_OPTIONS:-} \
       -l "$W/log/client$client.log" "$W/machine$client" ||
       { echo "cannot run here: the FUSE mount of client $client failed:" \
           "$(tail -n 3 "$W/log/client$client.log")"; exit 2; }
@@ -78,10 +104,9 @@ performance.readdir-ahead off}"
   echo "glusterfs $(glusterfs --version | sed -n '1s/^glusterfs //p'): volume news of one brick," \
     "mounted by two clients at $W/machine1 and $W/machine2${CLIENT_OPTIONS:+ with $CLIENT_OPTIONS}"
   status=0
-  python3 "$here/nodes.py" --programs "$BUILD" --mount "$W/machine1" --mount "$W/machine2" \
+  timeout -s KILL "${LIMIT:-2400}" python3 "$here/nodes.py" --programs "$BUILD" --mount "$W/machine1" --mount "$W/machine2" \
     --work "$W/nodes" --nodes "${NODES:-10}" --runs "${RUNS:-10}" --kill-runs "${KILL_RUNS:-4}" \
     --posts "${POSTS:-5}" --modes "${MODES:-post,door}" ${SEED:+--seed "$SEED"} || status=$?
-  umount "$W/machine1" "$W/machine2" || true
   exit "$status"
 fi
 
@@ -100,6 +125,7 @@ cleanup() {  # removes what the check made, once
   ready=
 }
 trap cleanup EXIT
+trap 'exit 3' INT TERM HUP
 finish() {  # the result line, with how long the check took
   cleanup
   echo "took $(( $(date +%s) - began )) s"
@@ -118,10 +144,15 @@ if ! command -v glusterd > /dev/null || ! command -v glusterfs > /dev/null; then
     > /dev/null || cannot "glusterfs-server and glusterfs-client could not be installed"
 fi
 command -v python3 > /dev/null || cannot "python3 is missing"
+# One check at a time on a machine: two would share the brick's port and the FUSE device's load.
+lockdir=/run/lock
+[ -d "$lockdir" ] || lockdir=${TMPDIR:-/tmp}
+exec 8> "$lockdir/corvanto-gluster-check.lock"
+flock -n 8 || cannot "another run of the check is under way on this machine"
 [ -c /dev/fuse ] || cannot "no /dev/fuse: FUSE is not available (modprobe fuse?)"
 { exec 9<> /dev/fuse; } 2> /dev/null || cannot "/dev/fuse cannot be opened"
 exec 9>&-
-unshare --net --mount --pid --fork true 2> /dev/null ||
+timeout 10 unshare --net --mount --pid --fork true 2> /dev/null ||
   cannot "network, mount and process namespaces cannot be made (unshare failed)"
 
 if [ -z "$WORK" ]; then
@@ -135,7 +166,9 @@ ready=1
 
 echo "programs from $BUILD; work in $WORK"
 status=0
-unshare --net --mount --pid --fork --mount-proc --propagation private \
+# The inside gets the limit of its nodes and a few minutes for glusterd, its volume and mounts.
+timeout -s KILL $(( ${LIMIT:-2400} + 600 )) \
+  unshare --net --mount --pid --fork --kill-child --mount-proc --propagation private \
   "$here/$(basename "$0")" --inside "$WORK" || status=$?
 case $status in
   0) finish PASS ;;

@@ -459,10 +459,15 @@ class PosixFileServices final : public FileServices {
     if (FileFault fault = HostPath(from, fromPath); fault != FileFault::None) return fault;
     if (FileFault fault = HostPath(to, toPath); fault != FileFault::None) return fault;
     if (::link(fromPath.c_str(), toPath.c_str()) == 0) return FileFault::None;
-    if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK) {
+    // A network file system's client can still name a file that another
+    // machine replaced: GlusterFS then fails the link (EIO, ENOENT) while an
+    // open of the name looks it up afresh, so the copy reads what the name
+    // stands for now.
+    if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK &&
+        errno != EIO && errno != ENOENT && errno != ESTALE) {
       return FaultFromErrno(errno, toPath);
     }
-    return CopyFile(fromPath, toPath);  // a file system without hard links
+    return CopyFile(fromPath, toPath);  // a file system without hard links, or a stale name
   }
 
   FileFault List(const std::string& directory, std::vector<std::string>& names) override {

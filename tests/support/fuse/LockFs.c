@@ -1,11 +1,15 @@
 /* A passthrough FUSE file system for the tests of the board's locks:
- *   corvanto_lock_fs BACKING MOUNTPOINT local|failing [FUSE options...]
+ *   corvanto_lock_fs BACKING MOUNTPOINT local|failing|stale [FUSE options...]
  * shows the directory BACKING at MOUNTPOINT. "local" passes no lock on, so
  * the kernel keeps the locks taken through this mount to this mount, as
  * the FUSE clients of sshfs and smbnetfs do; two mounts of one directory
  * then stand for two machines that both "hold" a lock. "failing" refuses
  * every lock with ENOLCK, as an NFS mount without its lock service does.
- * Mount it with -o subtype=sshfs to be taken for sshfs. */
+ * "stale" names every file as a GlusterFS client names one that another
+ * machine has replaced: the first link made from a name fails with EIO,
+ * and so does every later one until the name has been opened again (which
+ * looks it up afresh). Mount it with -o subtype=sshfs to be taken for
+ * sshfs. */
 #define FUSE_USE_VERSION 31
 #define _GNU_SOURCE
 
@@ -22,6 +26,30 @@
 #include <unistd.h>
 
 static char backing[PATH_MAX];
+static int staleNames = 0;
+
+/* For "stale": the names opened since a link from them failed. */
+enum { kNamesKept = 64 };
+static char reopened[kNamesKept][PATH_MAX];
+static char failedLinks[kNamesKept][PATH_MAX];
+
+static int Find(char names[][PATH_MAX], const char* path) {
+  for (int at = 0; at < kNamesKept; ++at) {
+    if (strcmp(names[at], path) == 0) return at;
+  }
+  return -1;
+}
+
+static void Keep(char names[][PATH_MAX], const char* path) {
+  if (Find(names, path) >= 0) return;
+  const int free = Find(names, "");
+  if (free >= 0) snprintf(names[free], PATH_MAX, "%s", path);
+}
+
+static void Drop(char names[][PATH_MAX], const char* path) {
+  const int at = Find(names, path);
+  if (at >= 0) names[at][0] = '\0';
+}
 
 static void Backed(const char* path, char* full) {
   snprintf(full, PATH_MAX, "%s%s", backing, path);
@@ -54,6 +82,7 @@ static int LfsReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_
 
 static int LfsOpen(const char* path, struct fuse_file_info* info) {
   char full[PATH_MAX];
+  if (Find(failedLinks, path) >= 0) Keep(reopened, path);
   Backed(path, full);
   const int descriptor = open(full, info->flags & ~O_NOFOLLOW);
   if (descriptor < 0) return -errno;
@@ -128,6 +157,14 @@ static int LfsRename(const char* from, const char* to, unsigned int flags) {
 
 static int LfsLink(const char* from, const char* to) {
   char fullFrom[PATH_MAX], fullTo[PATH_MAX];
+  if (staleNames) {
+    if (Find(reopened, from) < 0) {
+      Keep(failedLinks, from);
+      return -EIO;
+    }
+    Drop(reopened, from);
+    Drop(failedLinks, from);
+  }
   Backed(from, fullFrom);
   Backed(to, fullTo);
   return Result(link(fullFrom, fullTo));
@@ -171,8 +208,10 @@ static int LfsFailingLock(const char* path, struct fuse_file_info* info, int com
 }
 
 int main(int argc, char** argv) {
-  if (argc < 4 || (strcmp(argv[3], "local") != 0 && strcmp(argv[3], "failing") != 0)) {
-    fprintf(stderr, "usage: %s BACKING MOUNTPOINT local|failing [FUSE options...]\n", argv[0]);
+  if (argc < 4 || (strcmp(argv[3], "local") != 0 && strcmp(argv[3], "failing") != 0 &&
+                   strcmp(argv[3], "stale") != 0)) {
+    fprintf(stderr, "usage: %s BACKING MOUNTPOINT local|failing|stale [FUSE options...]\n",
+            argv[0]);
     return 2;
   }
   if (realpath(argv[1], backing) == NULL) {
@@ -199,6 +238,7 @@ int main(int argc, char** argv) {
   operations.utimens = LfsUtimens;
   operations.statfs = LfsStatfs;
   if (strcmp(argv[3], "failing") == 0) operations.lock = LfsFailingLock;
+  staleNames = strcmp(argv[3], "stale") == 0;
   /* FUSE sees: the program, the mount point, the options; in the foreground. */
   char** fuseArguments = calloc((size_t)argc + 2, sizeof *fuseArguments);
   if (fuseArguments == NULL) return 1;
@@ -206,6 +246,7 @@ int main(int argc, char** argv) {
   fuseArguments[count++] = argv[0];
   fuseArguments[count++] = argv[2];
   fuseArguments[count++] = "-f";
+  if (staleNames) fuseArguments[count++] = "-s"; /* one thread: the names' tables are shared */
   for (int at = 4; at < argc; ++at) fuseArguments[count++] = argv[at];
   return fuse_main(count, fuseArguments, &operations, NULL);
 }
