@@ -1,5 +1,6 @@
 #include "web/WebRefresh.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/BoardUser.h"
@@ -133,7 +134,9 @@ std::string RefreshWebFiles(FileServices& files, const BulletinNames& names, Ref
     problem = WebDirectoryProblem(files, setting.directory);
   }
   const std::string lockName = names.stem.bytes() + std::string(kWebLockSuffix);
+  const auto started = std::chrono::steady_clock::now();
   bool whole = scope == RefreshScope::Whole;
+  int passes = 0;
   for (int round = 0; problem.empty() && round < kMostPasses; ++round) {
     FileHandle lock;
     const FileFault locked = files.Lock(lockName, whole ? WaitLimitSeconds() : 0, lock);
@@ -145,6 +148,7 @@ std::string RefreshWebFiles(FileServices& files, const BulletinNames& names, Ref
     }
     problem = RefreshUnderLock(files, names, setting, whole);
     (void)files.Unlock(lock);
+    ++passes;
     whole = false;
     // A post that came after the last look and found the lock still held
     // left its refresh to this run: one more look once it is let go.
@@ -155,6 +159,16 @@ std::string RefreshWebFiles(FileServices& files, const BulletinNames& names, Ref
     problem = "the web page and feed were not refreshed (" + problem +
               "); the bulletins are as they were committed";
     LogFailureLine(problem);
+  } else if (passes > 0) {
+    // The time a sysop reads to see a slow web page on their own board.
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+    char text[96];
+    std::snprintf(text, sizeof text, "refreshed the web files in %lld.%01lld ms (%s)",
+                  static_cast<long long>(took.count() / 1000),
+                  static_cast<long long>(took.count() % 1000 / 100),
+                  scope == RefreshScope::Whole ? "every page" : "after posts");
+    LogLine(text);
   }
   return problem;
 }
