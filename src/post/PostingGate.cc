@@ -202,8 +202,7 @@ GateSave PostingGate::SaveWithinLimits(const std::string& name, const std::strin
         locked != FileFault::None) {
       LogLine("the article by " + who + " was not saved: the board's lock " +
               ShownFileName(board_.lock.bytes()) +
-              " could not be taken to count it against the board's limits: " +
-              FaultReason(locked));
+              " could not be taken to count it against the board's limits: " + FaultReason(locked));
       return {false, notSaved, 1};
     }
   }
