@@ -150,6 +150,8 @@ TEST(WebPosts, AWholeRefreshFlushesEachOlderPageBeforeItsRenameAndTheDirectoryBe
   ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www"}).exitStatus);
   ASSERT_EQ(2u, OlderPages(node).size());
   const fs::path log = node.path() / "strace.log";
+  // A sanitized build's leak check cannot run under strace.
+  const ScopedEnvironment sanitizer("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");
   const ProgramResult run = RunProgram(strace, node.path(),
                                        {"-f", "-qq", "-y", "-o", log.string(), "-e",
                                         "trace=write,fsync,fdatasync,rename,renameat,renameat2",
