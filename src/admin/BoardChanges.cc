@@ -10,6 +10,7 @@
 #include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
 #include "bulletin/CommitMarkers.h"
+#include "input/PostingTrail.h"
 #include "platform/BoardUser.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -518,7 +519,7 @@ std::vector<std::string> LeftoversOf(const BoardPlace& place) {
   for (const std::string& name : NamesIn(place, directory)) {
     for (const std::string& bulletin :
          {place.ansi.bytes(), place.ascii.bytes(), BackupSettingName(place).bytes(),
-          WebSettingName(place).bytes()}) {
+          WebSettingName(place).bytes(), TrailNameOf(place)}) {
       if (IsLeftoverOf(name, std::string_view(bulletin).substr(directory.size()))) {
         leftovers.push_back(place.Shown(directory + name));
       }

@@ -65,11 +65,23 @@ int RunTrailCommand(const BoardPlace& place, const std::vector<std::string>& wor
 }
 
 std::vector<std::string> RulesFindings(const BoardPlace& place) {
+  std::vector<std::string> findings;
   PostingRules rules;
   const std::optional<std::string> problem =
       ReadPostingRules(place.stem.bytes() + std::string(kRulesExtension), rules);
-  if (!problem) return {};
-  return {*problem + ": no caller can post until it is mended"};
+  if (problem) findings.push_back(*problem + ": no caller can post until it is mended");
+  // A trail in a link's or a FIFO's place is neither read nor written.
+  FileStatus trail;
+  if (CurrentFileServices().LinkStatus(TrailNameOf(place), trail) == FileFault::None &&
+      trail.kind != EntryKind::File && trail.kind != EntryKind::Missing) {
+    const char* what = trail.kind == EntryKind::Link        ? "a symbolic link"
+                       : trail.kind == EntryKind::Directory ? "a directory"
+                                                            : "a FIFO, device or socket";
+    findings.push_back(place.Shown(TrailNameOf(place)) + " is " + what +
+                       ", not the trail's file: no post is kept in it, and with posts-per-day "
+                       "no caller can post until it is mended");
+  }
+  return findings;
 }
 
 }  // namespace corvanto

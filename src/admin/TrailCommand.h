@@ -17,7 +17,9 @@ int RunTrailCommand(const BoardPlace& place, const std::vector<std::string>& wor
 
 /// What `check` tells of the board's rules file (kRulesExtension): why it
 /// cannot be read, or which line is no rule, with "no caller can post" as
-/// corvanto-post then refuses every post; nothing where it reads or is
+/// corvanto-post then refuses every post; and of the board's trail, that
+/// it is no regular file (a link, a FIFO: no post is kept in it, and under
+/// a day's limit no caller can post). Nothing where both serve or are
 /// missing.
 std::vector<std::string> RulesFindings(const BoardPlace& place);
 

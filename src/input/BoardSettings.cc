@@ -27,6 +27,11 @@ SettingsBytes ReadSettingsFile(const std::string& name, bool mustExist) {
   FileStatus status;
   FileFault fault = files.Status(name, status);
   if (fault == FileFault::None && status.kind == EntryKind::Missing) {
+    // A link that leads nowhere is a file the sysop meant, not one left out.
+    FileStatus link;
+    if (files.LinkStatus(name, link) == FileFault::None && link.kind == EntryKind::Link) {
+      return {std::nullopt, "the settings file " + shown + " is a symbolic link to nothing"};
+    }
     fault = FileFault::FileNotFound;
     if (!mustExist) return {};
   }

@@ -102,8 +102,9 @@ struct SettingsBytes {
 };
 
 /// The bytes of the settings file `name` (64 KiB at most); nothing, with the
-/// problem, when it cannot be read or is no file of settings, or, unless
-/// `mustExist`, is missing (then without one).
+/// problem, when it cannot be read or is no file of settings (a symbolic
+/// link to nothing among them), or, unless `mustExist`, is missing (then
+/// without one).
 SettingsBytes ReadSettingsFile(const std::string& name, bool mustExist);
 
 }  // namespace corvanto

@@ -68,8 +68,8 @@ std::string NameKey(std::string_view name) {
 }  // namespace
 
 std::vector<std::string> PostingRuleNames() {
-  return {kMinimumLevelRule, kReserveRule, kBanRule,    kBanAddressRule,
-          kProxyRule,        kPerCallRule, kPerDayRule, kKeptRule};
+  return {kMinimumLevelRule, kReserveRule, kBanRule,  kBanAddressRule, kProxyRule,
+          kPerCallRule,      kPerDayRule,  kKeptRule, kHoldRule};
 }
 
 std::optional<std::string> AddPostingRule(PostingRules& rules, std::string_view name,
@@ -104,6 +104,11 @@ std::optional<std::string> AddPostingRule(PostingRules& rules, std::string_view 
     (rule == kBanAddressRule ? rules.bannedAddresses : rules.proxies).push_back(*range);
     return std::nullopt;
   }
+  if (rule == kHoldRule) {
+    if (value != "on" && value != "off") return rule + " takes on or off, not " + value;
+    rules.hold = rules.hold || value == "on";
+    return std::nullopt;
+  }
   return "unknown rule " + rule;
 }
 
@@ -112,6 +117,7 @@ void CombineRules(PostingRules& rules, const PostingRules& more) {
   if (more.perCall) Tighten(rules.perCall, *more.perCall, false);
   if (more.perDay) Tighten(rules.perDay, *more.perDay, false);
   if (more.keptPerPoster) Tighten(rules.keptPerPoster, *more.keptPerPoster, false);
+  rules.hold = rules.hold || more.hold;
   const auto add = [](auto& to, const auto& from) {
     to.insert(to.end(), from.begin(), from.end());
   };

@@ -27,6 +27,7 @@ inline constexpr char kProxyRule[] = "proxy";             // a proxy whose PROXY
 inline constexpr char kPerCallRule[] = "posts-per-call";  // articles one call may post
 inline constexpr char kPerDayRule[] = "posts-per-day";    // articles one caller may post a day
 inline constexpr char kKeptRule[] = "kept-per-poster";    // kept articles one poster may hold
+inline constexpr char kHoldRule[] = "hold";               // on: each article awaits the sysop
 
 /// The names of every rule, in the order the guide gives them.
 std::vector<std::string> PostingRuleNames();
@@ -50,17 +51,22 @@ struct PostingRules {
   std::optional<int> perCall;
   std::optional<int> perDay;
   std::optional<int> keptPerPoster;
+  // Each article waits for the sysop's approval. Held where any of the
+  // board's file, the machine's settings or an option says so: `off` never
+  // loosens another's `on`.
+  bool hold = false;
 };
 
 /// Adds the rule `name` with `value` to `rules`; nothing when it is taken,
 /// else why not: a name that is none of them or a value it does not take (a
 /// level from 0 to 65535; a limit per call, day or poster from 1 to 65535;
-/// a name of at most 50 characters; a numeric address, no host name).
+/// a name of at most 50 characters; a numeric address, no host name; on or
+/// off for hold).
 std::optional<std::string> AddPostingRule(PostingRules& rules, std::string_view name,
                                           const std::string& value);
 
 /// Adds every rule of `more` to `rules`, as AddPostingRule would: the
-/// lists grow, and of two numbers the strictest holds.
+/// lists grow, of two numbers the strictest holds, and either's hold holds.
 void CombineRules(PostingRules& rules, const PostingRules& more);
 
 /// The board's rules file `name` (a DOS name) read into `rules`, as the

@@ -53,14 +53,42 @@ FileFault ReadBytes(const std::string& name, std::string& bytes) {
   return fault != FileFault::None ? fault : closed;
 }
 
+// The posts of `day` among the trail's lines `older`, the newest that fill
+// a quarter of its limit, in their order: what the day's limit counts.
+std::string PostsOfDay(std::string_view older, std::string_view day) {
+  std::vector<std::string_view> posts;
+  std::size_t size = 0;
+  for (std::size_t end = older.size(); end > 0;) {
+    const std::size_t start = end >= 2 ? older.rfind('\n', end - 2) : std::string_view::npos;
+    const std::size_t at = start == std::string_view::npos ? 0 : start + 1;
+    const std::string_view line = older.substr(at, end - at);
+    end = at;
+    TrailEntry entry;
+    if (!line.ends_with("\r\n") || !EntryOf(line.substr(0, line.size() - 2), entry) ||
+        entry.kind != kTrailPosted || !entry.time.starts_with(day)) {
+      continue;
+    }
+    if (size + line.size() > kTrailLimit / 4) break;
+    size += line.size();
+    posts.push_back(line);
+  }
+  std::string kept;
+  for (auto line = posts.rbegin(); line != posts.rend(); ++line) kept += *line;
+  return kept;
+}
+
 // The trail rewritten with the newest entries that fill half its limit, in
-// full beside it, on the disk, then renamed over it.
-FileFault Shorten(const std::string& name, const std::string& bytes) {
+// full beside it, on the disk, then renamed over it. The posts of `day`
+// among the older entries stay too, so that no flood of refusals makes the
+// trail forget what the day's limit counts.
+FileFault Shorten(const std::string& name, const std::string& bytes, std::string_view day) {
   std::size_t from = bytes.size() > kTrailLimit / 2 ? bytes.size() - kTrailLimit / 2 : 0;
   if (from > 0) {
     const std::size_t lineEnd = bytes.find('\n', from - 1);
     from = lineEnd == std::string::npos ? bytes.size() : lineEnd + 1;
   }
+  const std::string kept =
+      PostsOfDay(std::string_view(bytes).substr(0, from), day) + bytes.substr(from);
   FileServices& files = CurrentFileServices();
   const std::string directory = DirectoryPart(name);
   const std::string fileName = name.substr(directory.size());
@@ -76,7 +104,7 @@ FileFault Shorten(const std::string& name, const std::string& bytes) {
   FileFault fault = files.CreateUnique(WhereOf(directory), fileName + ".",
                                        std::string(kReplacementSuffix), handle, made);
   if (fault != FileFault::None) return fault;
-  fault = files.Write(handle, bytes.data() + from, bytes.size() - from);
+  fault = files.Write(handle, kept.data(), kept.size());
   if (fault == FileFault::None) fault = files.FlushToDisk(handle);
   const FileFault closed = files.Close(handle);
   if (fault == FileFault::None) fault = closed;
@@ -88,7 +116,7 @@ FileFault Shorten(const std::string& name, const std::string& bytes) {
   return files.FlushDirectory(WhereOf(directory));
 }
 
-FileFault AppendLocked(const std::string& name, const std::string& line) {
+FileFault AppendLocked(const std::string& name, const std::string& line, std::string_view day) {
   FileServices& files = CurrentFileServices();
   FileStatus status;
   FileFault fault = files.LinkStatus(name, status);
@@ -100,7 +128,7 @@ FileFault AppendLocked(const std::string& name, const std::string& line) {
       static_cast<std::size_t>(status.length) + line.size() > kTrailLimit) {
     std::string bytes;
     if ((fault = ReadBytes(name, bytes)) != FileFault::None) return fault;
-    if ((fault = Shorten(name, bytes)) != FileFault::None) return fault;
+    if ((fault = Shorten(name, bytes, day)) != FileFault::None) return fault;
   }
   FileHandle handle;
   if ((fault = files.Open(name, FileMode::Append, handle)) != FileFault::None) return fault;
@@ -116,24 +144,29 @@ std::string TrailNameOf(const BulletinNames& board) {
   return board.stem.bytes() + std::string(kTrailExtension);
 }
 
-FileFault AppendToTrail(const BulletinNames& board, const TrailEntry& entry) {
+FileFault AppendToTrail(const BulletinNames& board, const TrailEntry& entry, TrailLock lock) {
   FileServices& files = CurrentFileServices();
-  FileHandle lock;
-  const FileFault locked = files.Lock(board.lock.bytes(), WaitLimitSeconds(), lock);
-  if (locked != FileFault::None) return locked;
-  const FileFault fault = AppendLocked(TrailNameOf(board), LineOf(entry));
-  (void)files.Unlock(lock);
+  FileHandle handle;
+  if (lock == TrailLock::Take) {
+    const FileFault locked = files.Lock(board.lock.bytes(), WaitLimitSeconds(), handle);
+    if (locked != FileFault::None) return locked;
+  }
+  const FileFault fault =
+      AppendLocked(TrailNameOf(board), LineOf(entry), std::string_view(entry.time).substr(0, 10));
+  if (lock == TrailLock::Take) (void)files.Unlock(handle);
   return fault;
 }
 
-FileFault ReadTrail(const BulletinNames& board, std::vector<TrailEntry>& entries) {
+FileFault ReadTrail(const BulletinNames& board, std::vector<TrailEntry>& entries, TrailLock lock) {
   FileServices& files = CurrentFileServices();
-  FileHandle lock;
-  const FileFault locked = files.Lock(board.lock.bytes(), WaitLimitSeconds(), lock);
-  if (locked != FileFault::None) return locked;
+  FileHandle handle;
+  if (lock == TrailLock::Take) {
+    const FileFault locked = files.Lock(board.lock.bytes(), WaitLimitSeconds(), handle);
+    if (locked != FileFault::None) return locked;
+  }
   std::string bytes;
   const FileFault fault = ReadBytes(TrailNameOf(board), bytes);
-  (void)files.Unlock(lock);
+  if (lock == TrailLock::Take) (void)files.Unlock(handle);
   if (fault != FileFault::None) return fault;
   for (std::size_t at = 0; at < bytes.size();) {
     std::size_t end = bytes.find("\r\n", at);

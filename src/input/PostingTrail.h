@@ -34,20 +34,28 @@ struct TrailEntry {
   std::string detail;   // the article's subject (CP437), or why the caller was refused
 };
 
+/// Whether a trail call takes the board's lock or runs under the one its
+/// caller holds already (a lock of the same process is not taken twice).
+enum class TrailLock { Take, Held };
+
 /// The trail of the board `board`.
 std::string TrailNameOf(const BulletinNames& board);
 
 /// Appends `entry` to the board's trail under the board's lock (waiting
 /// for it as a commit does) and puts it on the disk; an entry past
-/// kTrailLimit first rewrites the trail with its newest half, in full beside
-/// it and renamed over it (what a killed rewrite left beside it goes then).
+/// kTrailLimit first rewrites the trail with its newest half and, of the
+/// older entries, the posts of the entry's day (up to a quarter of the
+/// limit), in full beside it and renamed over it (what a killed rewrite left
+/// beside it goes then).
 /// A trail that is a link or no file is not written (AccessError).
-FileFault AppendToTrail(const BulletinNames& board, const TrailEntry& entry);
+FileFault AppendToTrail(const BulletinNames& board, const TrailEntry& entry,
+                        TrailLock lock = TrailLock::Take);
 
 /// The trail's entries, oldest first, read under the board's lock; a
 /// missing trail has none. A line that is no entry (cut by a kill) is
 /// passed over.
-FileFault ReadTrail(const BulletinNames& board, std::vector<TrailEntry>& entries);
+FileFault ReadTrail(const BulletinNames& board, std::vector<TrailEntry>& entries,
+                    TrailLock lock = TrailLock::Take);
 
 /// How many articles the trail `entries` says were posted on `day`
 /// (YYYY-MM-DD) by the caller `name` (SameCallerName) or, where `address` is

@@ -625,6 +625,21 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
   return read == EntryContent::Waiting ? state : read;
 }
 
+std::vector<std::string> PostersStillWaiting(const std::string& room) {
+  std::vector<std::string> posters;
+  for (const std::string& name : WaitingEntryNames(room)) {
+    // Reading takes no lock of the entry: a run that posts it meanwhile
+    // uses its answer up under the board's lock, which the counts hold.
+    const WaitingClaim unclaimed{room, name, FileHandle{}, false};
+    WaitingArticle article;
+    const EntryContent content = ReadWaitingEntry(unclaimed, article);
+    if (content == EntryContent::Waiting || content == EntryContent::AwaitingApproval) {
+      posters.push_back(article.poster);
+    }
+  }
+  return posters;
+}
+
 std::string EntryPlaceProblem(const std::string& room, const std::string& name) {
   FileStatus status;
   if (Files().LinkStatus(room + name, status) != FileFault::None ||

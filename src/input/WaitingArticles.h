@@ -93,6 +93,12 @@ FileFault SaveWaitingArticle(const std::string& room, const WaitingArticle& arti
 /// missing. Other names in the room are not entries and are left alone.
 std::vector<std::string> WaitingEntryNames(const std::string& room);
 
+/// The posters (as the door will post them) of the room's entries that are
+/// still to be posted: those that wait, are held or await the sysop's
+/// approval. The entries are read without claiming them; one that does not
+/// read whole now, is set aside or has ended is not counted.
+std::vector<std::string> PostersStillWaiting(const std::string& room);
+
 /// True when `name` has the form of an entry's name.
 bool IsWaitingEntryName(const std::string& name);
 

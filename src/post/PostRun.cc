@@ -259,12 +259,14 @@ std::string DoorProgram(const PostOptions& options, const std::string& programDi
   return options.door ? *options.door : ProgramInDirectory(programDirectory, kDoorStem);
 }
 
-// Hold mode and the sysop's word command, from the options and the
-// settings file; a setting that cannot be read refuses the post.
-void TakeSysopSettings(const PostOptions& options, PostSetup& setup) {
+// Hold mode and the sysop's word command, from the options, the board's
+// rules (`gate`) and the settings file; a setting that cannot be read
+// refuses the post. The article is held where any of them says so; the
+// command is this machine's alone.
+void TakeSysopSettings(const PostOptions& options, const PostingGate& gate, PostSetup& setup) {
   const HoldReading hold = ConfiguredHold();
   if (!hold.problem.empty()) RefusePost(hold.problem);
-  setup.hold = hold.on || options.hold;
+  setup.hold = hold.on || options.hold || gate.holds();
   const ConfiguredReading notify = ConfiguredNotify();
   if (!notify.problem.empty()) RefusePost(notify.problem);
   if (!notify.value) return;
@@ -312,7 +314,7 @@ PostSetup PrepareSetup(CallerSession& line, PostingGate& gate, const PostOptions
   facts.peer = CallerPeerAddress(callerSocket);
   facts.node = ShownFileName(startDirectory);
   gate.Open(setup.board, options.rules, facts);
-  TakeSysopSettings(options, setup);
+  TakeSysopSettings(options, gate, setup);
   return setup;
 }
 
@@ -683,7 +685,17 @@ int PostArticle(CallerSession& line, PostingGate& gate, const PostSetup& setup,
   // so that whatever happens from here on it is posted once.
   const WaitingArticle article = ArticleToSave(setup, editor.AnswerFile(), callerName);
   WaitingClaim claim;
-  const FileFault fault = SaveWaitingArticle(setup.room, article, claim);
+  FileFault fault = FileFault::None;
+  // The limits are asked again as it is saved: other callers may have
+  // posted while this one typed.
+  const GateSave gated = gate.SaveWithinLimits(callerName, editor.subject(), [&] {
+    fault = SaveWaitingArticle(setup.room, article, claim);
+    return fault == FileFault::None;
+  });
+  if (!gated.told.empty()) {
+    line.Send(kLineEnd + gated.told + kLineEnd);
+    return gated.status;
+  }
   if (fault != FileFault::None) {
     LogLine("the article by " + CallerTextForLog(article.poster) + " could not be saved in " +
             ShownFileName(setup.room) + ": " + FileFaultMessage(fault) + "; nothing was posted");
@@ -691,7 +703,6 @@ int PostArticle(CallerSession& line, PostingGate& gate, const PostSetup& setup,
     return 1;
   }
   LogLine("saved " + EntryForLog(claim.name, article) + " in " + ShownFileName(setup.room));
-  gate.RecordPost(callerName, editor.subject());
   return PostSaved(line, setup, article, claim);
 }
 

@@ -3,6 +3,7 @@
 #include "bulletin/BulletinArticles.h"
 #include "input/PosterIdentity.h"
 #include "input/PostingTrail.h"
+#include "input/WaitingArticles.h"
 #include "platform/CallerInput.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -131,48 +132,111 @@ std::optional<GateRefusal> PostingGate::Check(const std::string& name, bool type
 }
 
 std::optional<GateRefusal> PostingGate::CheckCounts(const std::string& name) const {
+  FileServices& files = CurrentFileServices();
+  FileHandle lock;
+  if (CountsSpanCalls()) {
+    if (const FileFault locked = files.Lock(board_.lock.bytes(), WaitLimitSeconds(), lock);
+        locked != FileFault::None) {
+      RefusePost("the board's lock " + NativeFileName(board_.lock.bytes()) +
+                 " cannot be taken to count the caller's posts: " + FileFaultMessage(locked));
+    }
+  }
+  const LimitCount count = CountLimits(name);
+  if (CountsSpanCalls()) (void)files.Unlock(lock);
+  if (!count.problem.empty()) RefusePost(count.problem);
+  return count.refusal;
+}
+
+PostingGate::LimitCount PostingGate::CountLimits(const std::string& name) const {
   if (rules_.perCall && postedThisCall_ >= *rules_.perCall) {
     const std::string posted = Plural(postedThisCall_, "article");
-    return GateRefusal{"You have posted " + posted + " in this call, the most one call may post.",
-                       posted + " posted in this call, the most one call may post"};
+    return {GateRefusal{"You have posted " + posted + " in this call, the most one call may post.",
+                        posted + " posted in this call, the most one call may post"},
+            {}};
   }
+  // Each article is kept in the trail as it is saved, so those still in
+  // the waiting room count for the day already.
   if (rules_.perDay && (!name.empty() || !address_.empty())) {
     std::vector<TrailEntry> entries;
-    const FileFault fault = ReadTrail(board_, entries);
-    if (fault != FileFault::None) {
-      RefusePost("the trail " + NativeFileName(TrailNameOf(board_)) +
-                 " cannot be read: " + FileFaultMessage(fault));
+    if (const FileFault fault = ReadTrail(board_, entries, TrailLock::Held);
+        fault != FileFault::None) {
+      return {std::nullopt, "the trail " + NativeFileName(TrailNameOf(board_)) +
+                                " cannot be read: " + FileFaultMessage(fault)};
     }
     const std::string today = TimeText(LocalTimeNow()).substr(0, 10);
     const int todayCount = PostsOnDay(entries, today, name, address_);
     if (todayCount >= *rules_.perDay) {
       const std::string posted = Plural(todayCount, "article");
-      return GateRefusal{
-          "You have posted " + posted + " today, the most one caller may post in a day.",
-          posted + " posted today, the most one caller may post a day"};
+      return {GateRefusal{
+                  "You have posted " + posted + " today, the most one caller may post in a day.",
+                  posted + " posted today, the most one caller may post a day"},
+              {}};
     }
   }
   if (rules_.keptPerPoster && !name.empty()) {
-    const int held = KeptArticlesOf(board_, name);
+    // An article that waits, or awaits the sysop, will be kept as well.
+    int held = KeptArticlesOf(board_, name);
+    for (const std::string& poster : PostersStillWaiting(WaitingRoomOf(board_.waiting.bytes()))) {
+      if (SameCallerName(poster, name)) ++held;
+    }
     if (held >= *rules_.keptPerPoster) {
-      return GateRefusal{
-          "You hold " + Plural(held, "article") +
-              " of the news already, the most one poster may hold.",
-          "holds " + std::to_string(held) + " of the kept articles, the most one poster may"};
+      return {GateRefusal{"You hold " + Plural(held, "article") +
+                              " of the news already, the most one poster may hold.",
+                          "holds " + std::to_string(held) +
+                              " of the kept articles, the most one poster may"},
+              {}};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
-void PostingGate::RecordPost(const std::string& name, const std::string& subject) {
-  ++postedThisCall_;
-  Record(kTrailPosted, name, subject);
+GateSave PostingGate::SaveWithinLimits(const std::string& name, const std::string& subject,
+                                       const std::function<bool()>& save) {
+  const std::string notSaved = "The article could not be saved: nothing was posted.";
+  const std::string who = CallerTextForLog(name);
+  FileServices& files = CurrentFileServices();
+  FileHandle lock;
+  const bool locking = CountsSpanCalls();
+  if (locking) {
+    if (const FileFault locked = files.Lock(board_.lock.bytes(), WaitLimitSeconds(), lock);
+        locked != FileFault::None) {
+      LogLine("the article by " + who + " was not saved: the board's lock " +
+              ShownFileName(board_.lock.bytes()) +
+              " could not be taken to count it against the board's limits: " +
+              FileFaultMessage(locked));
+      return {false, notSaved, 1};
+    }
+  }
+  // Counting and saving are one step under the lock: no other caller's
+  // article is counted or saved between them.
+  const LimitCount count = CountLimits(name);
+  GateSave result;
+  if (!count.problem.empty()) {
+    LogLine("the article by " + who + " was not saved: " + count.problem);
+    result = {false, notSaved, 1};
+  } else if (count.refusal) {
+    refused_ = true;
+    const std::string from = address_.empty() ? facts_.node : address_;
+    const std::string reason =
+        count.refusal->reason + "; the article " + CallerTextForLog(subject) + " was not saved";
+    LogLine("refused " + who + " from " + from + ": " + reason);
+    Record(kTrailRefused, name, reason, locking ? TrailLock::Held : TrailLock::Take);
+    std::string told = count.refusal->told;
+    told[0] = AsciiLower(told[0]);
+    result = {false, "The article is not saved: " + told, kRefusedStatus};
+  } else if (save()) {
+    ++postedThisCall_;
+    Record(kTrailPosted, name, subject, locking ? TrailLock::Held : TrailLock::Take);
+    result.saved = true;
+  }
+  if (locking) (void)files.Unlock(lock);
+  return result;
 }
 
 void PostingGate::Record(const std::string& kind, const std::string& name,
-                         const std::string& detail) {
+                         const std::string& detail, TrailLock lock) {
   const TrailEntry entry{TimeText(LocalTimeNow()), kind, name, facts_.node, address_, detail};
-  if (const FileFault fault = AppendToTrail(board_, entry); fault != FileFault::None) {
+  if (const FileFault fault = AppendToTrail(board_, entry, lock); fault != FileFault::None) {
     LogLine("the trail " + ShownFileName(TrailNameOf(board_)) +
             " could not be written: " + FileFaultMessage(fault));
   }

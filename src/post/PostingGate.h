@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "bulletin/BulletinNames.h"
 #include "input/PostingRules.h"
+#include "input/PostingTrail.h"
 
 namespace corvanto {
 
@@ -30,6 +32,13 @@ enum class GateCheck {
 struct GateRefusal {
   std::string told;
   std::string reason;
+};
+
+/// What became of the caller's article at its save (SaveWithinLimits).
+struct GateSave {
+  bool saved = false;  // `save` saved it, and it is counted
+  std::string told;    // where the gate kept it from being saved: the caller's line
+  int status = 0;      // and the run's exit status then
 };
 
 /// The exit status of a run whose caller the board's rules refused.
@@ -59,10 +68,22 @@ class PostingGate {
   /// logged and kept in the trail, with who and why.
   std::string WhyRefused(const std::string& name, bool typed, GateCheck check = GateCheck::Post);
 
-  /// Counts the article `subject` saved under `name` for this call and
-  /// keeps it in the trail; a trail that cannot be written is logged.
-  void RecordPost(const std::string& name, const std::string& subject);
+  /// Saves the article `subject` that the caller typed under `name`
+  /// through `save` (true once it is saved). The limits are asked again
+  /// first, and the saved article counted and kept in the trail, all under
+  /// the board's lock, so that callers on several nodes at once never pass a
+  /// limit together; without a limit of the day or of the kept articles no
+  /// lock is taken. An article past a limit is not saved: the caller's line
+  /// says so and why (kRefusedStatus), as the log and the trail do. Where the
+  /// lock or the trail cannot be read, the article is not saved either (the
+  /// line says it could not be, status 1; the log says why). A trail that
+  /// cannot be written is logged.
+  GateSave SaveWithinLimits(const std::string& name, const std::string& subject,
+                            const std::function<bool()>& save);
 
+  /// True where the board's rules (or the options) hold each article for
+  /// the sysop's approval.
+  bool holds() const { return rules_.hold; }
   /// True once a caller was refused in this run.
   bool refused() const { return refused_; }
   /// The caller's internet address (the proxy's word where it is trusted).
@@ -71,7 +92,16 @@ class PostingGate {
  private:
   std::optional<GateRefusal> Check(const std::string& name, bool typed, GateCheck check) const;
   std::optional<GateRefusal> CheckCounts(const std::string& name) const;
-  void Record(const std::string& kind, const std::string& name, const std::string& detail);
+  /// The limits' counts for `name`, under the board's lock where
+  /// CountsSpanCalls: a refusal, or why the counts cannot be read.
+  struct LimitCount {
+    std::optional<GateRefusal> refusal;
+    std::string problem;  // empty: none
+  };
+  LimitCount CountLimits(const std::string& name) const;
+  bool CountsSpanCalls() const { return rules_.perDay || rules_.keptPerPoster; }
+  void Record(const std::string& kind, const std::string& name, const std::string& detail,
+              TrailLock lock = TrailLock::Take);
 
   BulletinNames board_;
   PostingRules rules_;

@@ -185,6 +185,16 @@ TEST_F(AdminBoardTest, ChecksForAnArticlePostedTwiceAndForMarkersLeftBehind) {
   EXPECT_EQ("ok: 3 articles in both bulletins\n", Admin({"check"}).standardOutput);
   EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node_.Listing());
   EXPECT_EQ("no markers of posted articles\n", Admin({"clear-markers"}).standardOutput);
+
+  // What a killed rewrite of the board's trail left beside it.
+  node_.Write("NEWS.TRAIL.0123456789ABCDEF.TMP", "killed");
+  check = Admin({"check"});
+  EXPECT_EQ(1, check.exitStatus);
+  EXPECT_TRUE(std::regex_match(
+      check.standardOutput,
+      std::regex("\\.[\\\\/]NEWS\\.TRAIL\\.0123456789ABCDEF\\.TMP is left from a run that was "
+                 "killed\n")))
+      << check.standardOutput;
 }
 
 TEST_F(AdminBoardTest, RemovesArticlesFromBothBulletinsAndKeepsEveryOtherByte) {

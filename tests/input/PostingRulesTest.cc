@@ -53,12 +53,14 @@ TEST(PostingRules, AnOptionTightensTheBoardsRulesAndNeverLoosensThem) {
             "\xEF\xBB\xBFmin-level = 20   # callers from 20\r\n"
             "posts-per-day = 3\r\n"
             "ban = Spammer\r\n"
+            "hold = on\r\n"
             "\r\n");
   PostingRules rules;
   ASSERT_EQ(std::nullopt, ReadPostingRules("NEWS.RULES", rules));
   PostingRules options;
-  for (const auto& [name, value] : {std::pair{"min-level", "10"}, std::pair{"posts-per-day", "5"},
-                                    std::pair{"posts-per-call", "1"}, std::pair{"ban", "Troll"}}) {
+  for (const auto& [name, value] :
+       {std::pair{"min-level", "10"}, std::pair{"posts-per-day", "5"},
+        std::pair{"posts-per-call", "1"}, std::pair{"ban", "Troll"}, std::pair{"hold", "off"}}) {
     ASSERT_EQ(std::nullopt, AddPostingRule(options, name, value));
   }
   CombineRules(rules, options);
@@ -66,6 +68,7 @@ TEST(PostingRules, AnOptionTightensTheBoardsRulesAndNeverLoosensThem) {
   EXPECT_EQ(3, rules.perDay);
   EXPECT_EQ(1, rules.perCall);
   EXPECT_FALSE(rules.keptPerPoster);
+  EXPECT_TRUE(rules.hold);  // an option's off never lets the board's on go
   EXPECT_EQ((std::vector<std::string>{"Spammer", "Troll"}), rules.bannedNames);
 }
 
@@ -77,7 +80,8 @@ TEST(PostingRules, AFileWithALineThatIsNoRuleIsToldByItsLine) {
   const Case cases[] = {
       {"min-level = 5\nposts per day = 3\n",
        "RULES line 2: unknown setting posts per day (known: min-level, reserve, ban, "
-       "ban-address, proxy, posts-per-call, posts-per-day, kept-per-poster)"},
+       "ban-address, proxy, posts-per-call, posts-per-day, kept-per-poster, hold)"},
+      {"hold = yes\n", "RULES line 1: hold takes on or off, not yes"},
       {"ban\r\n", "RULES line 1: not a setting (name = value)"},
       {"\n\nposts-per-day = many\n",
        "RULES line 3: posts-per-day takes a number from 1 to 65535, not many"},
@@ -228,6 +232,27 @@ TEST(PostingTrail, KeepsItsNewestHalfPastItsLimitAndPassesOverACutLine) {
     EXPECT_EQ("Poster " + std::to_string(written - read.size() + at), read[at].name);
   }
   EXPECT_EQ((std::vector<std::string>{"NEWS.LCK", "NEWS.TRAIL"}), dir.Listing());
+}
+
+// A flood of refusals never makes the trail forget the day's posts, which
+// the day's limit counts: its shortening keeps them.
+TEST(PostingTrail, KeepsTheDaysPostsThroughAFloodOfRefusals) {
+  TempDir dir;
+  for (const char* time : {"2027-01-04 08:00:00", "2027-01-04 08:01:00", "2027-01-04 08:02:00"}) {
+    ASSERT_EQ(FileFault::None,
+              AppendToTrail(kNews, {time, kTrailPosted, "John Smith", "/srv/bbs", "", "News"}));
+  }
+  const std::string reason(4000, 'r');
+  const std::size_t refusals = 3 * kTrailLimit / reason.size();
+  for (std::size_t number = 0; number < refusals; ++number) {
+    ASSERT_EQ(FileFault::None, AppendToTrail(kNews, {"2027-01-04 09:00:00", kTrailRefused,
+                                                     "John Smith", "/srv/bbs", "", reason}));
+  }
+  EXPECT_LE(dir.Read("NEWS.TRAIL").size(), kTrailLimit);
+  std::vector<TrailEntry> read;
+  ASSERT_EQ(FileFault::None, ReadTrail(kNews, read));
+  EXPECT_EQ(3, PostsOnDay(read, "2027-01-04", "John Smith", ""));
+  EXPECT_LT(read.size(), refusals);
 }
 
 // A trail that cannot be written says so and keeps the entries it held.

@@ -169,6 +169,21 @@ TEST(HoldMode, HeldArticlesWaitForTheSysopWhoApprovesOneOnceAndDropsTheOther) {
   EXPECT_EQ(2u, CallsWhenThere(start.path() / "CALLS", 2).size());
 }
 
+// Hold is also a rule of the board, so a machine whose settings say
+// nothing of it holds the article all the same.
+TEST(HoldMode, ABoardWhoseRulesHoldHoldsOnAMachineWhoseSettingsAreSilent) {
+  TempDir start;
+  fs::create_directories(start.path() / "TXT");
+  WriteBytes(start.path() / "TXT" / "NEWS.RULES", "hold = on\r\n");
+  const fs::path silent = start.path() / "silent.conf";
+  WriteBytes(silent, "machines = one\n");
+  PostHeld(start.path(), "Ann Lee", "Held news\rFor the sysop.\r/S\r", {}, silent);
+  EXPECT_FALSE(fs::exists(start.path() / "TXT" / "NEWS.ANS"));
+  const ProgramResult listed = Admin(start.path(), {"waiting"});
+  EXPECT_NE(std::string::npos, listed.standardOutput.find("Held news  (awaits your approval)\n"))
+      << listed.standardOutput;
+}
+
 TEST(HoldMode, RefusesAPostWhoseSettingsCannotServeBeforeTheCallerTypes) {
   TempDir start;
   fs::create_directories(start.path() / "TXT");

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,80 @@ TEST(PostingRules, EachCallerIsRefusedBeforeTypingWithItsLineOrPosts) {
   }
 }
 
+// Callers of one name on several nodes at once, each past the check before
+// typing while none has saved yet: the limits are counted again as each
+// article is saved, so exactly as many are saved as the rules allow, and
+// the others are told that theirs is not saved, and why. An article that
+// awaits the sysop counts as kept.
+TEST(PostingRules, CallersAtOnceOnSeveralNodesPassNoLimitTogether) {
+  struct Case {
+    const char* what;
+    std::string rules;
+    const char* told;  // the line of each caller past the limit
+    const char* kept;  // where the saved articles end up: the bulletin or the waiting room
+  };
+  const Case cases[] = {
+      {"the day's limit", "posts-per-day = 2\r\n",
+       "The article is not saved: you have posted 2 articles today, the most one caller may "
+       "post in a day.",
+       "NEWS.ASC"},
+      {"the kept articles' limit", "kept-per-poster = 2\r\n",
+       "The article is not saved: you hold 2 articles of the news already, the most one poster "
+       "may hold.",
+       "NEWS.ASC"},
+      {"the kept articles' limit, with the articles held for the sysop",
+       "kept-per-poster = 2\r\nhold = on\r\n",
+       "The article is not saved: you hold 2 articles of the news already, the most one poster "
+       "may hold.",
+       "NEWS.WAIT"},
+  };
+  constexpr int kCallers = 5;
+  constexpr std::size_t kAllowed = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir board;
+    const fs::path textfiles = board.path() / "TXT";
+    fs::create_directories(textfiles);
+    WriteBytes(textfiles / "NEWS.RULES", c.rules);
+    // The machine's settings say nothing of hold: the board's rules do.
+    const fs::path settings = board.path() / "corvanto.conf";
+    WriteBytes(settings, "");
+    std::vector<std::unique_ptr<TempDir>> nodes;
+    std::vector<std::unique_ptr<CallerOnTerminal>> callers;
+    for (int node = 0; node < kCallers; ++node) {
+      nodes.push_back(std::make_unique<TempDir>());
+      WriteBytes(nodes.back()->path() / "DOOR32.SYS", Door32Sys());
+      callers.push_back(std::make_unique<CallerOnTerminal>(
+          kPost,
+          std::vector<std::string>{"--charset", "cp437", "--textfiles", textfiles.string(), "5"},
+          nodes.back()->path(),
+          CallerOnTerminal::Environment{{"CORVANTO_CONFIG", settings.string()}}));
+    }
+    // Every caller is past the check before typing before any of them sends.
+    for (auto& caller : callers) ASSERT_TRUE(caller->WaitForText("Subject: ", 10));
+    for (auto& caller : callers) caller->Type(kArticle);
+    std::size_t refused = 0;
+    for (auto& caller : callers) {
+      const int status = caller->ExitWithin(60);
+      if (CountOf(caller->output(), std::string("\r\n") + c.told + "\r\n") == 1) {
+        ++refused;
+        EXPECT_EQ(kRefused, status) << caller->output();
+      } else {
+        EXPECT_NE(kRefused, status) << caller->output();
+      }
+    }
+    EXPECT_EQ(kCallers - kAllowed, refused);
+    if (std::string(c.kept) == "NEWS.ASC") {
+      EXPECT_EQ(kAllowed, CountOf(ReadBytes(textfiles / "NEWS.ASC"), "Net meeting"));
+    } else {
+      EXPECT_EQ(kAllowed, TempDirListing(textfiles / "NEWS.WAIT").size());
+    }
+    const std::string trail = ReadBytes(textfiles / "NEWS.TRAIL");
+    EXPECT_EQ(kAllowed, CountOf(trail, "\tposted\t")) << trail;
+    EXPECT_EQ(kCallers - kAllowed, CountOf(trail, " was not saved\r\n")) << trail;
+  }
+}
+
 // The board's trail as corvanto-admin lists it: who posted what and from
 // where, and who was refused, and why.
 TEST(PostingRules, TheTrailListsThePostsAndTheRefusals) {
@@ -319,12 +394,35 @@ TEST(PostingRules, ARulesFileThatDoesNotReadStopsEveryPostAndCheckSaysWhy) {
       << node.log();
   const ProgramResult check = RunProgram(kAdmin, node.start(), {"--textfiles", "TXT", "check"});
   EXPECT_EQ(1, check.exitStatus);
-  EXPECT_NE(std::string::npos, check.standardOutput.find(
-                                   "line 2: unknown setting posts per day (known: min-level, "
-                                   "reserve, ban, ban-address, proxy, posts-per-call, "
-                                   "posts-per-day, kept-per-poster): no caller can post until it "
-                                   "is mended\n"))
+  EXPECT_NE(std::string::npos,
+            check.standardOutput.find("line 2: unknown setting posts per day (known: min-level, "
+                                      "reserve, ban, ban-address, proxy, posts-per-call, "
+                                      "posts-per-day, kept-per-poster, hold): no caller can post "
+                                      "until it is mended\n"))
       << check.standardOutput;
+  // A rules file that is a link to nothing is no missing file: it was meant.
+  fs::remove(node.start() / "TXT" / "NEWS.RULES");
+  fs::create_symlink(node.start() / "shared" / "NEWS.RULES", node.start() / "TXT" / "NEWS.RULES");
+  EXPECT_EQ(1, node.Call({}, {}, screen)) << screen;
+  EXPECT_NE(std::string::npos, screen.find("News posting is not available right now.")) << screen;
+  const ProgramResult linked = RunProgram(kAdmin, node.start(), {"--textfiles", "TXT", "check"});
+  EXPECT_EQ(1, linked.exitStatus);
+  EXPECT_NE(std::string::npos, linked.standardOutput.find(
+                                   "TXT/NEWS.RULES is a symbolic link to nothing: no caller can "
+                                   "post until it is mended\n"))
+      << linked.standardOutput;
+  // A trail in a link's place is neither read nor written: under a day's
+  // limit nobody posts, and the check says why.
+  fs::remove(node.start() / "TXT" / "NEWS.RULES");
+  WriteBytes(node.start() / "TXT" / "NEWS.RULES", "posts-per-day = 3\r\n");
+  fs::rename(node.start() / "TXT" / "NEWS.TRAIL", node.start() / "TRAIL");
+  fs::create_symlink(node.start() / "TRAIL", node.start() / "TXT" / "NEWS.TRAIL");
+  EXPECT_EQ(1, node.Call({}, {}, screen)) << screen;
+  const ProgramResult trail = RunProgram(kAdmin, node.start(), {"--textfiles", "TXT", "check"});
+  EXPECT_EQ(1, trail.exitStatus);
+  EXPECT_NE(std::string::npos,
+            trail.standardOutput.find("TXT/NEWS.TRAIL is a symbolic link, not the trail's file"))
+      << trail.standardOutput;
 }
 
 // The caller's end of a loopback TCP connection, and corvanto-post on the
