@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "bulletin/BulletinCommit.h"
 #include "platform/DosNames.h"
 #include "platform/Files.h"
 #include "textio/Cp437.h"
+#include "textio/RunLog.h"
 #include "textio/StopRun.h"
 
 namespace corvanto {
@@ -17,7 +19,7 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 16;
 
 [[noreturn]] void StopOnFault(const BoardPlace& place, const std::string& name, FileFault fault) {
-  StopAdmin(place.Shown(name) + ": " + FileFaultMessage(fault));
+  StopAdmin(place.Shown(name) + ": " + FaultReason(fault));
 }
 
 // The status of `name`: a file, or missing; anything else stops the tool.
@@ -127,7 +129,10 @@ std::size_t FindArticle(const Board& board, const std::string& word, const std::
     found = number;
     ++matches;
   }
-  if (matches == 0) StopAdmin("no article " + word + " in the bulletins" + unchanged);
+  if (matches == 0) {
+    StopAdmin("no article " + word + " in the bulletins (an edit gives an article a new id: " +
+              "list shows the ids as they stand)" + unchanged);
+  }
   if (matches > 1) {
     StopAdmin(word + " names " + std::to_string(matches) +
               " copies of one article: give its number instead" + unchanged);
@@ -243,17 +248,34 @@ std::string ReadBulletinBytes(const BoardPlace& place, const std::string& name) 
 
 namespace {
 
-// The tool's own report; the process then ends with status 1.
-void ReportStop(const Text& message, StopPlace /*place*/) {
+// The tool's own report: its own message, or for a stop in the door's
+// file work the log line's account (the file, the system's reason, the
+// door's message beside it); the process then ends with status 1.
+void ReportStop(const Text& message, StopPlace place, const std::string& account) {
   std::fflush(stdout);
-  const std::string line = "corvanto-admin: " + Printable(message.bytes()) + "\n";
+  const bool own = place == StopPlace::AdminCommand || place == StopPlace::UsageError;
+  const std::string line = "corvanto-admin: " + Printable(own ? message.bytes() : account) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 
+// A wait for another run's lock, told where the sysop looks.
+void TellLockWait(const std::string& notice) {
+  std::fflush(stdout);
+  const std::string line = "corvanto-admin: " + Printable(notice) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  LogToldLine(notice);
+}
+
 }  // namespace
 
-void UseAdminStop() { SetStopReport(&ReportStop); }
+void UseAdminStop() {
+  // The sysop reads the tool's messages: reasons in the system's words.
+  UseFaultWording(FaultWording::Plain);
+  SetStopReport(&ReportStop);
+  SetLockWaitNotice(&TellLockWait);
+}
 
 void StopAdminUsage(const std::string& message) {
   const std::string line = message + " (corvanto-admin --help shows the commands)";
@@ -270,6 +292,7 @@ void RefuseWildcards(const BoardPlace& place) {
 }
 
 BoardPlace PlaceOf(const BulletinNames& names, const std::string& held, const std::string& given) {
+  ShowDirectoryAs(given);  // the log lines of the door's own file work too
   BoardPlace place;
   static_cast<BulletinNames&>(place) = names;
   place.heldTextfiles = held;

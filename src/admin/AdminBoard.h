@@ -117,7 +117,8 @@ void Print(std::string_view text);
 /// where names are matched it could stand for other boards' files.
 void RefuseWildcards(const BoardPlace& place);
 /// Makes every failure stop, the door's file operations' too, report as the
-/// tool does; the program's main calls it first.
+/// tool does, with reasons in the system's words, and a wait for another
+/// run's lock told on standard error; the program's main calls it first.
 void UseAdminStop();
 
 /// Text of a CP437 bulletin for a terminal of today: UTF-8, each control

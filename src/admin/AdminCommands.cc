@@ -81,8 +81,9 @@ constexpr std::string_view kUsage =
     "Options take their value as --name VALUE or --name=VALUE. DIR and NAME are\n"
     "DOS names as the door's /TXTFILES( and /ALTERNATE( take them (defaults:\n"
     "$CORVANTO_TEXTFILES, the textfiles setting of $CORVANTO_CONFIG or\n"
-    "/etc/corvanto.conf, else .\\ and NEWS); see corvanto-admin(1). Changes and\n"
-    "failures are logged on standard error and appended to FILE (or $CORVANTO_LOG).\n"
+    "/etc/corvanto.conf, else .\\ and NEWS); see corvanto-admin(1). Changes are\n"
+    "printed and failures told on standard error, and both appended to FILE (or\n"
+    "$CORVANTO_LOG, or the log setting of the settings file).\n"
     "Exit status: 0 done, 1 failed (check: a finding), 2 a command line it does\n"
     "not take.\n";
 
@@ -442,7 +443,10 @@ int RunAdmin(const std::vector<std::string>& words) {
   // A dry run writes nothing, the log file included. Root's lines wait
   // until the tool works as the board's user, who alone opens the file.
   if (RunsAsRoot()) HoldLogFile();
-  if (!options->dryRun) StartLogFile(options->logFile);
+  // The board's log: --log, else CORVANTO_LOG, else the settings file's.
+  if (!options->dryRun) {
+    StartLogFile(options->logFile.empty() ? ConfiguredLogFile() : options->logFile);
+  }
   std::vector<std::string> settingsFindings;
   const std::string textfiles = TextfilesValue(*options, settingsFindings);
   const BoardPlace place =

@@ -31,7 +31,7 @@ void LogChange(const std::string& printed) {
   for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at)) {
     line.replace(at, 1, "; ");
   }
-  LogLine(line);
+  LogToldLine(line);
 }
 
 std::size_t NumberOf(const std::string& word) {
@@ -278,6 +278,12 @@ int RemoveCommand(const BoardPlace& place, const std::vector<std::string>& words
     ReplaceWithout(*commit, Bulletin::Ascii, board.ascii, fromAscii, unchanged);
   }
   commit->Commit();
+  // Without backups nothing of the removed articles is kept anywhere.
+  if (BackupKeepCount(place) == 0) {
+    out +=
+        "backups are off, so the removal is permanent (corvanto-admin backups on keeps "
+        "the pairs that later changes replace)\n";
+  }
   Print(Printable(out));
   LogChange(Printable(out));
   RefreshWebAfterChange(place);
@@ -330,7 +336,11 @@ int RestoreCommand(const BoardPlace& names, const std::vector<std::string>& word
     return SameDosName(v.version, words[0]);
   });
   if (found == versions.end()) {
-    StopAdmin("no backup " + words[0] + " (restore without a version lists them)");
+    // A version is a name from the list's Version column, not its place in it.
+    const std::string example =
+        versions.empty() ? std::string("20270104-093000") : versions.back().version;
+    StopAdmin("no backup " + words[0] + ": VERSION is a name from the Version column of " +
+              "restore's list, as " + example + " (restore without a version lists them)");
   }
   const BackupVersion version = *found;
   std::string out = (dryRun ? "would restore " : "restored ") + version.version + ": ";
@@ -451,7 +461,7 @@ std::vector<std::string> NamesIn(const BoardPlace& place, const std::string& dir
   std::vector<std::string> names;
   const FileFault fault = CurrentFileServices().List(WhereOf(directory), names);
   if (fault != FileFault::None) {
-    StopAdmin(place.Shown(WhereOf(directory)) + ": " + FileFaultMessage(fault));
+    StopAdmin(place.Shown(WhereOf(directory)) + ": " + FaultReason(fault));
   }
   return names;
 }
@@ -486,7 +496,7 @@ int ClearMarkersCommand(const BoardPlace& place, const std::vector<std::string>&
     }
     const FileFault removed = CurrentFileServices().Remove(marker);
     if (removed != FileFault::None && removed != FileFault::FileNotFound) {
-      StopAdmin(place.Shown(marker) + ": " + FileFaultMessage(removed));
+      StopAdmin(place.Shown(marker) + ": " + FaultReason(removed));
     }
     out += "deleted " + place.Shown(marker) + "\n";
   }

@@ -67,7 +67,7 @@ std::string ReadTextFile(const std::string& name) {
     }
     if (handle.value >= 0) (void)files.Close(handle);
     if (fault != FileFault::None) {
-      StopAdmin(NativeFileName(name) + ": " + FileFaultMessage(fault));
+      StopAdmin(NativeFileName(name) + ": " + FaultReason(fault));
     }
   }
   if (bytes.size() > kTextLimit)
@@ -132,7 +132,7 @@ std::string ReadEditedFile(const std::string& directory, const std::string& file
   if (refusal == nullptr || *refusal != '\0') {
     RemoveEditDirectory(directory);
     StopAdmin(refusal == nullptr
-                  ? file + ": " + FileFaultMessage(fault) + kUnchanged
+                  ? file + ": " + FaultReason(fault) + kUnchanged
                   : "the editor left " + std::string(refusal) + " at " + file + kUnchanged);
   }
   std::string edited = ReadTextFile(file);
@@ -162,7 +162,7 @@ std::string EditInEditor(const std::string& text) {
   }
   if (fault != FileFault::None) {
     RemoveEditDirectory(directory);
-    StopAdmin(file + ": " + FileFaultMessage(fault) + kUnchanged);
+    StopAdmin(file + ": " + FaultReason(fault) + kUnchanged);
   }
   command.push_back(file);
   std::fflush(stdout);
@@ -258,7 +258,7 @@ std::string ReadRange(const BulletinFile& file, std::int64_t start, std::int64_t
     at += static_cast<std::int64_t>(got);
   }
   if (handle.value >= 0) (void)files.Close(handle);
-  if (fault != FileFault::None) StopAdmin(file.shown + ": " + FileFaultMessage(fault));
+  if (fault != FileFault::None) StopAdmin(file.shown + ": " + FaultReason(fault));
   return range;
 }
 
@@ -425,6 +425,17 @@ bool StandsAsMapped(const BulletinFile& file) {
          now.modified == file.status.modified;
 }
 
+// The id of the article at `index` of the bulletin `name` as it stands,
+// read as far as that article; empty where it holds no such article.
+std::string IdNowAt(const std::string& name, std::size_t index) {
+  ArticleReader reader(name, ArticleReader::Keep::Ids);
+  BulletinArticle article;
+  for (std::size_t at = 0; at <= index; ++at) {
+    if (!reader.Next(article)) return "";
+  }
+  return ArticleId(article.text);
+}
+
 // Replaces the article under the lock, once it stands as it did when it
 // was read: where either bulletin changed since `read` was mapped, the
 // board is mapped again and the article found again by its id, its number
@@ -452,9 +463,18 @@ std::string CommitEdit(const BoardPlace& place, const Board& read, std::size_t r
   if (ansi) ReplaceArticle(commit, Bulletin::Ansi, board.ansi, *entry.ansi, *ansi, text);
   if (ascii) ReplaceArticle(commit, Bulletin::Ascii, board.ascii, *entry.ascii, *ascii, text);
   commit.Commit();
-  return "edited " + Described(number, id, article.box) + " in " + HoldersOf(board, entry) +
-         ": now \"" + ShownText(text.subject) + "\", " + std::to_string(text.body.size()) +
-         (text.body.size() == 1 ? " line" : " lines") + "\n";
+  std::string done = "edited " + Described(number, id, article.box) + " in " +
+                     HoldersOf(board, entry) + ": now \"" + ShownText(text.subject) + "\", " +
+                     std::to_string(text.body.size()) +
+                     (text.body.size() == 1 ? " line" : " lines");
+  // The id is drawn from the article's text, so new text gives a new one:
+  // the new bulletin is read as far as the article.
+  const std::string now =
+      entry.ansi ? IdNowAt(board.ansi.name, *entry.ansi) : IdNowAt(board.ascii.name, *entry.ascii);
+  if (!now.empty() && now != id) {
+    done += "; its id is now @" + now + " (@" + id + " names no article now)";
+  }
+  return done + "\n";
 }
 
 }  // namespace
@@ -496,7 +516,7 @@ int RunEditCommand(const BoardPlace& place, const std::vector<std::string>& word
   if (HostStopRequested()) StopAdmin("stopped before the edit was taken" + kUnchanged);
   const std::string done = Printable(CommitEdit(place, board, number, article, text));
   Print(done);
-  LogLine(done.substr(0, done.size() - 1));
+  LogToldLine(done.substr(0, done.size() - 1));
   RefreshWebAfterChange(place);
   return 0;
 }

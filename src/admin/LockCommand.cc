@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "admin/AdminBoard.h"
+#include "bulletin/BulletinCommit.h"
 #include "input/BoardLocks.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -33,7 +34,7 @@ int HoldSeconds(const std::vector<std::string>& words) {
 // The lock's fault as the tool's stop tells it.
 [[noreturn]] void StopOnLockFault(const BoardPlace& names, FileFault fault) {
   if (fault == FileFault::LocksUnavailable) StopAdmin(LockFailureProblem(names));
-  StopAdmin(names.Shown(names.lock.bytes()) + ": " + FileFaultMessage(fault));
+  StopAdmin(names.Shown(names.lock.bytes()) + ": " + FaultReason(fault));
 }
 
 int HoldLock(const BoardPlace& names, int seconds) {
@@ -41,7 +42,7 @@ int HoldLock(const BoardPlace& names, int seconds) {
   WatchForHostStop();
   FileServices& files = CurrentFileServices();
   FileHandle handle;
-  const FileFault fault = files.Lock(names.lock.bytes(), WaitLimitSeconds(), handle);
+  const FileFault fault = TakeBoardLock(names, handle);
   if (fault == FileFault::PermissionDenied) {
     StopAdmin(names.Shown(names.lock.bytes()) + " stays held by another run (waited " +
               std::to_string(WaitLimitSeconds()) + " s)");
@@ -52,14 +53,14 @@ int HoldLock(const BoardPlace& names, int seconds) {
                   (seconds > 0 ? std::to_string(seconds) + " s have passed or " : "") +
                   "you stop this (Ctrl+C)\n"));
   std::fflush(stdout);
-  LogLine("holding " + lock);
+  LogToldLine("holding " + lock);
   for (int waited = 0; !HostStopRequested() && (seconds == 0 || waited < seconds * 1000);
        waited += kStopLookMilliseconds) {
     Pause(kStopLookMilliseconds);
   }
   (void)files.Unlock(handle);
   Print(Printable("let go of " + lock + "\n"));
-  LogLine("let go of " + lock);
+  LogToldLine("let go of " + lock);
   return 0;
 }
 

@@ -5,13 +5,11 @@
 
 #include "admin/AdminBoard.h"
 #include "admin/AdminCommands.h"
-#include "platform/Files.h"
 #include "textio/RunLog.h"
 
 int main(int argc, char** argv) {
   corvanto::UseAdminStop();
   corvanto::SetLogProgram("corvanto-admin");
-  corvanto::UseFaultWording(corvanto::FaultWording::Plain);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return corvanto::RunAdmin(arguments);
 }

@@ -38,7 +38,7 @@ int RunTrailCommand(const BoardPlace& place, const std::vector<std::string>& wor
   }
   std::vector<TrailEntry> entries;
   if (const FileFault fault = ReadTrail(place, entries); fault != FileFault::None) {
-    StopAdmin(place.Shown(TrailNameOf(place)) + ": " + FileFaultMessage(fault));
+    StopAdmin(place.Shown(TrailNameOf(place)) + ": " + FaultReason(fault));
   }
   if (refusedOnly) {
     std::erase_if(entries, [](const TrailEntry& entry) { return entry.kind != kTrailRefused; });

@@ -92,7 +92,7 @@ void ReturnSetAside(const std::string& room, const std::string& name) {
   ReleaseWaitingEntry(claim);
   if (fault != FileFault::None && fault != FileFault::FileNotFound) {
     StopAdmin(name + " is set aside and its " + kWaitingStateName +
-              " cannot be removed: " + FileFaultMessage(fault));
+              " cannot be removed: " + FaultReason(fault));
   }
   LogLine("took " + name + " back from being set aside (" + CallerTextForLog(article.problem) +
           "), to be checked and posted again");
@@ -157,9 +157,9 @@ int DropWaiting(const BoardPlace& place, const std::string& room, const std::str
     // No entry's directory: the name alone goes, never what it names.
     const FileFault fault = RemoveStrayEntry(room, name);
     if (fault != FileFault::None) {
-      StopAdmin(name + " could not be removed: " + FileFaultMessage(fault));
+      StopAdmin(name + " could not be removed: " + FaultReason(fault));
     }
-    LogLine("dropped " + name + " (" + problem + ") from " + place.Shown(room));
+    LogToldLine("dropped " + name + " (" + problem + ") from " + place.Shown(room));
     Print("dropped " + name + "\n");
     return 0;
   }
@@ -185,7 +185,7 @@ int DropWaiting(const BoardPlace& place, const std::string& room, const std::str
               (left.empty() ? std::string()
                             : ": it holds " + left + ", which is left for you to look at"));
   }
-  LogLine(
+  LogToldLine(
       std::string(content == EntryContent::AwaitingApproval ? "refused and dropped " : "dropped ") +
       entry + " from " + place.Shown(room));
   Print("dropped " + name + "\n");
@@ -234,9 +234,9 @@ int ApproveWaiting(const BoardPlace& names, const std::string& room, const std::
   if (const FileFault fault = ClearWaitingEntryState(claim); fault != FileFault::None) {
     ReleaseWaitingEntry(claim);
     StopAdmin(name + " cannot be approved: its " + kWaitingStateName +
-              " cannot be removed: " + FileFaultMessage(fault));
+              " cannot be removed: " + FaultReason(fault));
   }
-  LogLine("approved " + EntryForLog(name, article));
+  LogToldLine("approved " + EntryForLog(name, article));
   const std::string door = ProgramInDirectory(OwnProgramDirectory(), kDoorStem);
   std::fflush(stdout);
   KeepBackupsOfNewBoard(names);

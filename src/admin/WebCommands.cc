@@ -100,7 +100,7 @@ WebSetting SettingOf(const BoardPlace& names, bool& on) {
   WebSetting setting;
   const FileFault fault = ReadWebSetting(CurrentFileServices(), names, setting, on);
   if (fault != FileFault::None) {
-    StopAdmin(ShownFileName(WebSettingName(names).bytes()) + ": " + FileFaultMessage(fault));
+    StopAdmin(ShownFileName(WebSettingName(names).bytes()) + ": " + FaultReason(fault));
   }
   return setting;
 }
@@ -116,14 +116,38 @@ std::string TitleFor(const BoardPlace& names, const CommandWords& words) {
 // The bulletin that html and feed read, which must be there.
 std::string BulletinToShow(const BoardPlace& names, bool ascii) {
   const std::string name = ascii ? names.ascii.bytes() : names.ansi.bytes();
-  if (StatusOf(Text(name)).kind != EntryKind::File) StopAdmin(name + ": no such bulletin");
+  if (StatusOf(Text(name)).kind != EntryKind::File)
+    StopAdmin(names.Shown(name) + ": no such bulletin");
   return name;
 }
 
+// The file as it finally stands, for comparing two names of it: the file a
+// link names, as the system shows it.
+std::string FinalShownName(const std::string& name) {
+  std::string final = name;
+  if (CurrentFileServices().FinalName(name, final) != FileFault::None) final = name;
+  return ShownFileName(final);
+}
+
+// Stops the tool when `output` names one of the board's bulletins (under any
+// spelling, through a link), which only a commit under the lock replaces.
+void RefuseBulletinOutput(const BoardPlace& names, const std::string& output, const char* what) {
+  const std::string wanted = FinalShownName(output);
+  for (const Text* bulletin : {&names.ansi, &names.ascii}) {
+    if (SameDosName(wanted, FinalShownName(bulletin->bytes()))) {
+      StopAdmin(output + " is the bulletin " + names.Shown(bulletin->bytes()) +
+                ", which only the door and the tool's changes replace, under the board's lock: " +
+                "write the " + what + " elsewhere (nothing was written)");
+    }
+  }
+}
+
 // Writes what `write` gives to standard output, or to `output` whole; a
-// dry run only says so for a file.
-void WriteOut(const std::optional<std::string>& output, const char* what, bool dryRun,
-              const std::function<void(ByteSink&)>& write) {
+// dry run only says so for a file. An output that names a bulletin is
+// refused.
+void WriteOut(const BoardPlace& names, const std::optional<std::string>& output, const char* what,
+              bool dryRun, const std::function<void(ByteSink&)>& write) {
+  if (output) RefuseBulletinOutput(names, *output, what);
   if (output && dryRun) {
     Print("would write the " + std::string(what) + " to " + *output + kDryRunEnd + "\n");
     return;
@@ -137,7 +161,7 @@ void WriteOut(const std::optional<std::string>& output, const char* what, bool d
   FileStatus status;
   if (const FileFault fault = CurrentFileServices().Status(name, status);
       fault != FileFault::None) {
-    StopAdmin(name + ": " + FileFaultMessage(fault));
+    StopAdmin(name + ": " + FaultReason(fault));
   }
   if (status.kind != EntryKind::Missing && status.kind != EntryKind::File) {
     StopAdmin(name + ": not a file");
@@ -189,7 +213,7 @@ int WebOn(const BoardPlace& names, const CommandWords& words, bool dryRun) {
       Printable("web files on for " + names.Shown(names.stem.bytes()) + ": " + WebPlaces(setting) +
                 " are written after every post and change\n");
   Print(done);
-  LogLine(done.substr(0, done.size() - 1));
+  LogToldLine(done.substr(0, done.size() - 1));
   const std::string problem = RefreshWebFiles(CurrentFileServices(), names, RefreshScope::Whole);
   if (problem.empty()) return 0;
   std::fflush(stdout);
@@ -212,7 +236,7 @@ int WebOff(const BoardPlace& names, bool dryRun) {
   if (on) done += ": " + WebPlaces(setting) + " stay as they are";
   done = Printable(done + "\n");
   Print(done);
-  LogLine(done.substr(0, done.size() - 1));
+  LogToldLine(done.substr(0, done.size() - 1));
   return 0;
 }
 
@@ -225,7 +249,7 @@ int HtmlCommand(const BoardPlace& names, const std::vector<std::string>& words, 
   const std::string bulletin = BulletinToShow(names, ascii);
   PageOptions options;
   options.title = TitleFor(names, taken);
-  WriteOut(OptionOf(taken, "-o", "--output"), "page", dryRun,
+  WriteOut(names, OptionOf(taken, "-o", "--output"), "page", dryRun,
            [&](ByteSink& sink) { WriteBoardPage(bulletin, options, sink); });
   return 0;
 }
@@ -242,7 +266,7 @@ int FeedCommand(const BoardPlace& names, const std::vector<std::string>& words, 
   options.key = on ? setting.key : KeyFromTitle(options.title);
   options.updated = AtomTimeNow();
   if (on) options.articlePage = std::string(kPageFileName);
-  WriteOut(OptionOf(taken, "-o", "--output"), "feed", dryRun,
+  WriteOut(names, OptionOf(taken, "-o", "--output"), "feed", dryRun,
            [&](ByteSink& sink) { WriteBoardFeed(bulletin, options, sink); });
   return 0;
 }

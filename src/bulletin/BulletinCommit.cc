@@ -66,11 +66,46 @@ std::vector<std::string> DirectoriesOf(const std::vector<std::string>& names) {
 
 }  // namespace
 
+namespace {
+
+void LogLockWait(const std::string& notice) { LogLine(notice); }
+
+LockWaitNotice lockWaitNotice = &LogLockWait;
+
+}  // namespace
+
+std::string LockHeldNotice(const BulletinNames& names) {
+  const std::string& lock = names.lock.bytes();
+  const std::string file = lock.substr(DirectoryPart(lock).size());
+  FileStatus status;
+  std::string since;
+  if (CurrentFileServices().Status(lock, status) == FileFault::None &&
+      status.kind == EntryKind::File && status.modified > 0) {
+    // "YYYY-MM-DD HH:MM:SS": the time of day tells it on the day it is read.
+    since = " since " + TimeText(LocalTimeOfModified(status.modified)).substr(11);
+  }
+  return "another node holds " + file + since + "; waiting";
+}
+
+void SetLockWaitNotice(LockWaitNotice notice) {
+  lockWaitNotice = notice != nullptr ? notice : &LogLockWait;
+}
+
+FileFault TakeBoardLock(const BulletinNames& names, FileHandle& handle) {
+  FileServices& files = CurrentFileServices();
+  FileFault fault = files.Lock(names.lock.bytes(), 0, handle);
+  if (fault == FileFault::PermissionDenied && WaitLimitSeconds() > 0) {
+    lockWaitNotice(LockHeldNotice(names));
+    fault = files.Lock(names.lock.bytes(), WaitLimitSeconds(), handle);
+  }
+  if (fault == FileFault::None) files.StampLock(handle);
+  return fault;
+}
+
 BulletinCommit::BulletinCommit(const BulletinNames& names) : names_(names) {
   SetStopCleanup(this);
   const std::int64_t asked = SteadyMilliseconds();
-  CheckFileCall(CurrentFileServices().Lock(names_.lock.bytes(), WaitLimitSeconds(), lockHandle_),
-                StopPlace::LockBulletins, names_.lock.view());
+  CheckFileCall(TakeBoardLock(names_, lockHandle_), StopPlace::LockBulletins, names_.lock.view());
   lockWaitMilliseconds_ = SteadyMilliseconds() - asked;
   lockHeld_ = true;
   // A bulletin that is a link to a file elsewhere is replaced there, so the

@@ -47,6 +47,24 @@ struct EntryAnswer {
 /// While the sysop has turned backups on (bulletin/BulletinBackups.h), the
 /// pair as it stands is kept as a backup before the first rename, and the
 /// oldest pairs past the count go once the new pair is in place.
+/// The line for a run that finds the board's lock `names.lock` held and
+/// waits for it: "another node holds NEWS.LCK since 04:40:12; waiting"
+/// (since the lock file's time of change, which its holder's StampLock
+/// set; without a time, no "since").
+std::string LockHeldNotice(const BulletinNames& names);
+
+/// What a run does when it finds the board's lock held, before it waits:
+/// by default a log line of LockHeldNotice; a program's main may tell it
+/// its own way too.
+using LockWaitNotice = void (*)(const std::string& notice);
+void SetLockWaitNotice(LockWaitNotice notice);
+
+/// Takes the board's lock as every run that changes the board does: at
+/// once where it is free, else after the notice, waiting up to
+/// WaitLimitSeconds (then PermissionDenied); a lock taken is stamped with
+/// the time (FileServices::StampLock).
+FileFault TakeBoardLock(const BulletinNames& names, FileHandle& handle);
+
 class BulletinCommit final : public StopCleanup {
  public:
   /// Takes the lock `names.lock` (created when missing, never deleted),

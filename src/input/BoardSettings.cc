@@ -8,6 +8,7 @@
 #include "input/SettingLines.h"
 #include "platform/Files.h"
 #include "platform/WorkDirectory.h"
+#include "textio/RunLog.h"
 
 namespace corvanto {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::size_t kSettingsLimit = 1 << 16;
 
 // Every name a settings line may have.
 const std::vector<std::string> kKnownSettings = {kTextfilesSetting, kMachinesSetting, kHoldSetting,
-                                                 kNotifySetting};
+                                                 kNotifySetting, kLogSetting};
 
 }  // namespace
 
@@ -37,7 +38,7 @@ SettingsBytes ReadSettingsFile(const std::string& name, bool mustExist) {
   }
   if (fault == FileFault::PathNotFound && !mustExist) return {};
   if (fault != FileFault::None) {
-    return {std::nullopt, "the settings file " + shown + ": " + FileFaultMessage(fault)};
+    return {std::nullopt, "the settings file " + shown + ": " + FaultReason(fault)};
   }
   if (status.kind != EntryKind::File || status.length > std::int64_t{kSettingsLimit}) {
     return {std::nullopt, "the settings file " + shown + " is not a file of settings"};
@@ -56,7 +57,7 @@ SettingsBytes ReadSettingsFile(const std::string& name, bool mustExist) {
     if (fault == FileFault::None) fault = closed;
   }
   if (fault != FileFault::None) {
-    return {std::nullopt, "the settings file " + shown + ": " + FileFaultMessage(fault)};
+    return {std::nullopt, "the settings file " + shown + ": " + FaultReason(fault)};
   }
   return {std::move(bytes), {}};
 }
@@ -102,6 +103,11 @@ ConfiguredReading Configured(const char* variable, std::string_view name) {
 
 ConfiguredReading ConfiguredTextfiles() {
   return Configured(kTextfilesVariable, kTextfilesSetting);
+}
+
+std::string ConfiguredLogFile() {
+  const ConfiguredReading log = Configured(kLogVariable, kLogSetting);
+  return log.value ? log.value->value : std::string();
 }
 
 MachinesReading ConfiguredOneMachine() {

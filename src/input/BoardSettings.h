@@ -17,6 +17,9 @@ inline constexpr char kSettingsVariable[] = "CORVANTO_CONFIG";
 /// default, says the opposite).
 inline constexpr char kTextfilesSetting[] = "textfiles";
 inline constexpr char kMachinesSetting[] = "machines";
+/// `log = FILE`: the board's log, which every program appends to where its
+/// command line names none (CORVANTO_LOG, when set, holds over it).
+inline constexpr char kLogSetting[] = "log";
 /// `hold = on` keeps every article a caller sends in the waiting room until
 /// the sysop approves it (`hold = off`, the default, posts it at once);
 /// CORVANTO_HOLD, when set and not empty, stands in for the line, and
@@ -71,6 +74,11 @@ struct MachinesReading {
   bool oneMachine = false;
   std::string problem;  // empty: none
 };
+
+/// The board's log file: CORVANTO_LOG, when set and not empty, else the
+/// settings file's `log` line; empty when neither names one or the settings
+/// cannot be read (read as ConfiguredTextfiles reads them).
+std::string ConfiguredLogFile();
 
 /// True when the board is said to have one machine: CORVANTO_MACHINES, when
 /// set and not empty, else the settings file's `machines` line, is `one`.

@@ -255,7 +255,7 @@ EntryContent ReadEntryFile(const std::string& directory, const std::string& name
     return Refuse(article, name + " is " + KindWords(status.kind));
   const FileFault fault = ReadWholeFile(directory + name, bytes);
   if (fault == FileFault::None) return EntryContent::Waiting;
-  article.problem = name + " cannot be read: " + FileFaultMessage(fault);
+  article.problem = name + " cannot be read: " + FaultReason(fault);
   return IsPassingFault(fault) ? EntryContent::Unreadable : EntryContent::Refused;
 }
 
@@ -306,7 +306,7 @@ EntryContent ReadEntryState(const std::string& directory, WaitingArticle& articl
   if (looked == FileFault::PathNotFound) return EntryContent::Gone;
   if (looked != FileFault::None) {
     article.problem =
-        std::string(kWaitingStateName) + " cannot be looked at: " + FileFaultMessage(looked);
+        std::string(kWaitingStateName) + " cannot be looked at: " + FaultReason(looked);
     return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
   }
   if (status.kind == EntryKind::Missing) {
@@ -576,7 +576,7 @@ EntryContent ReadWholeEntry(const WaitingClaim& claim, WaitingArticle& article) 
     // lock this one holds was deleted.
     if (fault == FileFault::PathNotFound) return EntryContent::Gone;
     if (fault != FileFault::None) {
-      article.problem = name + " cannot be looked at: " + FileFaultMessage(fault);
+      article.problem = name + " cannot be looked at: " + FaultReason(fault);
       return IsPassingFault(fault) ? EntryContent::Unreadable : EntryContent::Refused;
     }
   }
@@ -613,7 +613,7 @@ EntryContent ReadWaitingEntry(const WaitingClaim& claim, WaitingArticle& article
     return EntryContent::Gone;
   }
   if (looked != FileFault::None) {
-    article.problem = std::string("it cannot be looked at: ") + FileFaultMessage(looked);
+    article.problem = std::string("it cannot be looked at: ") + FaultReason(looked);
     return IsPassingFault(looked) ? EntryContent::Unreadable : EntryContent::Refused;
   }
   if (entry.kind != EntryKind::Directory) {

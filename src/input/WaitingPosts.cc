@@ -117,10 +117,9 @@ enum class PostOutcome {
 void SetAside(const WaitingClaim& claim, const std::string& problem) {
   const FileFault fault = SetWaitingEntryAside(claim, problem);
   LogLine("set aside " + claim.name + ": " + problem +
-          (fault == FileFault::None
-               ? std::string(" (corvanto-admin waiting drop removes it)")
-               : std::string(" (its ") + kWaitingStateName +
-                     " could not be written: " + FileFaultMessage(fault) + ")"));
+          (fault == FileFault::None ? std::string(" (corvanto-admin waiting drop removes it)")
+                                    : std::string(" (its ") + kWaitingStateName +
+                                          " could not be written: " + FaultReason(fault) + ")"));
 }
 
 // Leaves the claimed entry waiting, recorded as held for `why`.
@@ -182,10 +181,13 @@ PostOutcome PostClaimed(WaitingClaim& claim, const std::string& door, ChildStrea
     return PostOutcome::Posted;
   }
   result.failedStatus = status;
+  // Where the door told why, its own words stand beside the status.
+  const std::string said = LastProgramLine(output);
   return Hold(claim, entry,
               status < 0    ? "the door " + door + " could not be started"
               : status == 0 ? std::string("the door kept the answer file")
-                            : "the door ended with status " + std::to_string(status));
+                            : "the door ended with status " + std::to_string(status) +
+                                  (said.empty() ? "" : ", saying \"" + said + "\""));
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ CalendarDate LocalDate();
 /// The local time now; the date is LocalDate's, so a fixed date holds here too.
 LocalTime LocalTimeNow();
 
+/// The local time of a file's time of change (FileStatus::modified, in the
+/// system's own ticks).
+LocalTime LocalTimeOfModified(std::int64_t modified);
+
 /// `time` as "YYYY-MM-DD HH:MM:SS", as the log and the waiting room show it.
 std::string TimeText(const LocalTime& time);
 

@@ -48,6 +48,16 @@ enum class FileFault {
   LocksUnavailable,
 };
 
+/// What the system said of a file service's call that failed: the fault
+/// the call gave and the system's own text of its error (strerror on
+/// POSIX, FormatMessage on Windows: "No such file or directory", "The
+/// system cannot find the path specified."); the text is empty where the
+/// fault is the services' own finding (a directory where a file must be).
+struct SystemError {
+  FileFault fault = FileFault::None;
+  std::string text;
+};
+
 /// An open file: a descriptor on POSIX, a HANDLE on Windows.
 struct FileHandle {
   std::intptr_t value = -1;
@@ -141,6 +151,16 @@ class FileServices {
   /// closed, and nodes of both builds on one shared directory meet.
   virtual FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) = 0;
   virtual FileFault Unlock(FileHandle handle) = 0;
+  /// Writes the time of taking into the lock file that `handle` (from Lock)
+  /// holds, so that a run that finds the lock held can tell since when
+  /// (the file's time of change). Never fails: a lock file that cannot be
+  /// written is still a lock. Services without a disk of their own do
+  /// nothing.
+  virtual void StampLock(FileHandle /*handle*/) {}
+
+  /// What the system said of the last call of these services, when that
+  /// call failed; services that do not tell give no fault.
+  virtual SystemError LastError() const { return {}; }
 };
 
 /// The real services of this OS (one definition per OS).
@@ -150,6 +170,16 @@ FileServices& CurrentFileServices();
 /// Replaces the services (tests; and the web refresh, which reads through
 /// services of its own for a while); nullptr restores the system's.
 void UseFileServices(FileServices* services);
+
+/// Tells ShownFileName and NativeFileName that the sysop wrote a directory
+/// as `given` ("/srv/bbs/nwes/"): a name that begins with it in another
+/// case, as the door's upper-cased names do ("/SRV/BBS/NWES/\NEWS.ANS"),
+/// is shown with it as written. Each call adds one.
+void ShowDirectoryAs(const std::string& given);
+/// `name` with a directory that ShowDirectoryAs told at its start as the
+/// sysop wrote it, and "/\" (a "\" that the door added after a "/") as one
+/// separator.
+std::string AsWritten(const std::string& name);
 
 /// The DOS name `name` as the sysop finds the file (for messages and the
 /// log): this system's separators, each existing part as the disk spells
@@ -180,9 +210,21 @@ const char* FileFaultMessage(FileFault fault);
 /// and the sysop's tool choose these in their mains).
 enum class FaultWording { Dos, Plain };
 void UseFaultWording(FaultWording wording);
+FaultWording CurrentFaultWording();
 /// The plain words of a fault whose door's text says something else
 /// ("the file system cannot lock files"), or nullptr.
 const char* FileFaultPlainWords(FileFault fault);
+
+/// The system's own words for `fault` where no call told them: the text
+/// this system gives for the error that stands first for the fault
+/// ("No such file or directory" for PathNotFound on POSIX).
+std::string SystemWordsOf(FileFault fault);
+
+/// Why the call of the current file services that just gave `fault`
+/// failed, in the system's words: what the system said of that call, else
+/// SystemWordsOf. The reason in every message and log line of the front
+/// end and the sysop's tool.
+std::string FaultReason(FileFault fault);
 
 /// Where the locks of a file system reach.
 enum class LockReach {

@@ -154,7 +154,7 @@ DropFile ReadDropFile(const std::string& path) {
   FileStatus status;
   const FileFault fault = CurrentFileServices().Status(name, status);
   if (fault != FileFault::None) {
-    RefusePost("the drop file " + name + " cannot be looked at: " + FileFaultMessage(fault));
+    RefusePost("the drop file " + name + " cannot be looked at: " + FaultReason(fault));
   }
   if (status.kind != EntryKind::File) {
     RefusePost("the drop file " + name +

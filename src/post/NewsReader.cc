@@ -214,7 +214,7 @@ bool Showing::Take(std::string_view block) {
 }
 
 ReadingEnd Unreadable(const std::string& name, FileFault fault) {
-  LogLine("the news could not be shown: " + ShownFileName(name) + ": " + FileFaultMessage(fault));
+  LogLine("the news could not be shown: " + ShownFileName(name) + ": " + FaultReason(fault));
   return ReadingEnd::Unreadable;
 }
 

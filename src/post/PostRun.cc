@@ -5,6 +5,7 @@
 #include "ProgramVersion.h"
 #include "bulletin/BulletinBackups.h"
 #include "bulletin/BulletinBox.h"
+#include "bulletin/BulletinCommit.h"
 #include "bulletin/BulletinNames.h"
 #include "doorline/CommandLine.h"
 #include "doorline/DoorTail.h"
@@ -213,9 +214,18 @@ bool AskForArticle(CallerSession& line, PostingGate& gate, ArticleEditor& editor
     open = line.Send(shown);
   }
   line.Close();
-  if (editor.outcome() == EditorOutcome::Aborted) ending = "Cancelled: nothing was posted.";
-  if (editor.outcome() == EditorOutcome::NoSubject) ending = "No subject: nothing was posted.";
-  if (editor.outcome() == EditorOutcome::NoName) ending = "No name: nothing was posted.";
+  if (editor.outcome() == EditorOutcome::Aborted) {
+    LogLine("the caller cancelled the article (/A): nothing was posted");
+    ending = "Cancelled: nothing was posted.";
+  }
+  if (editor.outcome() == EditorOutcome::NoSubject) {
+    LogLine("the caller gave no subject: nothing was posted");
+    ending = "No subject: nothing was posted.";
+  }
+  if (editor.outcome() == EditorOutcome::NoName) {
+    LogLine("the caller gave no name: nothing was posted");
+    ending = "No name: nothing was posted.";
+  }
   if (!ending.empty()) {
     line.Send(kLineEnd + ending + kLineEnd);
     return false;
@@ -339,6 +349,19 @@ WaitingArticle ArticleToSave(const PostSetup& setup, const std::string& answer,
   return article;
 }
 
+// Tells the caller in one short line that another node holds the board's
+// lock, so that the wait of the door that follows is understood; the door,
+// which waits, logs it.
+void TellHeldLock(CallerSession& line, const BulletinNames& board) {
+  FileServices& files = CurrentFileServices();
+  FileHandle handle;
+  const FileFault fault = files.Lock(board.lock.bytes(), 0, handle);
+  if (fault == FileFault::None) (void)files.Unlock(handle);
+  if (fault != FileFault::PermissionDenied) return;
+  const std::string notice = LockHeldNotice(board);
+  line.Send(notice + kLineEnd);
+}
+
 // Refreshes the web files after posts and logs how long it took, where the
 // board has them.
 void RefreshAndLog(const BulletinNames& board) {
@@ -386,6 +409,8 @@ int PostSaved(CallerSession& line, const PostSetup& setup, const WaitingArticle&
             kLineEnd);
   // A held article makes no bulletins: its approval does.
   if (!setup.hold) KeepBackupsOfNewBoard(setup.board);
+  // The door that posts it waits for another node's lock: the caller hears why.
+  if (!setup.hold) TellHeldLock(line, setup.board);
   // The doors' own screens (banner, status row) are the sysop's: they go
   // to the log, and the caller reads one plain line of what became of it.
   const WaitingPostsResult result =
@@ -614,6 +639,22 @@ PostOptions WithConfiguredTextfiles(const PostOptions& given) {
   return options;
 }
 
+// The textfiles directory of the door's arguments as the sysop wrote it
+// there (the door upper-cases it): as the door reads its tail, the last
+// /TXTFILES( counts and its value runs to the first ")" or the end.
+std::string WrittenTextfiles(const PostOptions& options) {
+  const std::string joined = JoinDoorArguments(options.doorArguments);
+  std::string upper = joined;
+  for (char& byte : upper) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  }
+  const std::size_t at = upper.rfind(kTextfilesSwitch);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + kTextfilesSwitch.size();
+  const std::size_t end = joined.find(')', start);
+  return joined.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 }  // namespace
 
 PostOptionsReading ParsePostOptions(const std::vector<std::string>& arguments) {
@@ -698,7 +739,7 @@ int PostArticle(CallerSession& line, PostingGate& gate, const PostSetup& setup,
   }
   if (fault != FileFault::None) {
     LogLine("the article by " + CallerTextForLog(article.poster) + " could not be saved in " +
-            ShownFileName(setup.room) + ": " + FileFaultMessage(fault) + "; nothing was posted");
+            ShownFileName(setup.room) + ": " + FaultReason(fault) + "; nothing was posted");
     line.Send(kLineEnd + "The article could not be saved: nothing was posted." + kLineEnd);
     return 1;
   }
@@ -819,16 +860,34 @@ void TakeBoardUser(const PostOptions& configured, const std::string& door) {
   }
 }
 
+// Refuses a command line that the program does not take: the host's entry
+// may put this on the caller's line, so one line goes there, and the usage
+// only to a standard error of its own. Gives the exit status.
+int RefuseCommandLine(const std::string& usageError) {
+  const std::string line =
+      "corvanto-post: " + usageError + " (corvanto-post --help shows the options)";
+  KeepLogOffCallersLine();
+  StartLogFile(ConfiguredLogFile());
+  LogLine("refused: " + usageError);
+  if (!StandardErrorIsStandardOutput()) {
+    std::string usage(kUsage);
+    for (std::size_t at = usage.find("\r\n"); at != std::string::npos;
+         at = usage.find("\r\n", at)) {
+      usage.erase(at, 1);
+    }
+    WriteStandardError(line + "\n" + usage);
+  }
+  CallerSession().Send(line + kLineEnd);
+  return 2;
+}
+
 }  // namespace
 
 int RunPost(const std::vector<std::string>& arguments, const PostStart& start) {
   const PostOptionsReading parsed = ParsePostOptions(arguments);
-  if (!parsed.options) {
-    LogLine("refused: " + parsed.error);
-    CallerSession().Send("corvanto-post: " + parsed.error + kLineEnd + kUsage);
-    return 2;
-  }
+  if (!parsed.options) return RefuseCommandLine(parsed.error);
   const PostOptions& options = *parsed.options;
+  if (options.menu) WaitForReaderAfterStop();
   // The caller's line: every byte to the caller and every key passes here.
   CallerSession line(options.idleSeconds, options.telnet);
   if (options.version) {
@@ -844,13 +903,17 @@ int RunPost(const std::vector<std::string>& arguments, const PostStart& start) {
   if (options.oneMachine) SetEnvironmentValue(kMachinesVariable, "one");
   // Root's lines wait until the run works as the board's user.
   if (RunsAsRoot()) HoldLogFile();
-  StartLogFile(options.logFile);  // the door, its child, appends to the same file
+  // --log, else CORVANTO_LOG, else the settings file's log; the door, its
+  // child, appends to the same file.
+  StartLogFile(options.logFile.empty() ? ConfiguredLogFile() : options.logFile);
   KeepLogOffCallersLine();
   const std::optional<std::uint64_t> callerSocket =
       options.socket ? TakeCallerSocket(line, *options.socket, true) : std::nullopt;
   // Who may post, by the board's rules.
   PostingGate gate;
   const PostOptions configured = WithConfiguredTextfiles(options);
+  // Messages and log lines name the board's files as the sysop wrote them.
+  ShowDirectoryAs(WrittenTextfiles(configured));
   TakeBoardUser(configured,
                 options.read ? std::string() : DoorProgram(options, start.programDirectory));
   if (options.read) {

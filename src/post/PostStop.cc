@@ -6,12 +6,26 @@ namespace corvanto {
 namespace {
 
 constexpr int kTellMilliseconds = 30 * 1000;
+// How long a caller of the board's menu has to read the line at most.
+constexpr int kReadMilliseconds = 5 * 1000;
+
+bool waitsForReader = false;
 
 }  // namespace
 
-void ReportPostStop(const Text&, StopPlace) {
-  (void)SendToCaller(std::string("\r\n") + kNotAvailableLine + "\r\n", kTellMilliseconds);
+void ReportPostStop(const Text&, StopPlace, const std::string&) {
+  const bool sent =
+      SendToCaller(std::string("\r\n") + kNotAvailableLine + "\r\n", kTellMilliseconds);
+  if (!sent || !waitsForReader) return;
+  // The host's menu would clear the screen at once: the line stays until a
+  // key or a few seconds.
+  OpenCallerInput();
+  char key = 0;
+  (void)ReadCallerByte(kReadMilliseconds, key);
+  CloseCallerInput();
 }
+
+void WaitForReaderAfterStop() { waitsForReader = true; }
 
 void SetPostStep(const std::string& step) {
   SetStopOutcome(step.empty() ? "" : "refused before the first prompt, checking " + step);

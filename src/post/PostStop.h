@@ -14,7 +14,12 @@ inline constexpr char kNotAvailableLine[] = "News posting is not available right
 /// after the stop's log line, kNotAvailableLine to the caller (waiting at
 /// most 30 seconds for a caller who does not read). The process then ends
 /// with status 1.
-void ReportPostStop(const Text& message, StopPlace place);
+void ReportPostStop(const Text& message, StopPlace place, const std::string& account);
+
+/// Makes ReportPostStop wait, after its line, for a key or a few seconds,
+/// so that a caller of the board's menu (--menu) reads it before the line
+/// ends.
+void WaitForReaderAfterStop();
 
 /// Names what corvanto-post is checking before the first prompt ("the
 /// door's arguments ..."), for the log line of a stop that comes meanwhile

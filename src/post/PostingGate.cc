@@ -138,7 +138,7 @@ std::optional<GateRefusal> PostingGate::CheckCounts(const std::string& name) con
     if (const FileFault locked = files.Lock(board_.lock.bytes(), WaitLimitSeconds(), lock);
         locked != FileFault::None) {
       RefusePost("the board's lock " + NativeFileName(board_.lock.bytes()) +
-                 " cannot be taken to count the caller's posts: " + FileFaultMessage(locked));
+                 " cannot be taken to count the caller's posts: " + FaultReason(locked));
     }
   }
   const LimitCount count = CountLimits(name);
@@ -161,7 +161,7 @@ PostingGate::LimitCount PostingGate::CountLimits(const std::string& name) const 
     if (const FileFault fault = ReadTrail(board_, entries, TrailLock::Held);
         fault != FileFault::None) {
       return {std::nullopt, "the trail " + NativeFileName(TrailNameOf(board_)) +
-                                " cannot be read: " + FileFaultMessage(fault)};
+                                " cannot be read: " + FaultReason(fault)};
     }
     const std::string today = TimeText(LocalTimeNow()).substr(0, 10);
     const int todayCount = PostsOnDay(entries, today, name, address_);
@@ -202,8 +202,7 @@ GateSave PostingGate::SaveWithinLimits(const std::string& name, const std::strin
         locked != FileFault::None) {
       LogLine("the article by " + who + " was not saved: the board's lock " +
               ShownFileName(board_.lock.bytes()) +
-              " could not be taken to count it against the board's limits: " +
-              FileFaultMessage(locked));
+              " could not be taken to count it against the board's limits: " + FaultReason(locked));
       return {false, notSaved, 1};
     }
   }
@@ -238,7 +237,7 @@ void PostingGate::Record(const std::string& kind, const std::string& name,
   const TrailEntry entry{TimeText(LocalTimeNow()), kind, name, facts_.node, address_, detail};
   if (const FileFault fault = AppendToTrail(board_, entry, lock); fault != FileFault::None) {
     LogLine("the trail " + ShownFileName(TrailNameOf(board_)) +
-            " could not be written: " + FileFaultMessage(fault));
+            " could not be written: " + FaultReason(fault));
   }
 }
 

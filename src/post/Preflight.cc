@@ -25,7 +25,7 @@ void RefuseOnFault(FileFault fault, const std::string& what) {
   if (fault == FileFault::DeviceIoError) {
     RefusePost(what + ": the disk or the network file system reported a read or write error");
   }
-  if (fault != FileFault::None) RefusePost(what + ": " + FileFaultMessage(fault));
+  if (fault != FileFault::None) RefusePost(what + ": " + FaultReason(fault));
 }
 
 // The door is run once as it is to be run, asked only for its version,
@@ -35,7 +35,7 @@ void CheckDoor(const std::string& door) {
   const FileFault fault = CurrentFileServices().Status(door, status);
   if (fault != FileFault::None || status.kind != EntryKind::File) {
     RefusePost("the door program " + door + " is missing" +
-               (fault != FileFault::None ? std::string(": ") + FileFaultMessage(fault) : ""));
+               (fault != FileFault::None ? std::string(": ") + FaultReason(fault) : ""));
   }
   const std::string directory = MakePrivateDirectory();
   if (directory.empty()) RefusePost("no private directory can be made for the door's run");

@@ -17,8 +17,9 @@ bool IsBlank(const CallerCell& cell) {
 }  // namespace
 
 std::vector<CallerCell>& CallerScreen::Row(int row) {
-  if (static_cast<int>(rows_.size()) <= row) rows_.resize(static_cast<std::size_t>(row) + 1);
-  return rows_[static_cast<std::size_t>(row)];
+  const std::size_t at = static_cast<std::size_t>(row);
+  if (rows_.size() <= at) rows_.resize(at + 1);
+  return rows_[at];
 }
 
 CallerCell CallerScreen::Cell(int row, int column) const {
@@ -26,6 +27,11 @@ CallerCell CallerScreen::Cell(int row, int column) const {
   const std::vector<CallerCell>& cells = rows_[static_cast<std::size_t>(row)];
   return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)]
                                                          : CallerCell{};
+}
+
+std::span<const CallerCell> CallerScreen::RowCells(int row) const {
+  if (row < 0 || row >= Rows()) return {};
+  return rows_[static_cast<std::size_t>(row)];
 }
 
 int CallerScreen::UsedColumns(int row) const {
@@ -75,12 +81,19 @@ void CallerScreen::Put(unsigned char character) {
     LineFeed();
   }
   std::vector<CallerCell>& cells = Row(row_);
-  if (static_cast<int>(cells.size()) <= column_)
-    cells.resize(static_cast<std::size_t>(column_) + 1);
   CallerCell cell = pen_;
   if (reverse_) std::swap(cell.foreground, cell.background);
   cell.character = character;
-  cells[static_cast<std::size_t>(column_)] = cell;
+  const std::size_t column = static_cast<std::size_t>(column_);
+  if (column < cells.size()) {
+    cells[column] = cell;
+  } else {
+    // A row holds 80 cells at most: room for them all at once, and the
+    // common case, the next cell of the row, is one push.
+    if (cells.capacity() < kColumns) cells.reserve(kColumns);
+    cells.resize(column);
+    cells.push_back(cell);
+  }
   if (column_ == kColumns - 1) {
     wrapPending_ = true;
   } else {

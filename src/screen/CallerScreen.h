@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ class CallerScreen {
   int Rows() const { return static_cast<int>(rows_.size()); }
   /// The cell at a 0-based place; a place never written is a blank cell.
   CallerCell Cell(int row, int column) const;
+  /// The cells of `row` as they are kept: at least its UsedColumns(), each
+  /// one past them a blank cell; none for a row that holds nothing.
+  std::span<const CallerCell> RowCells(int row) const;
   /// The number of cells of `row` up to its last one that differs from a
   /// blank cell in the terminal's own colours.
   int UsedColumns(int row) const;

@@ -51,8 +51,8 @@ void AppendToLogFile(const std::string& line) {
   // Told wherever standard error goes, a sysop's terminal too (nothing
   // else tells of it), but never on a caller's line.
   if (onCallersLine) return;
-  WriteStandardError(program + ": the log file " + logFile + " cannot be written: " +
-                     FileFaultMessage(fault) + std::string(NativeLineEnd()));
+  WriteStandardError(program + ": the log file " + logFile +
+                     " cannot be written: " + FaultReason(fault) + std::string(NativeLineEnd()));
 }
 
 }  // namespace
@@ -137,6 +137,8 @@ void WriteLogLine(std::string_view text, bool toStandardError) {
 
 void LogLine(std::string_view text) { WriteLogLine(text, !offStandardError); }
 
+void LogToldLine(std::string_view text) { LogFailureLine(text); }
+
 void LogFailureLine(std::string_view text) {
   WriteLogLine(text, !offStandardError && !failuresOffStandardError);
 }
@@ -197,6 +199,19 @@ void LogProgramOutput(std::string_view lead, std::string_view output) {
     start = end + 1;
   }
   WriteLogLines(lines, !offStandardError);
+}
+
+std::string LastProgramLine(std::string_view output) {
+  std::string last;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string line = ScreenLineForLog(output.substr(start, end - start));
+    if (!line.empty()) last = std::move(line);
+    start = end + 1;
+  }
+  return last;
 }
 
 void UseLogCapture(std::string* collector) { capture = collector; }

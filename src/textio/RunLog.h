@@ -62,11 +62,20 @@ void LogLine(std::string_view text);
 /// error where KeepLogBesideOwnMessages says so.
 void LogFailureLine(std::string_view text);
 
+/// Writes a line that the program has told the sysop at hand in the same
+/// words (a change corvanto-admin made, a wait it tells of): kept off
+/// standard error as LogFailureLine is, so the sentence is read once.
+void LogToldLine(std::string_view text);
+
 /// What a program this one ran wrote to its screen, kept for the sysop:
 /// one line for each line of `output` that holds text, as `lead` + ": " +
 /// the line, its escape sequences (colours) left out, blanks at both ends
 /// trimmed and each CP437 byte as its UTF-8 glyph.
 void LogProgramOutput(std::string_view lead, std::string_view output);
+
+/// The last line of `output` that holds text, as LogProgramOutput shows
+/// it; empty where none does.
+std::string LastProgramLine(std::string_view output);
 
 /// Text a caller typed (CP437: a subject, a name) as the log shows it: in
 /// double quotes, each byte as its UTF-8 glyph, control bytes as "?".

@@ -12,14 +12,14 @@ namespace {
 
 constexpr int kSettleMilliseconds = 100;
 
-void ReportAsTheDoor(const Text& message, StopPlace place);
+void ReportAsTheDoor(const Text& message, StopPlace place, const std::string& account);
 
 StopInterceptor interceptor = nullptr;
 StopReport report = &ReportAsTheDoor;
 StopCleanup* cleanup = nullptr;
 std::string outcome;
 
-void ReportAsTheDoor(const Text& message, StopPlace place) {
+void ReportAsTheDoor(const Text& message, StopPlace place, const std::string& /*account*/) {
   WriteStandardOutput("\r\n" + message.bytes() + " in module CORVANTO at address " +
                       StopAddressOf(place) + "\r\n");
   if (StandardStreamsAreTerminals()) {
@@ -123,12 +123,12 @@ const char* StepOf(StopPlace place) {
 
 // "failed writing a file /srv/bbs/NEWS.ANS.1A2B.TMP: the disk is full
 // ("Disk full" at 1300:0030); the article waits in /srv/bbs/node1".
-void LogStop(const Text& message, StopPlace place, std::string_view fileName,
-             const char* plainWords) {
+std::string LogStop(const Text& message, StopPlace place, std::string_view fileName,
+                    const char* plainWords) {
   // A set-up that cannot serve: the message is the whole reason.
   if (place == StopPlace::CheckSetUp || place == StopPlace::UsageError) {
     LogFailureLine("refused: " + message.bytes());
-    return;
+    return "refused: " + message.bytes();
   }
   std::string line = "failed";
   if (const char* step = StepOf(place); *step != '\0') line += std::string(" ") + step;
@@ -141,6 +141,7 @@ void LogStop(const Text& message, StopPlace place, std::string_view fileName,
   }
   if (!outcome.empty()) line += "; " + outcome;
   LogFailureLine(line);
+  return line;
 }
 
 }  // namespace
@@ -169,11 +170,11 @@ namespace {
     cleanup = nullptr;
     pending->Abandon();
   }
-  LogStop(message, place, failedFile, plainWords);
+  const std::string account = LogStop(message, place, failedFile, plainWords);
   if (interceptor) {
     interceptor(message);
   }
-  report(message, place);
+  report(message, place, account);
   EndProcess(place == StopPlace::UsageError ? 2 : 1);
 }
 
@@ -190,9 +191,17 @@ void StopRunSaying(const Text& message, StopPlace place, const std::string& word
 void CheckFileCall(FileFault fault, StopPlace place) { CheckFileCall(fault, place, {}); }
 
 void CheckFileCall(FileFault fault, StopPlace place, std::string_view fileName) {
-  if (fault != FileFault::None) {
-    StopSaying(FileFaultMessage(fault), place, fileName, FileFaultPlainWords(fault));
+  if (fault == FileFault::None) return;
+  std::string words;
+  if (const char* plain = FileFaultPlainWords(fault)) {
+    words = plain;
+  } else if (CurrentFaultWording() == FaultWording::Plain &&
+             !(fault == FileFault::PermissionDenied && place == StopPlace::LockBulletins)) {
+    // The front end and the sysop's tool give the system's own reason; a
+    // lock that stayed held is no error of the system's.
+    words = FaultReason(fault);
   }
+  StopSaying(FileFaultMessage(fault), place, fileName, words.empty() ? nullptr : words.c_str());
 }
 
 void SetStopOutcome(std::string text) { outcome = std::move(text); }

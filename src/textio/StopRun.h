@@ -81,8 +81,10 @@ void SetStopCleanup(StopCleanup* cleanup);
 /// How a program tells of its failure stop, chosen once by its main: the
 /// door's report is the default (the message in its DOS form on standard
 /// output, then the key wait); the front end and the sysop's tool set their
-/// own. It runs after the cleanup; the process then ends with status 1.
-using StopReport = void (*)(const Text& message, StopPlace place);
+/// own. It runs after the cleanup, with `account`, the log line's text
+/// ("failed opening a file /srv/bbs/NEWS.ANS: No such file or directory
+/// (...)"); the process then ends with status 1.
+using StopReport = void (*)(const Text& message, StopPlace place, const std::string& account);
 void SetStopReport(StopReport report);
 
 /// The place as the door's report shows it: "1400:0010".

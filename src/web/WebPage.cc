@@ -1,7 +1,9 @@
 #include "web/WebPage.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,20 +25,49 @@ constexpr const char* kPalette[16] = {
     "#555555", "#FF5555", "#55FF55", "#FFFF55", "#5555FF", "#FF55FF", "#55FFFF", "#FFFFFF",
 };
 
-void AppendCp437Character(std::string& out, unsigned char character) {
-  switch (character) {
-    case '&':
-      out += "&amp;";
-      return;
-    case '<':
-      out += "&lt;";
-      return;
-    case '>':
-      out += "&gt;";
-      return;
-    default:
-      AppendUtf8(out, Cp437Glyph(character));
+// Each character of the screen as the page writes it: its glyph in UTF-8,
+// the markup's own characters escaped; made once, so a row goes out as a
+// few appends of whole pieces.
+struct Glyphs {
+  std::array<std::string, 256> text;
+  Glyphs() {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string& out = text[static_cast<std::size_t>(byte)];
+      if (byte == '&') {
+        out = "&amp;";
+      } else if (byte == '<') {
+        out = "&lt;";
+      } else if (byte == '>') {
+        out = "&gt;";
+      } else {
+        AppendUtf8(out, Cp437Glyph(static_cast<unsigned char>(byte)));
+      }
+    }
   }
+};
+
+const Glyphs& PageGlyphs() {
+  static const Glyphs glyphs;
+  return glyphs;
+}
+
+// The opening of a span in each pair of colours: 16 foregrounds, 8 backgrounds.
+struct SpanOpenings {
+  std::array<std::string, 16 * 8> text;
+  SpanOpenings() {
+    for (std::size_t foreground = 0; foreground < 16; ++foreground) {
+      for (std::size_t background = 0; background < 8; ++background) {
+        text[foreground * 8 + background] = "<span class=\"f" + std::to_string(foreground) + " b" +
+                                            std::to_string(background) + "\">";
+      }
+    }
+  }
+};
+
+const std::string& SpanOpening(int foreground, int background) {
+  static const SpanOpenings openings;
+  const auto pair = static_cast<std::size_t>(((foreground & 15) << 3) | (background & 7));
+  return openings.text[pair];
 }
 
 // The page's style: the heading, the grid, and a class for each colour.
@@ -65,19 +96,19 @@ void AppendStyle(std::string& out) {
 // One row: a span for each run of cells in the same colours.
 void AppendRow(std::string& out, const CallerScreen& screen, int row) {
   const int used = screen.UsedColumns(row);
+  const std::span<const CallerCell> cells = screen.RowCells(row);
+  const Glyphs& glyphs = PageGlyphs();
   CallerCell pen;
   for (int column = 0; column < used; ++column) {
-    const CallerCell cell = screen.Cell(row, column);
+    const CallerCell cell = cells[static_cast<std::size_t>(column)];
     CallerCell colours = cell;
     colours.character = ' ';
     if (column == 0 || colours != pen) {
       if (column != 0) out += "</span>";
-      const int foreground = cell.foreground + (cell.bold ? 8 : 0);
-      out += "<span class=\"f" + std::to_string(foreground) + " b" +
-             std::to_string(cell.background) + "\">";
+      out += SpanOpening(cell.foreground + (cell.bold ? 8 : 0), cell.background);
       pen = colours;
     }
-    AppendCp437Character(out, cell.character);
+    out += glyphs.text[cell.character];
   }
   if (used > 0) out += "</span>";
   out += '\n';

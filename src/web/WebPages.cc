@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "bulletin/BulletinArticles.h"
@@ -22,6 +23,8 @@ constexpr std::size_t kMostNew = 1000;                  // more new articles: al
 constexpr std::string_view kStateTitle = "corvanto-pages 1";
 // The number of the newest older page of a board that had none.
 constexpr std::int64_t kFirstSerial = 1000000;
+// The older pages a whole refresh draws before it flushes them in one pass.
+constexpr std::size_t kFlushBatch = 64;
 
 // One web file written beside its place and renamed over it, for a refresh:
 // every step gives its fault instead of stopping, and the first one leaves
@@ -93,7 +96,7 @@ class QuietReplacement final : public ByteSink {
 
   bool Failed(FileFault fault) {
     if (fault == FileFault::None) return false;
-    if (problem_.empty()) problem_ = ShownFileName(name_) + ": " + FileFaultMessage(fault);
+    if (problem_.empty()) problem_ = ShownFileName(name_) + ": " + FaultReason(fault);
     return true;
   }
 
@@ -274,33 +277,46 @@ std::vector<PageArticle> PageArticlesOf(const std::string& bytes,
   return shown;
 }
 
-// Writes one page of `articles`, whose bytes lie in `bytes`, on the disk
-// before it is renamed into place where `flush` says so.
-std::string WritePage(FileServices& files, const std::string& name, const std::string& bytes,
-                      const std::vector<BulletinArticle>& articles, const PageOptions& options,
-                      bool flush) {
-  QuietReplacement page(files, name);
-  WriteArticlesPage(PageArticlesOf(bytes, articles), options, page);
-  if (flush) page.StartFlush();
-  return page.Place(flush);
+// Draws one page of `articles`, whose bytes lie in `bytes`, beside its
+// place, on its way to the disk; Place puts it there.
+std::unique_ptr<QuietReplacement> DrawPage(FileServices& files, const std::string& name,
+                                           const std::string& bytes,
+                                           const std::vector<BulletinArticle>& articles,
+                                           const PageOptions& options) {
+  auto page = std::make_unique<QuietReplacement>(files, name);
+  WriteArticlesPage(PageArticlesOf(bytes, articles), options, *page);
+  page->StartFlush();
+  return page;
 }
 
-// Writes the older page `serial`: it links to the newest page and, unless
-// it is the oldest, to the page below it, which is all it names, so that
-// only a change of its own articles or of the oldest page writes it again.
-// A whole refresh writes them without a flush each (thousands of them on a
-// big board): a power cut in it may leave one empty, which check tells.
-std::string WriteOlderPage(FileServices& files, const RefreshInput& input, std::int64_t serial,
-                           bool oldest, const std::string& bytes,
-                           const std::vector<BulletinArticle>& articles, bool flush = true) {
+// The options of the older page `serial`: it links to the newest page and,
+// unless it is the oldest, to the page below it, which is all it names, so
+// that only a change of its own articles or of the oldest page writes it
+// again.
+PageOptions OlderPageOptions(const RefreshInput& input, std::int64_t serial, bool oldest) {
   PageOptions options;
   options.title = input.setting.title;
   options.note = "Older articles";
   options.made = input.stamp;
   options.links.push_back({std::string(kPageFileName), "Newest articles"});
   if (!oldest) options.links.push_back({OlderPageName(serial - 1), "Older articles"});
-  return WritePage(files, input.setting.directory + OlderPageName(serial), bytes, articles, options,
-                   flush);
+  return options;
+}
+
+// Draws the older page `serial` beside its place.
+std::unique_ptr<QuietReplacement> DrawOlderPage(FileServices& files, const RefreshInput& input,
+                                                std::int64_t serial, bool oldest,
+                                                const std::string& bytes,
+                                                const std::vector<BulletinArticle>& articles) {
+  return DrawPage(files, input.setting.directory + OlderPageName(serial), bytes, articles,
+                  OlderPageOptions(input, serial, oldest));
+}
+
+// Writes the older page `serial`, on the disk before it is renamed into place.
+std::string WriteOlderPage(FileServices& files, const RefreshInput& input, std::int64_t serial,
+                           bool oldest, const std::string& bytes,
+                           const std::vector<BulletinArticle>& articles) {
+  return DrawOlderPage(files, input, serial, oldest, bytes, articles)->Place(true);
 }
 
 // Writes the newest page, the feed and the state: what every refresh writes.
@@ -357,6 +373,15 @@ class WholePages {
     }
     if (!pending_.empty()) Seal();
     WriteHeld(true);
+    PlaceDrawn();
+    // The older pages' renames reach the disk before the state that names
+    // them: a power cut leaves each page the state names whole.
+    if (problem_.empty() && !state_.older.empty()) {
+      const FileFault flushed = files_.FlushDirectory(WhereOf(input_.setting.directory));
+      if (flushed != FileFault::None) {
+        problem_ = ShownFileName(input_.setting.directory) + ": " + FileFaultMessage(flushed);
+      }
+    }
     if (!problem_.empty()) return {problem_, false};
     problem_ = WriteNewest(files_, input_, state_, newestBytes_, newest_);
     if (problem_.empty()) RemoveOtherPages();
@@ -373,7 +398,7 @@ class WholePages {
       std::string data;
       if (const FileFault fault = ReadRange(files_, input_.bulletin, offset, size, data);
           fault != FileFault::None) {
-        return {ShownFileName(input_.bulletin) + ": " + FileFaultMessage(fault), true};
+        return {ShownFileName(input_.bulletin) + ": " + FaultReason(fault), true};
       }
       const bool atEnd = static_cast<std::int64_t>(data.size()) < size ||
                          offset + static_cast<std::int64_t>(data.size()) >= input_.length;
@@ -437,13 +462,27 @@ class WholePages {
     pendingBytes_.clear();
   }
 
+  // Draws the page held, the last one the state lists so far; a batch of
+  // them drawn is flushed and put in place.
   void WriteHeld(bool oldest) {
     if (held_.empty() || !problem_.empty()) return;
-    // The page held is the last one the state lists so far.
-    problem_ = WriteOlderPage(files_, input_, state_.older.back().serial, oldest, heldBytes_, held_,
-                              false);
+    drawn_.push_back(
+        DrawOlderPage(files_, input_, state_.older.back().serial, oldest, heldBytes_, held_));
     held_.clear();
     heldBytes_.clear();
+    if (drawn_.size() >= kFlushBatch) PlaceDrawn();
+  }
+
+  // The pages drawn went on their way to the disk as each was closed:
+  // their flushes, one after the other, wait for one commit of the
+  // file system's journal rather than one each, and each page is renamed
+  // into place only once it is on the disk.
+  void PlaceDrawn() {
+    for (std::unique_ptr<QuietReplacement>& page : drawn_) {
+      const std::string problem = problem_.empty() ? page->Place(true) : page->Abandon();
+      if (problem_.empty()) problem_ = problem;
+    }
+    drawn_.clear();
   }
 
   // What a refresh that was killed left of the files it was writing: the
@@ -493,6 +532,7 @@ class WholePages {
   std::vector<BulletinArticle> pending_;
   std::string heldBytes_;  // the one before it, to be written
   std::vector<BulletinArticle> held_;
+  std::vector<std::unique_ptr<QuietReplacement>> drawn_;  // older pages not yet in place
   std::size_t taken_ = 0;
   std::string problem_;
 };
@@ -549,7 +589,7 @@ class FollowingPages {
     for (;;) {
       if (const FileFault fault = ReadRange(files_, input_.bulletin, 0, want, head_);
           fault != FileFault::None) {
-        done = {ShownFileName(input_.bulletin) + ": " + FileFaultMessage(fault), true};
+        done = {ShownFileName(input_.bulletin) + ": " + FaultReason(fault), true};
         return true;
       }
       atEnd_ = static_cast<std::int64_t>(head_.size()) >= input_.length ||
@@ -640,7 +680,7 @@ class FollowingPages {
     if (const FileFault fault =
             ReadRange(files_, input_.bulletin, articleEnd_ - page.bytes, page.bytes, bytes);
         fault != FileFault::None) {
-      done = {ShownFileName(input_.bulletin) + ": " + FileFaultMessage(fault), true};
+      done = {ShownFileName(input_.bulletin) + ": " + FaultReason(fault), true};
       return false;
     }
     tail = head_.substr(0, static_cast<std::size_t>(state_.headerEnd)) + bytes;

@@ -1,5 +1,6 @@
 #include "web/WebRefresh.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/BoardUser.h"
@@ -59,7 +60,7 @@ std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::
     if (fault == FileFault::None && status.kind == EntryKind::Missing) continue;
     if (fault == FileFault::None && status.kind != EntryKind::File) fault = FileFault::AccessError;
     if (fault != FileFault::None) {
-      problem = ShownFileName(bulletin->bytes()) + ": " + FileFaultMessage(fault);
+      problem = ShownFileName(bulletin->bytes()) + ": " + FaultReason(fault);
       return "";
     }
     length = status.length;
@@ -74,7 +75,7 @@ RefreshDone OnePass(FileServices& files, const BulletinNames& names, const WebSe
   FileFault fault = FileFault::None;
   stamp = WebStampText(files, names, fault);
   if (fault != FileFault::None) {
-    return {ShownFileName(names.ansi.bytes()) + ": " + FileFaultMessage(fault), true};
+    return {ShownFileName(names.ansi.bytes()) + ": " + FaultReason(fault), true};
   }
   if (!whole && StateStamp(files, setting.directory) == stamp) return {};
   RefreshInput input;
@@ -126,25 +127,28 @@ std::string RefreshWebFiles(FileServices& files, const BulletinNames& names, Ref
   bool on = false;
   std::string problem;
   if (const FileFault fault = ReadWebSetting(files, names, setting, on); fault != FileFault::None) {
-    problem = ShownFileName(WebSettingName(names).bytes()) + ": " + FileFaultMessage(fault);
+    problem = ShownFileName(WebSettingName(names).bytes()) + ": " + FaultReason(fault);
   } else if (!on) {
     return "";
   } else {
     problem = WebDirectoryProblem(files, setting.directory);
   }
   const std::string lockName = names.stem.bytes() + std::string(kWebLockSuffix);
+  const auto started = std::chrono::steady_clock::now();
   bool whole = scope == RefreshScope::Whole;
+  int passes = 0;
   for (int round = 0; problem.empty() && round < kMostPasses; ++round) {
     FileHandle lock;
     const FileFault locked = files.Lock(lockName, whole ? WaitLimitSeconds() : 0, lock);
     // Held: the run that holds it goes on until the pages show this post.
     if (locked == FileFault::PermissionDenied && !whole) break;
     if (locked != FileFault::None) {
-      problem = ShownFileName(lockName) + ": " + FileFaultMessage(locked);
+      problem = ShownFileName(lockName) + ": " + FaultReason(locked);
       break;
     }
     problem = RefreshUnderLock(files, names, setting, whole);
     (void)files.Unlock(lock);
+    ++passes;
     whole = false;
     // A post that came after the last look and found the lock still held
     // left its refresh to this run: one more look once it is let go.
@@ -155,6 +159,16 @@ std::string RefreshWebFiles(FileServices& files, const BulletinNames& names, Ref
     problem = "the web page and feed were not refreshed (" + problem +
               "); the bulletins are as they were committed";
     LogFailureLine(problem);
+  } else if (passes > 0) {
+    // The time a sysop reads to see a slow web page on their own board.
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+    char text[96];
+    std::snprintf(text, sizeof text, "refreshed the web files in %lld.%01lld ms (%s)",
+                  static_cast<long long>(took.count() / 1000),
+                  static_cast<long long>(took.count() % 1000 / 100),
+                  scope == RefreshScope::Whole ? "every page" : "after posts");
+    LogLine(text);
   }
   return problem;
 }
@@ -186,7 +200,7 @@ std::string WebDirectoryWriteProblem(FileServices& files, const std::string& dir
   std::string problem =
       "the web directory " + shown + " cannot be written by user " + RunningUserName();
   if (fault != FileFault::AccessError && fault != FileFault::PermissionDenied) {
-    problem += std::string(" (") + FileFaultMessage(fault) + ")";
+    problem += std::string(" (") + FaultReason(fault) + ")";
   }
   return problem;
 }
@@ -195,7 +209,7 @@ std::vector<std::string> WebFindings(FileServices& files, const BulletinNames& n
   WebSetting setting;
   bool on = false;
   if (const FileFault fault = ReadWebSetting(files, names, setting, on); fault != FileFault::None) {
-    return {ShownFileName(WebSettingName(names).bytes()) + ": " + FileFaultMessage(fault)};
+    return {ShownFileName(WebSettingName(names).bytes()) + ": " + FaultReason(fault)};
   }
   if (!on) return {};
   std::vector<std::string> findings;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,7 @@ TEST(AdminConcurrency, NodesPostWhileTheSysopRemoves) {
 
   std::vector<int> statuses(kNodes + ids.size(), -1);
   std::vector<std::string> errors(statuses.size());
+  std::vector<std::string> outputs(statuses.size());
   std::barrier start(static_cast<std::ptrdiff_t>(statuses.size()));
   std::vector<std::thread> threads;
   for (std::size_t index = 0; index < statuses.size(); ++index) {
@@ -96,6 +98,7 @@ TEST(AdminConcurrency, NodesPostWhileTheSysopRemoves) {
               RunAdminIn(sysop, {"--textfiles", "..\\shared", "remove", ids[index - kNodes]});
           statuses[index] = run.exitStatus;
           errors[index] = run.standardError;
+          outputs[index] = run.standardOutput;
         }
       } catch (const std::exception& error) {
         errors[index] = error.what();
@@ -110,10 +113,13 @@ TEST(AdminConcurrency, NodesPostWhileTheSysopRemoves) {
       EXPECT_EQ("", errors[index]);
       continue;
     }
-    // Each remove leaves its one log line there, and nothing else.
-    EXPECT_EQ(1, std::count(errors[index].begin(), errors[index].end(), '\n')) << errors[index];
-    EXPECT_NE(std::string::npos, errors[index].find(" corvanto-admin[")) << errors[index];
-    EXPECT_NE(std::string::npos, errors[index].find("]: removed article ")) << errors[index];
+    // Each remove prints what it removed (outputs[index]), and standard
+    // error tells of nothing but a wait for another node's lock.
+    EXPECT_TRUE(outputs[index].starts_with("removed article ")) << outputs[index];
+    std::string rest = errors[index];
+    static const std::regex wait(
+        "corvanto-admin: another node holds NEWS.LCK since \\d\\d:\\d\\d:\\d\\d; waiting\n");
+    EXPECT_EQ("", std::regex_replace(rest, wait, "")) << errors[index];
   }
 
   const std::vector<std::string> subjects = SubjectsOf(sysop);

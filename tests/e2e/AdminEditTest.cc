@@ -78,6 +78,44 @@ TEST(AdminEdit, ReplacesTheArticleAsIfTheDoorHadPostedItSo) {
   }
 }
 
+// The id of the article in row `row` (1-based) of `list --json`.
+std::string JsonIdOf(const std::string& json, std::size_t row) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; seen < row; ++seen) {
+    at = json.find("\"id\": \"", at);
+    if (at == std::string::npos) return "";
+    at += 7;
+  }
+  return "@" + json.substr(at, json.find('"', at) - at);
+}
+
+// The id is drawn from the text, so an edit gives the article a new one:
+// edit says so, and the old id, asked for, says why it names nothing.
+TEST(AdminEdit, TellsTheEditedArticlesNewIdAndWhyTheOldOneNamesNothing) {
+  TempDir node;
+  PostBoard(node, {"99"}, 0, "", {});
+  const std::string old = JsonIdOf(RunAdminIn(node.path(), {"list", "--json"}).standardOutput, 2);
+  ASSERT_EQ(9u, old.size());
+  node.Write("NEW.TXT", "A new subject\nA new body\n");
+  const AdminResult edit = RunAdminIn(node.path(), {"edit", old, "--from=NEW.TXT"});
+  ASSERT_EQ(0, edit.exitStatus) << edit.standardError;
+  const std::string now = JsonIdOf(RunAdminIn(node.path(), {"list", "--json"}).standardOutput, 2);
+  ASSERT_NE(old, now);
+  EXPECT_TRUE(edit.standardOutput.ends_with(": now \"A new subject\", 1 line; its id is now " +
+                                            now + " (" + old + " names no article now)\n"))
+      << edit.standardOutput;
+  const AdminResult shown = RunAdminIn(node.path(), {"show", old});
+  EXPECT_EQ(1, shown.exitStatus);
+  EXPECT_EQ("corvanto-admin: no article " + old +
+                " in the bulletins (an edit gives an article a new id: list shows the ids as "
+                "they stand)\n",
+            shown.standardError);
+  // An edit that keeps the text keeps the id, and says nothing of it.
+  node.Write("SAME.TXT", "A new subject\nA new body\n");
+  const AdminResult same = RunAdminIn(node.path(), {"edit", now, "--from=SAME.TXT"});
+  EXPECT_EQ(std::string::npos, same.standardOutput.find("its id is now")) << same.standardOutput;
+}
+
 TEST(AdminEdit, RefusesATextThatNoCallerCouldPostAndChangesNothing) {
   TempDir node;
   PostBoard(node, {"99"}, 0, "", {});

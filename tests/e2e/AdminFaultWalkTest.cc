@@ -14,6 +14,18 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The tool's report of a stop names the fault in the system's words (the
+// walk's faults come from no system call, so the words that stand for
+// them), at its end or before the door's message.
+bool HoldsFaultReason(const std::string& report, const WalkedFault& walked) {
+  FileFault fault = FileFault::None;
+  FailureKind kind = FailureKind::Fault;
+  if (!FailureNamed(walked.name, fault, kind)) return false;
+  const std::string words = SystemWordsOf(fault);
+  return report.ends_with(": " + words + "\n") ||
+         report.find(": " + words + " (\"" + walked.message + "\" at ") != std::string::npos;
+}
+
 struct Pair {
   std::string ansi;
   std::string ascii;
@@ -132,8 +144,7 @@ TEST(AdminFaultWalk, NoFileCallTearsThePairOrLosesAnArticle) {
         ++stops;
         EXPECT_EQ(1, run.exitStatus);
         EXPECT_TRUE(run.standardError.starts_with("corvanto-admin: ")) << run.standardError;
-        EXPECT_TRUE(run.standardError.ends_with(std::string(fault.message) + "\n"))
-            << run.standardError;
+        EXPECT_TRUE(HoldsFaultReason(run.standardError, fault)) << run.standardError;
         if (now == fresh) {
           // The renames were done and putting the directory on the disk
           // failed: reported, since the change may not last a power cut.
@@ -276,8 +287,7 @@ TEST(AdminFaultWalk, NoFileCallLeavesTheHtmlPageCutOrATemporaryFileBehind) {
         }
         EXPECT_EQ(1, run.exitStatus);
         EXPECT_TRUE(run.standardError.starts_with("corvanto-admin: ")) << run.standardError;
-        EXPECT_TRUE(run.standardError.ends_with(std::string(fault.message) + "\n"))
-            << run.standardError;
+        EXPECT_TRUE(HoldsFaultReason(run.standardError, fault)) << run.standardError;
         afterRename += page == fresh;
         EXPECT_TRUE(page == fresh || page == kOldPage) << page;
       }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "e2e/AdminE2e.h"
+#include "platform/Files.h"
 
 namespace corvanto {
 namespace {
@@ -49,7 +50,7 @@ const PageCase kPageCases[] = {
      "txt\\web\\news.html",
      "",
      {"NEWS.ANS"},
-     "txt\\web\\news.html: Path not found\n"},
+     "txt\\web\\news.html: @PATH@\n"},
     {"a directory in the page's place", {}, "txt", "", {"NEWS.ANS"}, "txt: not a file\n"},
 };
 
@@ -68,12 +69,58 @@ TEST(AdminHtml, WritesThePageWhereTheDoorsNamesLeadAndNeverLeavesAPart) {
     EXPECT_EQ(TempDirListing(node.path() / "TXT"), row.after);
     if (*row.written == '\0') {
       EXPECT_EQ(1, run.exitStatus);
-      EXPECT_EQ("corvanto-admin: " + std::string(row.error), run.standardError);
+      // The reason is the system's own.
+      const std::string error = std::string(row.error);
+      const std::size_t at = error.find("@PATH@");
+      EXPECT_EQ(
+          "corvanto-admin: " + (at == std::string::npos
+                                    ? error
+                                    : error.substr(0, at) + SystemWordsOf(FileFault::PathNotFound) +
+                                          error.substr(at + 6)),
+          run.standardError);
       continue;
     }
     EXPECT_EQ(0, run.exitStatus) << run.standardError;
     EXPECT_EQ("", run.standardOutput);
     EXPECT_EQ(shown.standardOutput, node.Read("TXT/" + std::string(row.written)));
+  }
+}
+
+// An output that names a bulletin, under any spelling, is refused: only a
+// commit under the board's lock replaces a bulletin.
+TEST(AdminHtml, RefusesToWriteOverABulletin) {
+  TempDir node;
+  fs::create_directory(node.path() / "TXT");
+  const std::string ansi = Golden("worked-example/after", "NEWS.ANS");
+  node.Write("TXT/NEWS.ANS", ansi);
+  node.Write("TXT/NEWS.ASC", "the ASCII news\r\n");
+  struct Case {
+    std::vector<std::string> command;
+    const char* output;
+    const char* bulletin;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{"html"}, "txt\\news.ans", "NEWS.ANS", "page"},
+      {{"feed"}, "TXT/../txt/News.Asc", "NEWS.ASC", "feed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    // The directory in the disk's own spelling, which both systems show alike.
+    std::vector<std::string> arguments = {"--textfiles", "TXT\\"};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    arguments.insert(arguments.end(), {"-o", c.output});
+    const AdminResult run = RunAdminIn(node.path(), arguments);
+    EXPECT_EQ(1, run.exitStatus);
+    EXPECT_EQ("corvanto-admin: " + std::string(c.output) + " is the bulletin " + Native("TXT\\") +
+                  c.bulletin +
+                  ", which only the door and the tool's changes replace, under the board's "
+                  "lock: write the " +
+                  c.what + " elsewhere (nothing was written)\n",
+              run.standardError);
+    EXPECT_EQ(ansi, node.Read("TXT/NEWS.ANS"));
+    EXPECT_EQ("the ASCII news\r\n", node.Read("TXT/NEWS.ASC"));
+    EXPECT_EQ((Names{"NEWS.ANS", "NEWS.ASC"}), TempDirListing(node.path() / "TXT"));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/AdminE2e.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "support/FaultyFileServices.h"
 
@@ -224,15 +225,22 @@ TEST_F(AdminBoardTest, RemovesArticlesFromBothBulletinsAndKeepsEveryOtherByte) {
   EXPECT_EQ("removed article 1 (" + IdOf(listed, 1) + "), \"Newest\" by John Smith on " + today +
                 Native(", from .\\NEWS.ANS and .\\NEWS.ASC\n") + "removed article 3 (" + oldest +
                 "), \"Oldest\" by John Smith on " + today +
-                Native(", from .\\NEWS.ANS and .\\NEWS.ASC\n"),
+                Native(", from .\\NEWS.ANS and .\\NEWS.ASC\n") +
+                "backups are off, so the removal is permanent (corvanto-admin backups on keeps "
+                "the pairs that later changes replace)\n",
             removed.standardOutput);
   EXPECT_EQ(Without(Blocks(ansi), {1, 3}), node_.Read("NEWS.ANS"));
   EXPECT_EQ(Without(Blocks(ascii), {1, 3}), node_.Read("NEWS.ASC"));
   EXPECT_EQ((Names{"DORINFO1.DEF", "NEWS.ANS", "NEWS.ASC", "NEWS.LCK"}), node_.Listing());
 
-  // The door goes on from what is left, and the last article can go too.
+  // The door goes on from what is left, and the last article can go too;
+  // with backups on, a removal is no longer called permanent.
   PostArticle(node_, "After", {"a"}, {"99"});
-  EXPECT_EQ(0, Admin({"remove", "2"}).exitStatus);
+  ASSERT_EQ(0, Admin({"backups", "on"}).exitStatus);
+  const AdminResult kept = Admin({"remove", "2"});
+  EXPECT_EQ(0, kept.exitStatus);
+  EXPECT_EQ(std::string::npos, kept.standardOutput.find("permanent")) << kept.standardOutput;
+  ASSERT_EQ(0, Admin({"backups", "off"}).exitStatus);
   EXPECT_EQ(0, Admin({"remove", "1"}).exitStatus);
   EXPECT_EQ(Blocks(ansi)[0] + Blocks(ansi)[4], node_.Read("NEWS.ANS"));
   EXPECT_EQ(Blocks(ascii)[0] + Blocks(ascii)[4], node_.Read("NEWS.ASC"));
@@ -341,12 +349,14 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
       {{"remove", "two"}, "not an article number or @id: two" + help, 2},
       {{"edit", "3", "--from"}, "edit: unexpected --from" + help, 2},
       {{"--textfiles=missing", "--dry-run", "remove", "1"},
-       Native("missing\\NEWS.ANS: Path not found")},
+       Native("missing\\NEWS.ANS: ") + SystemWordsOf(FileFault::PathNotFound)},
       {{"--dry-run=yes", "list"}, "--dry-run takes no value" + help, 2},
       {{"--textfiles"}, "--textfiles needs a value" + help, 2},
       {{"--colour", "list"}, "unknown option --colour" + help, 2},
       {{"backups", "sometimes"}, "backups: nothing, on [--keep N] or off" + help, 2},
-      {{"remove", "@00000000"}, "no article @00000000 in the bulletins (nothing changed)"},
+      {{"remove", "@00000000"},
+       "no article @00000000 in the bulletins (an edit gives an article a new id: list shows the "
+       "ids as they stand) (nothing changed)"},
       {{"remove", "3"},
        Native("article 3 cannot be told apart in .\\NEWS.ASC") +
            ": lines 3 to 16 hold 2 boxes with no empty "
@@ -356,9 +366,11 @@ TEST_F(AdminBoardTest, RefusesWhatItCannotDoAndChangesNothing) {
        "changed"},
       {{"--prefix", "OTHER", "list"},
        Native("no bulletins: neither .\\OTHER.ANS nor .\\OTHER.ASC exists")},
-      {{"--textfiles", "missing", "list"}, Native("missing\\NEWS.ANS: Path not found")},
+      {{"--textfiles", "missing", "list"},
+       Native("missing\\NEWS.ANS: ") + SystemWordsOf(FileFault::PathNotFound)},
       {{"restore", "20000101-000000"},
-       "no backup 20000101-000000 (restore without a version lists them)"},
+       "no backup 20000101-000000: VERSION is a name from the Version column of restore's list, "
+       "as 20270104-093000 (restore without a version lists them)"},
       {{"frobnicate"}, "unknown command frobnicate" + help, 2},
       {{}, "no command given" + help, 2},
   };
@@ -385,8 +397,12 @@ TEST_F(AdminBoardTest, WaitsOutItsLimitForANodeThatHoldsTheLockThenStops) {
   const std::string ansi = node_.Read("NEWS.ANS");
   // The other node is a door of this build: it takes the lock as a run does.
   FileHandle other;
-  ASSERT_EQ(FileFault::None,
-            SystemFileServices().Lock((node_.path() / "NEWS.LCK").string(), 0, other));
+  const std::string lock = (node_.path() / "NEWS.LCK").string();
+  ASSERT_EQ(FileFault::None, SystemFileServices().Lock(lock, 0, other));
+  SystemFileServices().StampLock(other);
+  FileStatus status;
+  ASSERT_EQ(FileFault::None, SystemFileServices().Status(lock, status));
+  const std::string since = TimeText(LocalTimeOfModified(status.modified)).substr(11);
   const ScopedEnvironment shortWait("CORVANTO_TEST_WAIT", "3");
   const auto start = std::chrono::steady_clock::now();
   const AdminResult run = Admin({"remove", "1"});
@@ -394,7 +410,12 @@ TEST_F(AdminBoardTest, WaitsOutItsLimitForANodeThatHoldsTheLockThenStops) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(FileFault::None, SystemFileServices().Unlock(other));
   EXPECT_EQ(1, run.exitStatus);
-  EXPECT_EQ("corvanto-admin: Permission denied\n", run.standardError);
+  // It says whom it waits for, then what became of the wait.
+  EXPECT_EQ("corvanto-admin: another node holds NEWS.LCK since " + since +
+                "; waiting\ncorvanto-admin: failed locking the bulletins " + lock +
+                ": another run held the bulletins' lock for 3 s (\"Permission denied\" at "
+                "1600:0050); nothing was changed\n",
+            run.standardError);
   EXPECT_GT(waited, 2.9);
   EXPECT_LT(waited, 15.0);
   EXPECT_EQ(ansi, node_.Read("NEWS.ANS"));

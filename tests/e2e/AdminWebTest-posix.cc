@@ -231,10 +231,11 @@ TEST(AdminWeb, EveryCommitOfTheToolRefreshesTheFilesAndAFailureKeepsTheChange) {
   const AdminResult removed = RunAdminIn(node.path(), {"remove", "1"});
   EXPECT_EQ(0, removed.exitStatus);
   EXPECT_EQ(std::string::npos, node.Read("NEWS.ANS").find("Caf"));
-  EXPECT_TRUE(removed.standardError.ends_with(
-      "\ncorvanto-admin: the web page and feed were not refreshed (" +
+  // The removal is printed, not logged on standard error as well.
+  EXPECT_TRUE(removed.standardError.starts_with(
+      "corvanto-admin: the web page and feed were not refreshed (" +
       fs::canonical(node.path()).string() +
-      "/www/index.html: Path not found); the bulletins are as they were committed\n"))
+      "/www/index.html: No such file or directory); the bulletins are as they were committed\n"))
       << removed.standardError;
 
   EXPECT_EQ(0, RunAdminIn(node.path(), {"web", "off"}).exitStatus);

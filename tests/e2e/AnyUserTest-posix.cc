@@ -521,13 +521,13 @@ TEST_F(Board, CheckAndTheCallersStartTellOfWhatTheBoardsUserDoesNotOwn) {
        "./NEWS.WAIT: it or what it holds is root's, not the board's user nobody's: chown -R "
        "nobody: " +
            shown + " mends it",
-       "refused: the waiting room " + shown + " cannot take a new article: Path/File access error"},
+       "refused: the waiting room " + shown + " cannot take a new article: Permission denied"},
       {"an entry of root's", false,
        "./NEWS.WAIT: it or what it holds is root's, not the board's user nobody's: chown -R "
        "nobody: " +
            shown + " mends it",
        "refused: the waiting article " + entry.string() +
-           "/ cannot be posted by this user: Path/File access error"},
+           "/ cannot be posted by this user: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -155,13 +155,17 @@ TEST(Log, TheDoorLogsHowLongItWaitedForTheLock) {
   release.join();
   ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
   const std::vector<LogEntry> entries = LogEntriesOf(logs.path() / "news.log");
-  ASSERT_EQ(1u, entries.size());
-  std::smatch waited;
-  ASSERT_TRUE(std::regex_search(entries[0].text, waited,
-                                std::regex("; lock wait ([0-9]+) ms, run ([0-9]+) ms$")))
+  // The wait is told as it begins, then the post with its length.
+  ASSERT_EQ(2u, entries.size());
+  EXPECT_TRUE(std::regex_match(entries[0].text,
+                               std::regex("another node holds NEWS.LCK since [0-9:]{8}; waiting")))
       << entries[0].text;
-  EXPECT_GE(std::stoi(waited[1].str()), 900) << entries[0].text;
-  EXPECT_GE(std::stoi(waited[2].str()), std::stoi(waited[1].str())) << entries[0].text;
+  std::smatch waited;
+  ASSERT_TRUE(std::regex_search(entries[1].text, waited,
+                                std::regex("; lock wait ([0-9]+) ms, run ([0-9]+) ms$")))
+      << entries[1].text;
+  EXPECT_GE(std::stoi(waited[1].str()), 900) << entries[1].text;
+  EXPECT_GE(std::stoi(waited[2].str()), std::stoi(waited[1].str())) << entries[1].text;
 }
 
 TEST(Log, TheToolLogsEachChangeAndFailureInOneLine) {
@@ -183,7 +187,8 @@ TEST(Log, TheToolLogsEachChangeAndFailureInOneLine) {
        false,
        "",
        1,
-       "failed: no backup NONE (restore without a version lists them); nothing was changed"},
+       "failed: no backup NONE: VERSION is a name from the Version column of restore's list, as "
+       "20270104-093000 (restore without a version lists them); nothing was changed"},
       {"an article that is not there",
        {"remove", "9"},
        true,
@@ -196,9 +201,8 @@ TEST(Log, TheToolLogsEachChangeAndFailureInOneLine) {
        false,
        "NEWS.LCK",
        1,
-       "failed locking the bulletins @NODE@/NEWS.LCK: this user may not open or change the file "
-       "there, or it is no plain file (\"Path/File access error\" at 1600:0050); nothing was "
-       "changed"},
+       "failed locking the bulletins @NODE@/NEWS.LCK: @DIRECTORY@ (\"Path/File access error\" at "
+       "1600:0050); nothing was changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,7 +229,15 @@ TEST(Log, TheToolLogsEachChangeAndFailureInOneLine) {
     const std::vector<LogEntry> entries = LogEntriesOf(log);
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ("corvanto-admin", entries[0].program);
-    EXPECT_EQ(ReplaceAll(Expected(c.text, node), "@OUT@", printed), entries[0].text);
+    // The reason is the system's own, as it tells of a directory opened as a file.
+    FileHandle handle;
+    const FileFault fault =
+        SystemFileServices().Lock((node.path() / "NEWS.LCK").string(), 0, handle);
+    if (fault == FileFault::None) (void)SystemFileServices().Unlock(handle);
+    const std::string directoryWords = fault == FileFault::None ? "" : FaultReason(fault);
+    EXPECT_EQ(ReplaceAll(ReplaceAll(Expected(c.text, node), "@OUT@", printed), "@DIRECTORY@",
+                         directoryWords),
+              entries[0].text);
     EXPECT_FALSE(fs::exists(logs.path() / "other.log"));  // --log wins
     // The tool's own report is all that standard error shows of a failure.
     if (c.status != 0) {

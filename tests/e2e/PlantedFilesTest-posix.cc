@@ -187,7 +187,7 @@ TEST(PlantedFiles, NoneMakesARunHangWriteOutsideTheBoardOrPostTwice) {
          fs::remove(start / "board.log");
          ::mkfifo((start / "board.log").c_str(), 0666);
        },
-       "board.log cannot be written: Path/File access error", true},
+       "board.log cannot be written: Operation not permitted", true},
       {"the log a link to nothing",
        [](const fs::path& start) {
          fs::remove(start / "board.log");
@@ -282,7 +282,7 @@ TEST(PlantedFiles, ALogThatIsNoFileIsToldToTheSysopAtATerminal) {
                                start.path(), {"-qec", command, "/dev/null"});
   EXPECT_EQ(0, run.status) << run.output;
   EXPECT_TRUE(Holds(run.output, "removed article 1")) << run.output;
-  EXPECT_TRUE(Holds(run.output, "board.log cannot be written: Path/File access error"))
+  EXPECT_TRUE(Holds(run.output, "board.log cannot be written: Operation not permitted"))
       << run.output;
 }
 

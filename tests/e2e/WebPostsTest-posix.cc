@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/AdminE2e.h"
+#include "support/SystemCalls.h"
 
 namespace corvanto {
 namespace {
@@ -133,6 +134,77 @@ TEST(WebPosts, ThePostsOfADoorRunByTheHostWriteOnlyThePagesTheyChange) {
   EXPECT_NE(std::string::npos, check.standardOutput.find("/www/older-" + std::to_string(lost) +
                                                          ".html is missing or empty"))
       << check.standardOutput;
+}
+
+// A whole refresh puts no older page in place before it is on the disk,
+// and the state that names them only after the directory holds their
+// renames: a power cut leaves every page the state names whole, without
+// a journal commit for each page (their flushes come in batches).
+TEST(WebPosts, AWholeRefreshFlushesEachOlderPageBeforeItsRenameAndTheDirectoryBeforeTheState) {
+  const std::string strace = StraceProgram();
+  if (strace.empty()) GTEST_SKIP() << "strace is missing: the flushes are not traced";
+  TempDir node;
+  node.Write("DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+  for (int number = 1; number <= 45; ++number) Post(node, number);
+  fs::create_directory(node.path() / "www");
+  ASSERT_EQ(0, RunAdminIn(node.path(), {"web", "on", "www"}).exitStatus);
+  ASSERT_EQ(2u, OlderPages(node).size());
+  const fs::path log = node.path() / "strace.log";
+  const ProgramResult run = RunProgram(strace, node.path(),
+                                       {"-f", "-qq", "-y", "-o", log.string(), "-e",
+                                        "trace=write,fsync,fdatasync,rename,renameat,renameat2",
+                                        CORVANTO_ADMIN_BINARY, "web", "refresh"},
+                                       StandardInput::NullDevice, StandardError::Collected);
+  const std::string traced = ReadBytes(log);
+  if (run.exitStatus != 0 && traced.empty()) {
+    GTEST_SKIP() << "strace cannot trace here (status " << run.exitStatus
+                 << "): the flushes are not traced";
+  }
+  ASSERT_EQ(0, run.exitStatus) << run.standardOutput;
+  const std::vector<SystemCall> calls = CallsOf(traced);
+  const auto renameOf = [&](const std::string& prefix) {
+    std::vector<std::size_t> found;
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+      const SystemCall& call = calls[index];
+      if (call.name.starts_with("rename") && call.quoted.size() == 2 &&
+          BaseName(call.quoted[1]).starts_with(prefix)) {
+        found.push_back(index);
+      }
+    }
+    return found;
+  };
+  const std::vector<std::size_t> pages = renameOf("older-");
+  ASSERT_EQ(2u, pages.size()) << traced;
+  for (const std::size_t rename : pages) {
+    const std::string temporary = BaseName(calls[rename].quoted[0]);
+    SCOPED_TRACE(temporary);
+    std::size_t flush = calls.size();
+    for (std::size_t index = 0; index < rename; ++index) {
+      if (BaseName(calls[index].descriptorPath) == temporary && IsFlush(calls[index]))
+        flush = index;
+    }
+    EXPECT_LT(flush, rename) << temporary << " is not flushed before its rename\n" << traced;
+  }
+  const std::vector<std::size_t> state = renameOf("index.state");
+  ASSERT_EQ(1u, state.size()) << traced;
+  const std::string directory = fs::canonical(node.path() / "www").string();
+  bool flushed = false;
+  for (std::size_t index = pages.back(); index < state.front(); ++index) {
+    flushed = flushed || (IsFlush(calls[index]) && calls[index].descriptorPath == directory);
+  }
+  EXPECT_TRUE(flushed) << "the web directory is not flushed between the older pages' renames "
+                          "and the state's\n"
+                       << traced;
+
+  // The log tells how long each refresh took, the whole one and a post's.
+  EXPECT_NE(std::string::npos, run.standardError.find("refreshed the web files in "))
+      << run.standardError;
+  EXPECT_NE(std::string::npos, run.standardError.find(" ms (every page)")) << run.standardError;
+  node.Write("CORVANTO.ASW", "Subject 46\r\nBody\r\n");
+  const ProgramResult post = RunProgram(CORVANTO_BINARY, node.path(), {kRetain},
+                                        StandardInput::NullDevice, StandardError::Collected);
+  ASSERT_EQ(0, post.exitStatus) << post.standardError;
+  EXPECT_NE(std::string::npos, post.standardError.find(" ms (after posts)")) << post.standardError;
 }
 
 // Nodes that post at once share their refreshes: one that finds another

@@ -34,8 +34,15 @@ for path in ./usr/bin/corvanto ./usr/bin/corvanto-post ./usr/bin/corvanto-admin 
             ./usr/share/man/man1/corvanto-admin.1.gz ./usr/share/doc/corvanto/hosts/README.md \
             ./usr/share/doc/corvanto/README.md ./usr/share/doc/corvanto/several-machines.md \
             ./usr/share/doc/corvanto/copyright \
-            ./usr/share/doc/corvanto/changelog.gz; do
+            ./usr/share/doc/corvanto/changelog.gz ./etc/corvanto.conf ./etc/logrotate.d/corvanto \
+            ./usr/lib/systemd/system/corvanto-news.socket \
+            ./usr/lib/systemd/system/corvanto-news@.service; do
   case "$contents" in *" $path"*) ;; *) echo "the package lacks $path"; exit 1 ;; esac
+done
+# The settings file and the log's rotation are the sysop's: dpkg keeps edits.
+for conffile in /etc/corvanto.conf /etc/logrotate.d/corvanto; do
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx "$conffile" ||
+    { echo "the package does not keep $conffile as a conffile"; exit 1; }
 done
 # Debian's own checks of a package find no error in it.
 if command -v lintian >/dev/null 2>&1; then

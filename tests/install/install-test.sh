@@ -26,6 +26,17 @@ test -f "$root/usr/share/doc/corvanto/hosts/enigma.md"
 test -f "$root/usr/share/doc/corvanto/hosts/daydream/externalcommands.cfg"
 # The page the guide names for nodes on several machines stands beside it.
 test -f "$root/usr/share/doc/corvanto/several-machines.md" || { echo "no several-machines.md"; exit 1; }
+# The commented settings file and the log's rotation are installed, and an
+# install over them keeps what the sysop wrote there.
+grep -q '^#textfiles' "$root/etc/corvanto.conf" || { echo "no commented /etc/corvanto.conf"; exit 1; }
+test -f "$root/etc/logrotate.d/corvanto" || { echo "no /etc/logrotate.d/corvanto"; exit 1; }
+echo "textfiles = /srv/bbs/mine/" >"$root/etc/corvanto.conf"
+echo "# the sysop's rotation" >"$root/etc/logrotate.d/corvanto"
+make -s -C "$source_dir" install BUILD="$build_dir" DESTDIR="$root" PREFIX=/usr >/dev/null
+test "$(cat "$root/etc/corvanto.conf")" = "textfiles = /srv/bbs/mine/" ||
+  { echo "a second install replaced the sysop's /etc/corvanto.conf"; exit 1; }
+test "$(cat "$root/etc/logrotate.d/corvanto")" = "# the sysop's rotation" ||
+  { echo "a second install replaced the sysop's /etc/logrotate.d/corvanto"; exit 1; }
 
 # No caller: corvanto-post has found its door, asked, and ended with nothing.
 node=$(mktemp -d)

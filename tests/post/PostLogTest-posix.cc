@@ -106,7 +106,7 @@ TEST(PostLog, AFailureLeavesItsLine) {
   EXPECT_EQ(1, caller.ExitWithin(30)) << caller.output();
   EXPECT_EQ(
       std::vector<std::string>{
-          "refused: the door program /nonexistent/corvanto is missing: Path not found"},
+          "refused: the door program /nonexistent/corvanto is missing: No such file or directory"},
       LinesOf(log, "corvanto-post"));
 }
 

@@ -76,7 +76,7 @@ TEST(PostWeb, ARefreshThatFailsLeavesThePostDoneAndIsLogged) {
   };
   const Case cases[] = {
       {"the web directory is gone", [](const fs::path& start) { fs::remove_all(start / "WWW"); },
-       "/WWW/index.html: Path not found"},
+       "/WWW/index.html: No such file or directory"},
       {"a directory stands in the page's place",
        [](const fs::path& start) {
          fs::remove(start / "WWW" / "index.html");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -17,6 +18,24 @@ namespace corvanto {
 namespace {
 
 namespace fs = std::filesystem;
+
+// `text` with its LF line ends as CR LF, as SplitLines takes lines.
+std::string ReplaceAllLf(const std::string& text) {
+  std::string out;
+  for (const char byte : text) {
+    if (byte == '\n') out += '\r';
+    out += byte;
+  }
+  return out;
+}
+
+std::string ReplaceAllIn(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
 
 const std::string kPost = CORVANTO_POST_BINARY;
 const std::string kAdmin = CORVANTO_ADMIN_BINARY;
@@ -76,7 +95,10 @@ TEST(ToolCommandLine, UsageErrorsEndWithTwoAndHelpWithZero) {
       {kAdmin, {"clear-markers", "now"}, 2, "clear-markers: unexpected now"},
       // What it takes but cannot do is a failure.
       {kAdmin, {"list"}, 1, "no bulletins: neither"},
-      {kAdmin, {"--textfiles=missing", "list"}, 1, "NEWS.ANS: Path not found"},
+      {kAdmin,
+       {"--textfiles=missing", "list"},
+       1,
+       "NEWS.ANS: " + SystemWordsOf(FileFault::PathNotFound)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fs::path(c.program).filename().string() + " " +
@@ -159,7 +181,8 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
        "# ok\ntextfile = x\n",
        {},
        1,
-       "corvanto.conf line 2: unknown setting textfile (known: textfiles, machines, hold, notify)"},
+       "corvanto.conf line 2: unknown setting textfile (known: textfiles, machines, hold, notify, "
+       "log)"},
       {"a line that is no setting",
        "",
        "textfiles\n",
@@ -185,7 +208,45 @@ TEST(ToolCommandLine, TakesTheBoardsDirectoryFromTheEnvironmentOrTheSettingsFile
   const ProgramResult missing = RunProgram(kAdmin, elsewhere.path(), {"list"},
                                            StandardInput::NullDevice, StandardError::Collected);
   EXPECT_EQ(1, missing.exitStatus);
-  EXPECT_TRUE(Holds(missing.standardError, "none.conf: File not found")) << missing.standardError;
+  EXPECT_TRUE(Holds(missing.standardError, "none.conf: " + SystemWordsOf(FileFault::FileNotFound)))
+      << missing.standardError;
+}
+
+// The settings file's log is the board's log: the sysop's changes and the
+// front end's lines reach it without --log on every command, and --log
+// and CORVANTO_LOG still hold over it.
+TEST(ToolCommandLine, TakesTheBoardsLogFromTheSettingsFile) {
+  TempDir elsewhere;
+  TempDir board;
+  WriteBytes(board.path() / "DORINFO1.DEF", DropFile("JOHN", "SMITH"));
+  WriteBytes(board.path() / "CORVANTO.ASW", "A subject\r\nA body\r\n");
+  ASSERT_EQ(0, RunProgram(CORVANTO_BINARY, board.path(), {"5"}).exitStatus);
+  const fs::path settings = board.path() / "corvanto.conf";
+  const fs::path log = board.path() / "board.log";
+  WriteBytes(settings, "textfiles = " + board.path().string() + "/\nlog = " + log.string() + "\n");
+  const EnvironmentValue file("CORVANTO_CONFIG", settings.string());
+  const EnvironmentValue unset("CORVANTO_LOG", "");
+
+  const ProgramResult on = RunProgram(kAdmin, elsewhere.path(), {"backups", "on"},
+                                      StandardInput::NullDevice, StandardError::Collected);
+  ASSERT_EQ(0, on.exitStatus) << on.standardError;
+  EXPECT_EQ("", on.standardError);  // the change is printed once, on standard output
+  std::string logged = ReadBytes(log);
+  EXPECT_TRUE(Holds(logged, " corvanto-admin[")) << logged;
+  EXPECT_TRUE(Holds(logged, "]: backups on for ")) << logged;
+
+  const ProgramResult refused = RunProgram(kPost, elsewhere.path(), {"--door", "missing", "5"},
+                                           StandardInput::NullDevice, StandardError::Collected);
+  EXPECT_EQ(1, refused.exitStatus);
+  logged = ReadBytes(log);
+  EXPECT_TRUE(Holds(logged, " corvanto-post[")) << logged;
+
+  const fs::path other = board.path() / "other.log";
+  const ProgramResult given =
+      RunProgram(kAdmin, elsewhere.path(), {"--log", other.string(), "backups", "off"});
+  EXPECT_EQ(0, given.exitStatus);
+  EXPECT_TRUE(Holds(ReadBytes(other), "]: backups off for ")) << ReadBytes(other);
+  EXPECT_FALSE(Holds(ReadBytes(log), "backups off")) << ReadBytes(log);
 }
 
 // The later line holds, as documented, but the sysop is told of the one it
@@ -240,6 +301,43 @@ TEST(ToolCommandLine, PostTakesTheDirectoryOfTheEnvironmentByItsOwnRules) {
     EXPECT_EQ(1, run.exitStatus);
     EXPECT_TRUE(Holds(run.standardError, c.logged)) << run.standardError;
   }
+}
+
+// The package's settings file: the programs read it as it ships (every
+// setting commented out, so each keeps its default), and each example line,
+// taken in, is a setting they know with a value they take.
+TEST(ToolCommandLine, ThePackagesSettingsFileReadsWithEveryExampleTakenIn) {
+  const fs::path shipped = fs::path(CORVANTO_HOST_DOCS).parent_path().parent_path() / "cmake" /
+                           "debian" / "corvanto.conf";
+  const std::string text = ReadBytes(shipped);
+  ASSERT_FALSE(text.empty()) << shipped;
+  TempDir start;
+  const fs::path copy = start.path() / "corvanto.conf";
+  WriteBytes(copy, text);
+  const EnvironmentValue file("CORVANTO_CONFIG", copy.string());
+  const EnvironmentValue textfiles("CORVANTO_TEXTFILES", "");
+  const ProgramResult as = RunProgram(kAdmin, start.path(), {"list"}, StandardInput::NullDevice,
+                                      StandardError::Collected);
+  EXPECT_TRUE(as.standardError.starts_with("corvanto-admin: no bulletins: neither "))
+      << as.standardError;
+  std::string taken;
+  std::size_t examples = 0;
+  for (const std::string& line : SplitLines(ReplaceAllLf(text))) {
+    // An example is a setting commented out: "#" and the name at once.
+    if (line.size() < 2 || line[0] != '#' || line[1] == ' ') continue;
+    taken += line.substr(1) + "\n";
+    ++examples;
+  }
+  EXPECT_EQ(3u, examples) << text;
+  const fs::path board = start.path() / "srv";
+  taken = ReplaceAllIn(taken, "/srv/bbs/news/", board.string() + "/");
+  taken = ReplaceAllIn(taken, "/var/log/corvanto/news.log", (start.path() / "news.log").string());
+  fs::create_directories(board);
+  WriteBytes(copy, taken);
+  const ProgramResult in = RunProgram(kAdmin, start.path(), {"backups", "on"},
+                                      StandardInput::NullDevice, StandardError::Collected);
+  EXPECT_EQ(0, in.exitStatus) << taken << in.standardError;
+  EXPECT_TRUE(Holds(ReadBytes(start.path() / "news.log"), "backups on for ")) << taken;
 }
 
 }  // namespace

@@ -19,4 +19,12 @@ LocalTime SystemLocalTime() {
                    local.tm_hour, local.tm_min, local.tm_sec};
 }
 
+LocalTime LocalTimeOfModified(std::int64_t modified) {
+  const auto seconds = static_cast<std::time_t>(modified / 1'000'000'000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return LocalTime{CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+                   local.tm_hour, local.tm_min, local.tm_sec};
+}
+
 }  // namespace corvanto

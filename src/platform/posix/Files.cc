@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -276,7 +278,12 @@ class PosixFileServices final : public FileServices {
     struct stat status {};
     const bool exists = (flags & O_NOFOLLOW) != 0 ? ::lstat(path.c_str(), &status) == 0
                                                   : ::stat(path.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) return FileFault::AccessError;
+    if (exists && !S_ISREG(status.st_mode)) {
+      // The system's words for it: a directory is one, anything else no
+      // file this program may open.
+      errno = S_ISDIR(status.st_mode) ? EISDIR : EPERM;
+      return FileFault::AccessError;
+    }
     flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     bool created = false;
     const int descriptor = (flags & O_CREAT) != 0 ? OpenCreating(path, flags, 0666, created)
@@ -286,6 +293,7 @@ class PosixFileServices final : public FileServices {
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
         ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
       ::close(descriptor);
+      errno = S_ISDIR(status.st_mode) ? EISDIR : EPERM;
       return FileFault::AccessError;
     }
     handle.value = descriptor;
@@ -565,6 +573,20 @@ class PosixFileServices final : public FileServices {
     return FileFault::None;
   }
 
+  void StampLock(FileHandle handle) override {
+    // The time of taking, as a line that a reader of the file understands;
+    // writing it sets the file's time of change, which is what is read.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char line[64] = "";
+    if (::localtime_r(&now, &local) != nullptr) {
+      (void)std::strftime(line, sizeof line, "taken %Y-%m-%d %H:%M:%S\r\n", &local);
+    }
+    const std::size_t length = std::strlen(line);
+    if (::ftruncate(Descriptor(handle), 0) != 0) return;
+    (void)!::pwrite(Descriptor(handle), line, length, 0);
+  }
+
   FileFault Unlock(FileHandle handle) override {
     UnlockWhole(Descriptor(handle));
     ::close(Descriptor(handle));
@@ -679,7 +701,8 @@ std::string OwnerAccessProblem(const std::string& name, bool readWrite) {
          mode;
 }
 
-std::string NativeFileName(const std::string& name) {
+std::string NativeFileName(const std::string& given) {
+  const std::string name = AsWritten(given);
   std::string path;
   if (HostPath(name, path) == FileFault::None) return path;
   path = name;  // a drive letter, or a part that two entries spell alike
@@ -761,8 +784,158 @@ FileSystemLocks LocksOfFileSystem(const std::string& directory) {
   return locks;
 }
 
+namespace {
+
+// The system's services with what the system said of each call that
+// failed: errno is cleared before each call, and its value after a failed
+// one is kept where it stands for the fault the call gave (a value left
+// by a call that the services tolerated stands for another one).
+class SayingFileServices final : public FileServices {
+ public:
+  FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
+    errno = 0;
+    return Noted(inner_.Open(name, mode, handle));
+  }
+  FileFault CreateUnique(const std::string& directory, const std::string& stem,
+                         const std::string& suffix, FileHandle& handle,
+                         std::string& name) override {
+    errno = 0;
+    return Noted(inner_.CreateUnique(directory, stem, suffix, handle, name));
+  }
+  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override {
+    errno = 0;
+    return Noted(inner_.Read(handle, buffer, capacity, got));
+  }
+  FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override {
+    errno = 0;
+    return Noted(inner_.Write(handle, bytes, size));
+  }
+  FileFault Length(FileHandle handle, std::int64_t& length) override {
+    errno = 0;
+    return Noted(inner_.Length(handle, length));
+  }
+  FileFault Seek(FileHandle handle, std::int64_t offset) override {
+    errno = 0;
+    return Noted(inner_.Seek(handle, offset));
+  }
+  FileFault StartFlushToDisk(FileHandle handle) override {
+    errno = 0;
+    return Noted(inner_.StartFlushToDisk(handle));
+  }
+  FileFault FlushToDisk(FileHandle handle) override {
+    errno = 0;
+    return Noted(inner_.FlushToDisk(handle));
+  }
+  FileFault Close(FileHandle handle) override {
+    errno = 0;
+    return Noted(inner_.Close(handle));
+  }
+  FileFault Status(const std::string& name, FileStatus& status) override {
+    errno = 0;
+    return Noted(inner_.Status(name, status));
+  }
+  FileFault LinkStatus(const std::string& name, FileStatus& status) override {
+    errno = 0;
+    return Noted(inner_.LinkStatus(name, status));
+  }
+  FileFault Remove(const std::string& pattern) override {
+    errno = 0;
+    return Noted(inner_.Remove(pattern));
+  }
+  FileFault FinalName(const std::string& name, std::string& finalName) override {
+    errno = 0;
+    return Noted(inner_.FinalName(name, finalName));
+  }
+  FileFault Rename(const std::string& from, const std::string& to) override {
+    errno = 0;
+    return Noted(inner_.Rename(from, to));
+  }
+  FileFault KeepCopy(const std::string& from, const std::string& to) override {
+    errno = 0;
+    return Noted(inner_.KeepCopy(from, to));
+  }
+  FileFault List(const std::string& directory, std::vector<std::string>& names) override {
+    errno = 0;
+    return Noted(inner_.List(directory, names));
+  }
+  FileFault MakeDirectory(const std::string& name) override {
+    errno = 0;
+    return Noted(inner_.MakeDirectory(name));
+  }
+  FileFault RemoveEmptyDirectory(const std::string& name) override {
+    errno = 0;
+    return Noted(inner_.RemoveEmptyDirectory(name));
+  }
+  FileFault FlushDirectory(const std::string& directory) override {
+    errno = 0;
+    return Noted(inner_.FlushDirectory(directory));
+  }
+  FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override {
+    errno = 0;
+    return Noted(inner_.Lock(name, waitSeconds, handle));
+  }
+  FileFault Unlock(FileHandle handle) override {
+    errno = 0;
+    return Noted(inner_.Unlock(handle));
+  }
+  void StampLock(FileHandle handle) override { inner_.StampLock(handle); }
+  SystemError LastError() const override { return last_; }
+
+ private:
+  FileFault Noted(FileFault fault) {
+    const int error = errno;
+    last_ = {};
+    if (fault == FileFault::None) return fault;
+    last_.fault = fault;
+    const FileFault meant =
+        error == 0        ? FileFault::None
+        : error == ENOENT ? (fault == FileFault::PathNotFound ? fault : FileFault::FileNotFound)
+                          : FaultFromErrno(error);
+    // A lock that stays held is no error of the system's: the run waited.
+    if (meant == fault && error != EWOULDBLOCK && error != EAGAIN) {
+      last_.text = std::strerror(error);
+    }
+    return fault;
+  }
+
+  PosixFileServices inner_;
+  SystemError last_;
+};
+
+}  // namespace
+
+std::string SystemWordsOf(FileFault fault) {
+  switch (fault) {
+    case FileFault::None:
+      return "";
+    case FileFault::PathNotFound:
+    case FileFault::FileNotFound:
+      return std::strerror(ENOENT);
+    case FileFault::PermissionDenied:
+      return std::strerror(EBUSY);
+    case FileFault::AccessError:
+      return std::strerror(EACCES);
+    case FileFault::DiskNotReady:
+    case FileFault::DiskMediaError:
+    case FileFault::DeviceFault:
+    case FileFault::DeviceIoError:
+      return std::strerror(EIO);
+    case FileFault::DeviceUnavailable:
+      return std::strerror(ENXIO);
+    case FileFault::TooManyFiles:
+      return std::strerror(EMFILE);
+    case FileFault::DiskFull:
+      return std::strerror(ENOSPC);
+    case FileFault::Interrupted:
+      return std::strerror(EINTR);
+    case FileFault::LocksUnavailable:
+      return std::strerror(ENOLCK);
+  }
+  return std::strerror(EIO);
+}
+
 FileServices& SystemFileServices() {
-  static PosixFileServices services;
+  static SayingFileServices services;
   return services;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -698,6 +699,25 @@ class Win32FileServices final : public FileServices {
     return fault;
   }
 
+  void StampLock(FileHandle handle) override {
+    // The time of taking, as a line that a reader of the file understands;
+    // writing it sets the file's time of change, which is what is read.
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    char line[64];
+    const int length =
+        std::snprintf(line, sizeof line, "taken %04u-%02u-%02u %02u:%02u:%02u\r\n", now.wYear,
+                      now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    if (length <= 0) return;
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(Native(handle), start, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(Native(handle))) {
+      return;
+    }
+    DWORD written = 0;
+    (void)::WriteFile(Native(handle), line, static_cast<DWORD>(length), &written, nullptr);
+  }
+
   FileFault Unlock(FileHandle handle) override {
     OVERLAPPED whole{};
     ::UnlockFileEx(Native(handle), 0, MAXDWORD, MAXDWORD, &whole);
@@ -800,7 +820,7 @@ std::string OwnerAccessProblem(const std::string& /*name*/, bool /*readWrite*/) 
 }
 
 std::string NativeFileName(const std::string& name) {
-  std::string path = name;
+  std::string path = AsWritten(name);
   for (char& byte : path) {
     if (byte == '/') byte = '\\';
   }
@@ -833,8 +853,172 @@ FileSystemLocks LocksOfFileSystem(const std::string& directory) {
   return locks;
 }
 
+namespace {
+
+// The system's own text of the error `error` (FormatMessage), without its
+// line end; empty where the system has none.
+std::string ErrorText(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string said = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+  if (text != nullptr) ::LocalFree(text);
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) {
+    said.pop_back();
+  }
+  return said;
+}
+
+// The system's services with what the system said of each call that
+// failed: the last error is cleared before each call, and its value after
+// a failed one is kept where it stands for the fault the call gave.
+class SayingFileServices final : public FileServices {
+ public:
+  FileFault Open(const std::string& name, FileMode mode, FileHandle& handle) override {
+    ::SetLastError(0);
+    return Noted(inner_.Open(name, mode, handle));
+  }
+  FileFault CreateUnique(const std::string& directory, const std::string& stem,
+                         const std::string& suffix, FileHandle& handle,
+                         std::string& name) override {
+    ::SetLastError(0);
+    return Noted(inner_.CreateUnique(directory, stem, suffix, handle, name));
+  }
+  FileFault Read(FileHandle handle, char* buffer, std::size_t capacity, std::size_t& got) override {
+    ::SetLastError(0);
+    return Noted(inner_.Read(handle, buffer, capacity, got));
+  }
+  FileFault Write(FileHandle handle, const char* bytes, std::size_t size) override {
+    ::SetLastError(0);
+    return Noted(inner_.Write(handle, bytes, size));
+  }
+  FileFault Length(FileHandle handle, std::int64_t& length) override {
+    ::SetLastError(0);
+    return Noted(inner_.Length(handle, length));
+  }
+  FileFault Seek(FileHandle handle, std::int64_t offset) override {
+    ::SetLastError(0);
+    return Noted(inner_.Seek(handle, offset));
+  }
+  FileFault StartFlushToDisk(FileHandle handle) override {
+    ::SetLastError(0);
+    return Noted(inner_.StartFlushToDisk(handle));
+  }
+  FileFault FlushToDisk(FileHandle handle) override {
+    ::SetLastError(0);
+    return Noted(inner_.FlushToDisk(handle));
+  }
+  FileFault Close(FileHandle handle) override {
+    ::SetLastError(0);
+    return Noted(inner_.Close(handle));
+  }
+  FileFault Status(const std::string& name, FileStatus& status) override {
+    ::SetLastError(0);
+    return Noted(inner_.Status(name, status));
+  }
+  FileFault LinkStatus(const std::string& name, FileStatus& status) override {
+    ::SetLastError(0);
+    return Noted(inner_.LinkStatus(name, status));
+  }
+  FileFault Remove(const std::string& pattern) override {
+    ::SetLastError(0);
+    return Noted(inner_.Remove(pattern));
+  }
+  FileFault FinalName(const std::string& name, std::string& finalName) override {
+    ::SetLastError(0);
+    return Noted(inner_.FinalName(name, finalName));
+  }
+  FileFault Rename(const std::string& from, const std::string& to) override {
+    ::SetLastError(0);
+    return Noted(inner_.Rename(from, to));
+  }
+  FileFault KeepCopy(const std::string& from, const std::string& to) override {
+    ::SetLastError(0);
+    return Noted(inner_.KeepCopy(from, to));
+  }
+  FileFault List(const std::string& directory, std::vector<std::string>& names) override {
+    ::SetLastError(0);
+    return Noted(inner_.List(directory, names));
+  }
+  FileFault MakeDirectory(const std::string& name) override {
+    ::SetLastError(0);
+    return Noted(inner_.MakeDirectory(name));
+  }
+  FileFault RemoveEmptyDirectory(const std::string& name) override {
+    ::SetLastError(0);
+    return Noted(inner_.RemoveEmptyDirectory(name));
+  }
+  FileFault FlushDirectory(const std::string& directory) override {
+    ::SetLastError(0);
+    return Noted(inner_.FlushDirectory(directory));
+  }
+  FileFault Lock(const std::string& name, int waitSeconds, FileHandle& handle) override {
+    ::SetLastError(0);
+    return Noted(inner_.Lock(name, waitSeconds, handle));
+  }
+  FileFault Unlock(FileHandle handle) override {
+    ::SetLastError(0);
+    return Noted(inner_.Unlock(handle));
+  }
+  void StampLock(FileHandle handle) override { inner_.StampLock(handle); }
+  SystemError LastError() const override { return last_; }
+
+ private:
+  FileFault Noted(FileFault fault) {
+    const DWORD error = ::GetLastError();
+    last_ = {};
+    if (fault == FileFault::None) return fault;
+    last_.fault = fault;
+    // A lock that stays held is no error of the system's: the run waited.
+    if (error != 0 && error != ERROR_LOCK_VIOLATION && FaultFromWin32(error) == fault) {
+      last_.text = ErrorText(error);
+    }
+    return fault;
+  }
+
+  Win32FileServices inner_;
+  SystemError last_;
+};
+
+}  // namespace
+
+std::string SystemWordsOf(FileFault fault) {
+  switch (fault) {
+    case FileFault::None:
+      return "";
+    case FileFault::PathNotFound:
+      return ErrorText(ERROR_PATH_NOT_FOUND);
+    case FileFault::FileNotFound:
+      return ErrorText(ERROR_FILE_NOT_FOUND);
+    case FileFault::PermissionDenied:
+      return ErrorText(ERROR_SHARING_VIOLATION);
+    case FileFault::AccessError:
+      return ErrorText(ERROR_ACCESS_DENIED);
+    case FileFault::DiskNotReady:
+      return ErrorText(ERROR_NOT_READY);
+    case FileFault::DiskMediaError:
+      return ErrorText(ERROR_UNRECOGNIZED_MEDIA);
+    case FileFault::DeviceUnavailable:
+      return ErrorText(ERROR_INVALID_DRIVE);
+    case FileFault::DeviceFault:
+      return ErrorText(ERROR_WRITE_FAULT);
+    case FileFault::DeviceIoError:
+      return ErrorText(ERROR_IO_DEVICE);
+    case FileFault::TooManyFiles:
+      return ErrorText(ERROR_TOO_MANY_OPEN_FILES);
+    case FileFault::DiskFull:
+      return ErrorText(ERROR_DISK_FULL);
+    case FileFault::Interrupted:
+      return ErrorText(ERROR_OPERATION_ABORTED);
+    case FileFault::LocksUnavailable:
+      return ErrorText(ERROR_NOT_SUPPORTED);
+  }
+  return ErrorText(ERROR_IO_DEVICE);
+}
+
 FileServices& SystemFileServices() {
-  static Win32FileServices services;
+  static SayingFileServices services;
   return services;
 }
 
