@@ -11,9 +11,9 @@
 namespace corvanto {
 namespace {
 
-// How long an entry another node posts now is waited for, a second at a
-// time so that the host's stop is seen meanwhile: longer than its door
-// waits for the bulletins' lock and runs.
+// How long an entry another node posts now is waited for: longer than its
+// door waits for the bulletins' lock and runs. The host's stop ends the
+// wait sooner.
 constexpr int kClaimWaitSeconds = 90;
 
 // True for a name in the room that is no entry's directory (a link, a
@@ -27,20 +27,48 @@ bool PassedOverAsStray(const std::string& room, const std::string& name,
   return true;
 }
 
-// Claims the entry, waiting for another node that holds it, so that the
-// entries go into the bulletins in the order they were saved.
-bool ClaimInTurn(const std::string& room, const std::string& name, WaitingClaim& claim,
-                 WaitingPostsResult& result) {
-  if (PassedOverAsStray(room, name, result)) return false;
-  for (int second = 0; second < kClaimWaitSeconds && !HostStopRequested(); ++second) {
-    if (ClaimWaitingEntry(room, name, claim, 1)) return true;
+// Claims the entry, waiting for another node that holds it until it lets
+// go. One wait holds one request for the lock however long it lasts: a
+// crowd of waiters that asked anew each second would pile up requests,
+// which a network file system's lock server keeps for every one of them.
+bool WaitForClaim(const std::string& room, const std::string& name, WaitingClaim& claim) {
+  const std::int64_t deadline = SteadyMilliseconds() + kClaimWaitSeconds * 1000;
+  for (int tries = 0; tries < kClaimWaitSeconds && !HostStopRequested(); ++tries) {
+    const std::int64_t left = deadline - SteadyMilliseconds();
+    if (left <= 0) break;
+    if (ClaimWaitingEntry(room, name, claim, static_cast<int>((left + 999) / 1000))) return true;
     FileStatus status;
-    if (CurrentFileServices().Status(room + name, status) != FileFault::None ||
+    if (CurrentFileServices().LinkStatus(room + name, status) != FileFault::None ||
         status.kind != EntryKind::Directory) {
       return false;  // posted meanwhile by the node that held it
     }
   }
   return false;
+}
+
+// Claims the entry, waiting for another node that holds it, so that the
+// entries go into the bulletins in the order they were saved.
+bool ClaimInTurn(const std::string& room, const std::string& name, WaitingClaim& claim,
+                 WaitingPostsResult& result) {
+  if (PassedOverAsStray(room, name, result)) return false;
+  return WaitForClaim(room, name, claim);
+}
+
+// Waits until the entry saved just before `own` is no longer held by
+// another process, without posting it: that process posts every older
+// entry before its own, so once it lets go the older entries are as a rule
+// all posted. Each caller waits at the entry before its own, one waiter at
+// each lock, rather than all of them at the oldest entry's, where each one
+// that lets go wakes every waiter, which take and drop it in turn.
+void WaitForTheEntryBefore(const std::string& room, const WaitingClaim& own) {
+  std::string before;
+  for (const std::string& name : WaitingEntryNames(room)) {
+    if (name == own.name) break;
+    before = name;
+  }
+  if (before.empty() || !EntryPlaceProblem(room, before).empty()) return;
+  WaitingClaim claim;
+  if (WaitForClaim(room, before, claim)) ReleaseWaitingEntry(claim);
 }
 
 enum class BacklogClaim {
@@ -180,6 +208,9 @@ enum class HeldEntry {
 WaitingPostsResult PostInOrder(const std::string& room, const std::string& door, WaitingClaim* own,
                                const std::string& only, ChildStreams doorStreams, HeldEntry held) {
   WaitingPostsResult result;
+  if (own && own->held && only.empty() && held == HeldEntry::WaitedFor) {
+    WaitForTheEntryBefore(room, *own);
+  }
   const std::vector<std::string> names = WaitingEntryNames(room);
   bool failed = false;
   for (const std::string& name : names) {

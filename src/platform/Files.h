@@ -144,7 +144,8 @@ class FileServices {
   virtual FileFault FlushDirectory(const std::string& directory) = 0;
   /// Takes an exclusive lock on `name`, created when missing and never
   /// deleted; waits up to `waitSeconds` for another run to let go, then gives
-  /// PermissionDenied. The lock is an open-file-description lock over the
+  /// PermissionDenied; a wait ends with Interrupted once the host asks the
+  /// program to stop (platform/HostStop.h). The lock is an open-file-description lock over the
   /// whole file on Linux (flock where there is none), LockFileEx on Windows,
   /// so it lasts until Unlock or the end of the process, whatever else is
   /// closed, and nodes of both builds on one shared directory meet.

@@ -5,9 +5,11 @@
 // when the caller is told, with what waits after their own article.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,6 +279,20 @@ TEST(WaitingFaults, AfterAFailedEntryTheLaterOnesWaitAndTheCallerIsToldSo) {
   }
 }
 
+// The requests that wait for a lock on `file` (/proc/locks marks them
+// "->" and names the file by its device and inode).
+std::size_t BlockedRequestsFor(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return 0;
+  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+  std::istringstream locks(ReadBytes("/proc/locks"));
+  std::size_t blocked = 0;
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos) ++blocked;
+  }
+  return blocked;
+}
+
 // The host stops a caller's run while it waits for an entry that another
 // node holds: the run ends within a few seconds, its article saved.
 TEST(WaitingFaults, TheHostsStopEndsTheWaitForAnEntryAnotherNodeHolds) {
@@ -289,6 +305,9 @@ TEST(WaitingFaults, TheHostsStopEndsTheWaitForAnEntryAnotherNodeHolds) {
   const auto caller = board.Caller("Own news", {});
   ASSERT_TRUE(caller->WaitForText("Posting the article...", 10));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // However long it waits, the run asks for the lock once: requests given
+  // up and asked anew would pile up at a network file system's lock server.
+  EXPECT_GE(1u, BlockedRequestsFor(board.Room() / held / "POSTING.LCK"));
   caller->SendSignal(SIGTERM, false);
   const int status = caller->ExitWithin(10);
   (void)SystemFileServices().Unlock(lock);

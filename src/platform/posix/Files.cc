@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/HostStop.h"
 #include "platform/RandomBits.h"
 #include "platform/posix/FaultFromErrno.h"
 #include "platform/posix/SystemUsers.h"
@@ -198,14 +200,20 @@ FileFault LockFault(int error, const std::string& path) {
   }
 }
 
+// How often a lock wait looks whether the host asked to stop.
+constexpr std::chrono::milliseconds kStopSlice{200};
+
 // A wait for the lock that the system wakes the moment the lock is free.
 // The system's blocking call has no deadline, so it runs on a thread of its
-// own; at the deadline the wait is given up and the thread, once it gets
-// the lock after all, lets it go and closes the file.
+// own, one for the whole wait; at the deadline, or once the host asks to
+// stop, the wait is given up and the thread, once it gets the lock after
+// all, lets it go and closes the file. Only then is a thread left behind:
+// a caller that waits long keeps one request for the lock, not one a slice.
 class LockWait {
  public:
-  // 0 once `descriptor` holds the lock; the error of the lock call; or
-  // EWOULDBLOCK at the deadline (the descriptor then belongs to the thread).
+  // 0 once `descriptor` holds the lock; the error of the lock call;
+  // EWOULDBLOCK at the deadline or EINTR at the host's stop (the
+  // descriptor then belongs to the thread).
   static int Until(int descriptor, std::chrono::steady_clock::time_point deadline) {
     const auto wait = std::make_shared<LockWait>();
     std::thread([wait, descriptor] {
@@ -227,9 +235,18 @@ class LockWait {
       wait->ended.notify_one();
     }).detach();
     std::unique_lock<std::mutex> guard(wait->mutex_);
-    if (!wait->ended.wait_until(guard, deadline, [&] { return wait->ended_; })) {
+    int given = EWOULDBLOCK;
+    while (!wait->ended_ && std::chrono::steady_clock::now() < deadline) {
+      const auto slice = std::min(deadline, std::chrono::steady_clock::now() + kStopSlice);
+      wait->ended.wait_until(guard, slice, [&] { return wait->ended_; });
+      if (!wait->ended_ && HostStopRequested()) {
+        given = EINTR;
+        break;
+      }
+    }
+    if (!wait->ended_) {
       wait->abandoned_ = true;
-      return EWOULDBLOCK;
+      return given;
     }
     return wait->error_;
   }
@@ -539,7 +556,9 @@ class PosixFileServices final : public FileServices {
           return FileFault::PermissionDenied;
         }
         error = LockWait::Until(descriptor, deadline);
-        if (error == EWOULDBLOCK) return FileFault::PermissionDenied;  // the thread closes it
+        // The thread closes the file of a wait given up.
+        if (error == EWOULDBLOCK) return FileFault::PermissionDenied;
+        if (error == EINTR) return FileFault::Interrupted;
       }
       if (error != 0) {
         const FileFault fault = LockFault(error, path);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostStop.h"
 #include "platform/RandomBits.h"
 #include "platform/win32/FaultFromWin32.h"
 #include "platform/win32/Interrupt.h"
@@ -233,7 +234,7 @@ FileFault FaultFromLockError(DWORD error) {
 // A wait for the lock that the system wakes the moment the lock is free: a
 // blocking LockFileEx on a thread of its own (an overlapped request with a
 // timed wait would do on Windows, but under Wine it never completes). At the deadline, or
-// at the console's request to end, the wait is given up: the thread's call
+// at the console's request to end or the host's stop, the wait is given up: the thread's call
 // is cancelled, and where it gets the lock after all it lets it go and
 // closes the file.
 class LockWait {
@@ -259,7 +260,7 @@ class LockWait {
     while (!wait->ended_ && std::chrono::steady_clock::now() < deadline) {
       const auto slice = std::min(deadline, std::chrono::steady_clock::now() + kInterruptSlice);
       wait->ended.wait_until(guard, slice, [&] { return wait->ended_; });
-      if (!wait->ended_ && InterruptRequested()) {
+      if (!wait->ended_ && (InterruptRequested() || HostStopRequested())) {
         fault = FileFault::Interrupted;
         break;
       }
