@@ -49,24 +49,25 @@ std::string WebDirectoryProblem(FileServices& files, const std::string& director
   return "";
 }
 
-// The bulletin that the web files show: the ANSI one, else the ASCII one,
-// else "" (a board without articles); `problem` tells of one that is not a
-// file.
-std::string ShownBulletin(FileServices& files, const BulletinNames& names, std::int64_t& length,
-                          std::string& problem) {
+// The bulletin that the web files show, as a look at the board finds it.
+struct ShownBulletin {
+  std::string name;  // the ANSI one, else the ASCII one, else "" (no articles)
+  std::int64_t length = 0;
+  std::string problem;  // of a bulletin that is not a file; "" when none
+};
+
+ShownBulletin FindShownBulletin(FileServices& files, const BulletinNames& names) {
   for (const Text* bulletin : {&names.ansi, &names.ascii}) {
     FileStatus status;
     FileFault fault = files.Status(bulletin->bytes(), status);
     if (fault == FileFault::None && status.kind == EntryKind::Missing) continue;
     if (fault == FileFault::None && status.kind != EntryKind::File) fault = FileFault::AccessError;
     if (fault != FileFault::None) {
-      problem = ShownFileName(bulletin->bytes()) + ": " + FaultReason(fault);
-      return "";
+      return {"", 0, ShownFileName(bulletin->bytes()) + ": " + FaultReason(fault)};
     }
-    length = status.length;
-    return bulletin->bytes();
+    return {bulletin->bytes(), status.length, ""};
   }
-  return "";
+  return {};
 }
 
 // One look at the bulletins and what it writes; `whole` asks for every page.
@@ -82,10 +83,11 @@ RefreshDone OnePass(FileServices& files, const BulletinNames& names, const WebSe
   input.setting = setting;
   input.whole = whole;
   input.stamp = stamp;
-  std::string problem;
-  input.bulletin = ShownBulletin(files, names, input.length, problem);
+  const ShownBulletin shown = FindShownBulletin(files, names);
+  input.bulletin = shown.name;
+  input.length = shown.length;
   input.shown = input.bulletin == names.ansi.bytes() ? "ANSI" : "ASCII";
-  if (!problem.empty()) return {problem, true};
+  if (!shown.problem.empty()) return {shown.problem, true};
   input.unchanged = [&files, &names, &stamp] {
     FileFault again = FileFault::None;
     return WebStampText(files, names, again) == stamp;
